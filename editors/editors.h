@@ -1,0 +1,11 @@
+// The detail editors: ship designs, technology advances, a planet's bytes.
+#pragma once
+#include <cstdint>
+
+#include "grid/grid.h"
+#include "savegame/savegame.h"
+
+void ShipEdit(SaveGame* game, const ColumnDef* column);
+void TechEdit(uint16_t race, const char* raceName);
+void TechEvenUp(uint16_t race);
+void HexEdit(uint16_t row, SaveGame* game);

@@ -1,0 +1,79 @@
+// The planet grid: the column table, the main screen with its bars, the
+// grid window and its navigation, cell editing, sort, propagate and the
+// maximum-funding command.
+#pragma once
+#include <cstdint>
+
+#include "lib/Scr1/scr1.h"
+#include "savegame/savegame.h"
+
+struct ColumnDef;
+// Draws one cell: planet row, client row and column of the grid window,
+// literal attribute (attribute * 256 + 0xFF).
+using ColDisplayFn = void (*)(uint16_t planet, uint16_t row, uint16_t col, uint16_t attr,
+                              const ColumnDef* def);
+// Edits (step 0) or steps (+1/-1) one cell at a screen position.
+using ColEditFn = void (*)(uint16_t planet, uint16_t row, uint16_t col, int step,
+                           const ColumnDef* def);
+
+enum : uint16_t {
+    KindName = 0, KindPopulation = 1, KindMaxPop = 2, KindFactories = 3, KindMissiles = 4,
+    KindEcology = 5, KindWealth = 6, KindTerrain = 7, KindLocX = 8, KindLocY = 9,
+    KindStar = 11, KindShipCredits = 12, KindDefenseCredits = 13, KindSlot = 14,
+    KindOwner = 15, KindShield = 16, KindBaseMaxPop = 17, KindModMaxPop = 18, KindShip = 20,
+};
+
+struct ColumnDef {
+    uint16_t uKind;
+    const char* pszUpper;
+    const char* pszLower;
+    ColDisplayFn pfnDisplay;
+    ColEditFn pfnEdit;
+    uint16_t uRace;
+    uint16_t uDesign;
+};
+
+// The six enumerations of 17 entries.
+extern const char* const EnumEcology[17];
+extern const char* const EnumWealth[17];
+extern const char* const EnumTerrain[17];
+extern const char* const EnumStar[17];
+extern const char* const EnumOwner[17];
+extern const char* const EnumShield[17];
+
+// The column table and the grid state.
+extern ColumnDef* Columns;
+extern uint16_t ColumnCount;
+extern Window* GridWindow;
+extern uint16_t CurrentColumn;
+extern uint16_t ScrollOffset;
+extern uint16_t VisibleColumns;
+constexpr uint16_t ColumnWidth = 9;
+// A space in the screen's AttrNormal, for clearing by scrolling.
+extern uint8_t BlankCell[2];
+
+void BuildColumnTable(SaveGame* game);
+// The grid window's paint callback.
+uint16_t GridRowPainter(Window* w, uint16_t planet, uint16_t row);
+// Literal attribute of a planet cell (attribute * 256 + 0xFF).
+uint16_t CellAttr(uint16_t owner, bool active);
+// The race colour the grid uses for an owner (a PC attribute byte).
+uint8_t OwnerAttr(uint16_t owner, bool active);
+
+void RepaintRow(uint16_t planet);
+void RepaintColumn(uint16_t column);
+void RepaintHeaders();
+void RepaintAll();
+void RedrawBars(SaveGame* game);
+uint16_t MoveLeft();
+uint16_t MoveRight();
+void JumpLeft();
+void JumpRight();
+
+// True when a file with planets and rows is open (the grid commands need it).
+bool GridHasRows();
+
+uint16_t EditActiveCell(int step);
+uint16_t SortPlanets(const ColumnDef* def, SaveGame* game);
+uint16_t PropagateDown(uint16_t row, const ColumnDef* def, SaveGame* game);
+uint16_t MaxFunding(uint16_t row, SaveGame* game);

@@ -1,0 +1,13 @@
+// Code page 437: the glyph of every byte, and back.
+#pragma once
+#include <cstdint>
+
+// The Unicode code point shown for a byte, including the pictures of the
+// control bytes 0x00-0x1F and 0x7F.
+uint32_t Cp437ToUnicode(uint8_t byte);
+// The byte whose glyph is this code point, or -1 when there is none.
+// Printable ASCII maps to itself.
+int Cp437FromUnicode(uint32_t codepoint);
+// An ASCII stand-in for a byte (box drawing as + - |), for terminals
+// without UTF-8.
+char Cp437ToAscii(uint8_t byte);

@@ -1,0 +1,26 @@
+// Choosing and ending a backend.  The program runs on one of two backends
+// behind the same services (vio.h, dos.h): the terminal, or an in-memory
+// screen for tests (memscreen.h).  Nothing above platform/ knows which.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Takes over the controlling terminal (/dev/tty): alternate screen, raw
+// input, signal handlers that restore it.  Returns false with a message for
+// the user when the terminal cannot be used (no terminal, TERM=dumb, no
+// cursor addressing).  Does nothing when a backend is already running.
+bool PlatStartTerminal(std::string* error);
+
+// Starts the memory backend: rows x 80 cells, colour or monochrome.
+void PlatStartMemory(uint16_t rows, bool color);
+
+// True once either backend runs.
+bool PlatStarted();
+
+// Ends the program: the terminal is restored, then the process exits with
+// the status.  Under the memory backend the exit hook runs instead
+// (memscreen.h), so a test can collect the final screen.
+[[noreturn]] void PlatExit(int status);
+
+// Brings the terminal up to date with the screen model (no-op in memory).
+void PlatPresent();

@@ -1,0 +1,24 @@
+// The screen model: the cells the program draws, the cursor, the mode.
+// Both backends share it; the terminal backend only mirrors it.
+#pragma once
+#include <cstdint>
+
+#include "platform/vio.h"
+
+enum : uint16_t {
+    ScreenCols = 80,
+    ScreenMaxRows = 250,
+};
+
+struct ScreenModel {
+    uint16_t rows = 25;                 // rows the program sees
+    uint16_t cols = ScreenCols;
+    bool color = true;                  // adapter type is colour
+    uint16_t curRow = 0, curCol = 0;
+    VIOCURSORINFO cursor{6, 7, 1, 0};   // attr 0xFFFF = hidden
+    // Row-major cells, two bytes each; room for the largest mode so that the
+    // buffer handed out by VioGetPhysBuf never moves.
+    uint8_t cells[ScreenMaxRows * ScreenCols * 2] = {};
+};
+
+ScreenModel& PlatScreen();

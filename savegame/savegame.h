@@ -1,0 +1,126 @@
+// The game image: the save file's layout in both releases and the routines
+// that move data between the file and the image.  Little-endian throughout;
+// each routine seeks to absolute offsets itself; the file is changed only in
+// place.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+enum : uint16_t {
+    LayoutOld = 0,        // release 1.0
+    LayoutNew = 2,        // releases 1.2 and 1.3
+    PlanetBytes = 184,
+    MaxPlanetSlots = 108, // rows of the fleet tables
+    RaceMax = 6,
+    DesignMax = 6,
+    DesignBytes = 68,
+    FleetWordsPerSlot = 12,
+};
+
+// Offsets of the planet fields the editor knows.
+enum : uint16_t {
+    PlName = 0,           // 12 bytes, NUL-terminated
+    PlLocX = 12,
+    PlLocY = 14,
+    PlStar = 16,
+    PlBaseMaxPop = 26,
+    PlModMaxPop = 28,
+    PlMaxPop = 30,
+    PlTerrain = 32,
+    PlEcology = 38,
+    PlWealth = 40,
+    PlShipCredits = 44,
+    PlOwner = 54,
+    PlPopulation = 58,
+    PlFactories = 62,
+    PlFunding = 80,       // five words 80..88
+    PlMissileBases = 94,
+    PlDefenseCredits = 96,
+    PlShield = 104,
+    PlFundFlags = 114,    // five words 114..122
+    PlSlot = 184,         // the in-memory slot index behind the file bytes
+};
+
+constexpr uint16_t OwnerNobody = 0xFFFF;
+
+struct PlanetRecord {
+    uint8_t bytes[PlanetBytes];
+    uint16_t uSlot;       // the record's slot in the file
+};
+static_assert(sizeof(PlanetRecord) == 186);
+
+// The 16-bit word at a field offset (PlSlot gives the slot index).
+uint16_t PlanetWord(const PlanetRecord& p, uint16_t offset);
+void SetPlanetWord(PlanetRecord& p, uint16_t offset, uint16_t value);
+
+// Offsets inside a ship design.
+enum : uint16_t {
+    SdName = 0,           // 20 bytes
+    SdCost = 20,
+    SdSize = 24,
+    SdWeapon = 28,        // four words 28..34
+    SdWeaponCount = 36,   // four words 36..42
+    SdEngine = 44,
+    SdSpecial = 50,       // three words 50..54
+    SdShield = 56,
+    SdEcm = 58,
+    SdComputer = 60,
+    SdArmor = 62,
+    SdManeuver = 64,
+    SdHitPoints = 66,
+};
+
+struct ShipDesign {
+    uint8_t bytes[DesignBytes];
+};
+uint16_t DesignWord(const ShipDesign& d, uint16_t offset);
+void SetDesignWord(ShipDesign& d, uint16_t offset, uint16_t value);
+
+struct RaceBlock {
+    uint16_t uDesignCount;                       // as read, clamped to DesignMax
+    ShipDesign designs[DesignMax];
+    uint16_t fleet[MaxPlanetSlots][FleetWordsPerSlot];
+    // How much of each area this file supplied; only that much is written back.
+    uint16_t uDesignBytesRead;
+    uint16_t uFleetBytesRead;
+};
+
+// Six race blocks, zero at start; every layout-2 load refills them.
+extern RaceBlock RaceArea[RaceMax];
+
+struct SaveGame {
+    std::string fileName;
+    uint16_t uLayout = LayoutOld;
+    PlanetRecord* pPlanets = nullptr;   // owned, room for the planet count
+    uint16_t uRaceCount = 1;
+};
+
+// The planet count as read from the file (title bar) and the records read.
+extern uint16_t PlanetCountInFile;
+extern uint16_t PlanetRecordsRead;
+
+// The fleet-table word for a planet slot and design, or null when the slot or
+// indices lie outside the tables.
+uint16_t* FleetWord(uint16_t race, uint16_t slot, uint16_t design);
+
+// releaseOption: 0 detect, 1 force 1.0, 2 force 1.2/1.3.  False when the
+// file is too short to hold the count word.
+bool DetectLayout(FILE* f, uint16_t releaseOption, uint16_t* layout, uint16_t* planetCount);
+uint16_t ReadPlanets(FILE* f, uint16_t planetCount, PlanetRecord* planets);
+uint16_t RaceCount(const PlanetRecord* planets, uint16_t recordsRead);
+void ReadKnownTech(FILE* f, uint16_t raceCount);
+void ReadRaceBlocks(FILE* f, uint16_t raceCount);
+void ClearRaceArea();
+
+// Result of WritePlanets.
+enum : int {
+    WriteOk = -1,          // every slot written
+    WriteBadSlots = -2,    // slot indices are not exactly 0..n-1: nothing written
+};
+// Returns WriteOk, WriteBadSlots, or the array index of the record whose
+// write failed.
+int WritePlanets(FILE* f, const PlanetRecord* planets, uint16_t recordsRead);
+// False when a seek or write failed.
+bool WriteKnownTech(FILE* f, uint16_t raceCount);
+bool WriteRaceBlocks(FILE* f, uint16_t raceCount);
