@@ -1,0 +1,88 @@
+// The command line: declares the options to the argument parser, prints the
+// usage text when asked or when the line is wrong, and records the settings
+// that start-up needs.  Runs before anything touches the screen.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/app.h"
+#include "lib/Arg0/arg0.h"
+#include "platform/platform.h"
+
+Settings AppSettings;
+
+namespace {
+
+constexpr const char* kOptions = "*^debug ? *^help *^lines% *^new *^old";
+
+#ifndef QUIB_BUILD_DATE
+#define QUIB_BUILD_DATE __DATE__
+#endif
+#ifndef QUIB_BUILD_TIME
+#define QUIB_BUILD_TIME __TIME__
+#endif
+
+// The banner's date with its day zero-padded ("Jan 06 1994").
+const char* BuildDate() {
+    static char date[16];
+    std::snprintf(date, sizeof date, "%s", QUIB_BUILD_DATE);
+    if (date[4] == ' ') date[4] = '0';
+    return date;
+}
+
+// Decimal conversion: optional leading blanks and sign, then digits; no
+// digits give 0.  Only the low 16 bits of the number are kept.
+uint16_t ToLines(const char* text) {
+    if (!text) return 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (std::isspace(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    uint16_t value = 0;
+    for (; std::isdigit(*p); ++p) value = static_cast<uint16_t>(value * 10u + (*p - '0'));
+    return negative ? static_cast<uint16_t>(0u - value) : value;
+}
+
+}  // namespace
+
+void Usage() {
+    std::printf("QUIB     Korvane Save File Editor          v1.1  %s  %s\n\n", BuildDate(),
+                QUIB_BUILD_TIME);
+    std::printf("USAGE: QUIB [options] [savefile]\n\n");
+    std::printf("WHERE: [options]  Are 0 or more of:\n\n");
+    std::printf("         /Lines=# .. Set Number of screen lines (25, 28, 50)\n");
+    std::printf("         /old ...... Save files are from KRV ver 1.0 (default is auto detect)\n");
+    std::printf("         /new ...... Save files are from KRV ver 1.2 or 1.3 (default is auto detect)\n");
+    std::printf("         /? ........ This help\n\n");
+    std::printf("       [savefile]  If specified is loaded immediately.  Korvane\n");
+    std::printf("             save files are of the form save?.GAM where ? is 1 through 7.\n");
+    PlatExit(0);
+}
+
+void ParseCommandLine(int argc, char** argv) {
+    // The parser wants a null-terminated vector; build one from argc.
+    std::vector<char*> args;
+    for (int i = 0; i < argc && argv && argv[i]; ++i) args.push_back(argv[i]);
+    if (args.empty()) args.push_back(const_cast<char*>("quib"));
+    args.push_back(nullptr);
+
+    ArgBuildBlk(kOptions);
+    if (ArgParseCmdLine(args.data()) != 0) {
+        std::fprintf(stderr, "%s\n", ArgGetErr());
+        std::fflush(stderr);
+        Usage();
+    }
+    if (ArgIs("help") || ArgIs("?")) Usage();
+
+    AppSettings = Settings{};
+    AppSettings.debug = ArgIs("debug");
+    if (ArgIs("old")) AppSettings.releaseOption = 1;
+    if (ArgIs("new")) AppSettings.releaseOption = 2;
+    AppSettings.requestedLines = ArgIs("lines") ? ToLines(ArgGet("lines", 0)) : 0;
+    if (ArgIs(nullptr)) {
+        const char* file = ArgGet(nullptr, 0);
+        AppSettings.haveFile = file != nullptr;
+        AppSettings.startupFile = file ? file : "";
+    }
+}
