@@ -110,6 +110,8 @@ struct Window {
 // Seven frame characters: corners TL, TR, BL, BR, horizontal, vertical, thumb.
 extern char ScrFrameChars[8];
 
+// Null when there is no memory for the record.  Without memory for the saved
+// cells the window works but restores nothing when destroyed.
 Window* ScrCreateWindow(uint16_t row, uint16_t col, uint16_t height, uint16_t width, ScrPaintFn paint);
 Window* ScrCreateCentered(uint16_t height, uint16_t width, ScrPaintFn paint);
 Window* ScrDestroyWindow(Window* w);
@@ -117,6 +119,7 @@ void ScrClearWindow(Window* w, char ch, uint16_t attrType, uint16_t whole);
 void ScrDrawFrame(Window* w);
 void ScrDrawShadow(Window* w);
 void ScrDrawThumb(Window* w, uint16_t index, uint16_t on);
+// Draws nothing when height or width is below 2.
 void ScrDrawBox(uint16_t row, uint16_t col, uint16_t height, uint16_t width, const char* frame,
                 uint8_t attr);
 uint8_t* ScrSaveRect(uint16_t row, uint16_t col, uint16_t height, uint16_t width);
@@ -146,6 +149,7 @@ unsigned ScrWriteTextN(Window* w, uint16_t row, uint16_t col, uint16_t just, uin
                        const char* text, unsigned n);
 unsigned ScrWriteRepeated(Window* w, uint16_t row, uint16_t col, uint16_t just, uint16_t attrType,
                           char ch, unsigned count);
+// A width of 0 draws nothing and counts 0 rows; a count past 65535 gives 65535.
 uint16_t ScrWriteWrapped(Window* w, uint16_t row, uint16_t col, uint16_t maxRows, uint16_t width,
                          uint16_t just, uint16_t attrType, const char* text);
 uint16_t ScrSetColor(Window* w, int index, uint8_t low, uint8_t high);
