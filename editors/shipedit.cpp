@@ -1,4 +1,138 @@
-// The ship editor: a form over one ship design of a race.
-#include "editors/editors.h"
+// The ship editor: a form of 21 fields over one ship design of a race.
+//
+// The form edits copies of the design's name and twenty of its numbers; the
+// design record changes only when the form is accepted with Enter.  Bytes of
+// the record that no field shows (and the name bytes behind its terminating
+// 0) are never written.
+#include <cstdio>
+#include <cstring>
 
-void ShipEdit(SaveGame* game, const ColumnDef* column) {}
+#include "editors/editors.h"
+#include "lib/Kbd1/kbd1.h"
+#include "lib/Scr1/scr1.h"
+
+namespace {
+
+struct ShipField {
+    const char* pszLabel;
+    uint16_t uOffset;
+    uint16_t uMax;
+};
+
+// Field 0 is the name; the others are 16-bit numbers clamped to 0..uMax.
+constexpr ShipField kFields[] = {
+    {"Ship Name:", SdName, 0},
+    {"Hit points:", SdHitPoints, 25000},
+    {"Ship Cost:", SdCost, 25000},
+    {"Size (0-3):", SdSize, 3},
+    {"Engine (0-8):", SdEngine, 8},
+    {"Shield (0-11):", SdShield, 11},
+    {"ECM (0-10):", SdEcm, 10},
+    {"Computer (0-11):", SdComputer, 11},
+    {"Armor (0-10):", SdArmor, 10},
+    {"Manuver (0-10):", SdManeuver, 10},
+    {"Special#1 (0-30):", SdSpecial + 0, 30},
+    {"Special#2 (0-30):", SdSpecial + 2, 30},
+    {"Special#3 (0-30):", SdSpecial + 4, 30},
+    {"Weapon#1 (0-99):", SdWeapon + 0, 99},
+    {"Weapon#2 (0-99):", SdWeapon + 2, 99},
+    {"Weapon#3 (0-99):", SdWeapon + 4, 99},
+    {"Weapon#4 (0-99):", SdWeapon + 6, 99},
+    {"Weapon#1 Count:", SdWeaponCount + 0, 10000},
+    {"Weapon#2 Count:", SdWeaponCount + 2, 10000},
+    {"Weapon#3 Count:", SdWeaponCount + 4, 10000},
+    {"Weapon#4 Count:", SdWeaponCount + 6, 10000},
+};
+constexpr int kFieldCount = int(sizeof kFields / sizeof kFields[0]);
+constexpr uint16_t kTextWidth = 12;
+// The design's name area; a name without its 0 is never read past it.
+constexpr size_t kNameBytes = 20;
+
+// Leading blanks and tabs, an optional sign, then decimal digits up to the
+// first other character; no digits give 0.  The result is clamped to
+// 0..max however many digits there are.
+uint16_t ConvertNumber(const char* text, uint16_t max) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t') ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    uint32_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + uint32_t(*p - '0');
+        if (value > max) value = uint32_t(max) + 1;   // saturate: only "above max" matters
+    }
+    if (negative) return 0;
+    return value > max ? max : uint16_t(value);
+}
+
+}  // namespace
+
+void ShipEdit(SaveGame* game, const ColumnDef* column) {
+    if (!game) {
+        ScrBeep(0);
+        return;
+    }
+    if (!column || column->uKind != KindShip || column->uRace >= RaceMax ||
+        column->uDesign >= DesignMax) {
+        ScrMessageBox("[Error]", "You need to be on a ship column", "");
+        return;
+    }
+    const uint16_t race = column->uRace;
+    ShipDesign& design = RaceArea[race].designs[column->uDesign];
+    const uint16_t valueType = uint16_t(OwnerAttr(race, false) << 8) | 0xFF;
+
+    Window* w = ScrCreateCentered(25, 60, nullptr);
+    w->pszTitle = "[Edit Ship]";
+    w->pszFooter = "[<Arrows>=move <Enter>=accept <esc>=abort]";
+    ScrDrawFrame(w);
+
+    // One text per field; the line editor needs room for the width and a 0.
+    char texts[kFieldCount][kTextWidth + 1];
+    {
+        const char* name = reinterpret_cast<const char*>(design.bytes + SdName);
+        size_t n = strnlen(name, kNameBytes);
+        if (n > kTextWidth) n = kTextWidth;
+        std::memcpy(texts[0], name, n);
+        texts[0][n] = 0;
+    }
+    for (int f = 1; f < kFieldCount; ++f)
+        std::snprintf(texts[f], sizeof texts[f], "%u", unsigned(DesignWord(design, kFields[f].uOffset)));
+
+    for (int f = 0; f < kFieldCount; ++f) {
+        const uint16_t row = uint16_t(f + 1);
+        ScrWriteText(w, row, 19, JustRight, AttrNormal, kFields[f].pszLabel);
+        ScrWriteRepeated(w, row, 20, JustLeft, valueType, ' ', kTextWidth);
+        ScrWriteText(w, row, 20, JustLeft, valueType, texts[f]);
+    }
+
+    LineEditSetKeys("\r\x1b\t", "HP", 2);
+    bool accepted = false;
+    int f = 0;
+    for (;;) {
+        KeyCode key = LineEdit(texts[f], uint16_t(w->uRow + 2 + f), uint16_t(w->uCol + 21),
+                               kTextWidth, 1);
+        if (key == 0) break;                     // Esc: the whole form is abandoned
+        if (key == KeyEnter) {
+            accepted = true;
+            break;
+        }
+        if (key == KeyUp)
+            f = f == 0 ? kFieldCount - 1 : f - 1;
+        else                                     // Tab or Down
+            f = f == kFieldCount - 1 ? 0 : f + 1;
+    }
+
+    ScrDestroyWindow(w);
+    if (!accepted) return;
+
+    size_t n = std::strlen(texts[0]);
+    std::memcpy(design.bytes + SdName, texts[0], n);
+    design.bytes[SdName + n] = 0;
+    for (int i = 1; i < kFieldCount; ++i)
+        SetDesignWord(design, kFields[i].uOffset, ConvertNumber(texts[i], kFields[i].uMax));
+    // The ship columns' headers point at the design names, so this shows the new name.
+    RepaintAll();
+}
