@@ -1,0 +1,113 @@
+// The main command loop: reads one key at a time and dispatches it to the
+// grid, the cell editor, the file commands, the bulk commands, the detail
+// editors and the help.  Its only way out is the exit command.
+#include <cstring>
+
+#include "app/app.h"
+#include "editors/editors.h"
+#include "grid/grid.h"
+#include "lib/Kbd0/kbd0.h"
+#include "lib/Scr1/scr1.h"
+#include "savegame/loadsave.h"
+
+KeyCode FirstKey = 0;
+
+namespace {
+
+// Y confirms; N, Enter and Esc mean no.
+bool Confirm(const char* title, const char* text) {
+    return ScrPromptBox(title, "[press 'Y' or 'N']", "YN\r\x1b", 0, 0, JustClientCenter, AttrHigh,
+                        text) == 'Y';
+}
+
+void TechCommand() {
+    if (!CurrentGame) {
+        ScrBeep(0);
+        return;
+    }
+    if (CurrentGame->uLayout != LayoutNew) {
+        ScrMessageBox("[Error]", "You need be patched to v1.02 or 1.03 of KRV", "");
+        return;
+    }
+    if (!GridHasRows()) {
+        ScrBeep(0);
+        return;
+    }
+    const uint16_t owner = PlanetWord(CurrentGame->pPlanets[GridWindow->iSelected], PlOwner);
+    if (owner > 5) {
+        ScrMessageBox("[Error]", "You need to be on a planet", "that has an owner");
+        return;
+    }
+    TechEdit(owner, EnumOwner[owner]);
+    ScrClearWindow(nullptr, ' ', AttrNormal, 1);
+    RedrawBars(CurrentGame);
+    RepaintAll();
+}
+
+void ExitCommand() {
+    if (CurrentGame && !Confirm("[Exit]", "Are you sure you want to quit?")) return;
+    ShutDown();
+}
+
+void DefaultPath(KeyCode key) {
+    if (ScrListKey(GridWindow, key)) return;
+    if (key >= '0' && key <= '9') {
+        EditActiveCell(0);
+        return;
+    }
+    ScrBeep(0);
+}
+
+}  // namespace
+
+void MainLoop() {
+    for (;;) {
+        const KeyCode key = KeyGet(true);
+        FirstKey = key;
+        switch (key) {
+        case KeyEnter:
+        case KeyDel:
+        case KeyAltMinus:
+            FirstKey = 1;
+            EditActiveCell(0);
+            break;
+        case KeyPlus:
+            FirstKey = 1;
+            EditActiveCell(+1);
+            break;
+        case KeyMinus:
+            FirstKey = 1;
+            EditActiveCell(-1);
+            break;
+        case KeyLeft: MoveLeft(); break;
+        case KeyRight: MoveRight(); break;
+        case KeyCtrlLeft: JumpLeft(); break;
+        case KeyCtrlRight: JumpRight(); break;
+        case KeyCtrlR:
+            RedrawBars(CurrentGame);
+            RepaintAll();
+            break;
+        case 'H':
+        case KeyF1: HelpShow(0); break;
+        case 'L':
+        case KeyF2:
+        case KeyAltL: LoadCommand(nullptr); break;
+        case 'S':
+        case KeyF3: SaveCommand(CurrentGame); break;
+        case KeyAltE: ShipEdit(CurrentGame, &Columns[CurrentColumn]); break;
+        case KeyAltT: TechCommand(); break;
+        case KeyAltH: HexEdit(static_cast<uint16_t>(GridWindow->iSelected), CurrentGame); break;
+        case KeyAltM: MaxFunding(static_cast<uint16_t>(GridWindow->iSelected), CurrentGame); break;
+        case KeyAltEnter:
+            PropagateDown(static_cast<uint16_t>(GridWindow->iSelected), &Columns[CurrentColumn],
+                          CurrentGame);
+            break;
+        case KeyAltS: SortPlanets(&Columns[CurrentColumn], CurrentGame); break;
+        case KeyEsc:
+        case KeyCtrlX:
+        case KeyCtrlQ:
+        case KeyAltX: ExitCommand(); break;
+        default: DefaultPath(key); break;
+        }
+    }
+}

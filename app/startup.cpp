@@ -1,0 +1,101 @@
+// Start-up and shutdown: takes the terminal (unless a backend already runs),
+// prepares the screen and the permanent grid window, registers the global
+// hot keys, loads the file named on the command line and enters the main
+// loop.  Shutdown gives the screen back as it was found.
+#include <cstdio>
+#include <string>
+
+#include "app/app.h"
+#include "grid/grid.h"
+#include "lib/Kbd0/kbd0.h"
+#include "lib/Scr1/scr1.h"
+#include "platform/platform.h"
+#include "savegame/loadsave.h"
+
+namespace {
+
+// The load and save commands reach the grid through these.
+void ViewSetRowCount(uint16_t rows) {
+    if (GridWindow) GridWindow->uItemCount = rows;
+}
+uint16_t ViewRowCount() { return GridWindow ? GridWindow->uItemCount : 0; }
+void ViewReset() {
+    if (GridWindow) {
+        GridWindow->iSelected = 0;
+        GridWindow->uTop = 0;
+    }
+    CurrentColumn = 0;
+    ScrollOffset = 0;
+}
+void ViewRebuild(SaveGame* game) {
+    BuildColumnTable(game);
+    RedrawBars(game);
+    RepaintAll();
+}
+
+}  // namespace
+
+void StartUp() {
+    ScrInit();
+    if (AppSettings.requestedLines >= 1 && AppSettings.requestedLines <= 60)
+        ScrSetMode(AppSettings.requestedLines, 80);   // a refusal keeps the current mode
+
+    BlankCell[0] = ' ';
+    BlankCell[1] = ScrAttr(nullptr, AttrNormal);
+    ScrClearWindow(nullptr, ' ', AttrNormal, 1);
+
+    BuildColumnTable(nullptr);
+
+    static char* pickerEntries[PickerWorkEntries];
+    PickerWorkArea = pickerEntries;
+
+    const uint16_t rows = ScrGetVideo()->uRows;
+    ScrSetAutoClear(0);
+    GridWindow = ScrCreateWindow(4, 2, static_cast<uint16_t>(rows > 8 ? rows - 8 : 1), 76,
+                                 GridRowPainter);
+    ScrFreeSaved(GridWindow);   // the grid window is never destroyed
+    GridWindow->uClientCol += 1;
+    GridWindow->uClientWidth -= 2;
+    GridWindow->bShadow = 0;
+    GridWindow->bThumb = 1;
+    GridWindow->uLinesPerItem = 1;
+    ScrClearWindow(GridWindow, ' ', AttrNormal, 1);
+    ScrSetAutoClear(1);
+    ScrDrawFrame(GridWindow);
+
+    LoadView = LoadSaveView{ViewSetRowCount, ViewRowCount, ViewReset, ViewRebuild};
+    ReleaseOption = AppSettings.releaseOption;
+
+    RedrawBars(nullptr);
+    RepaintAll();
+    ScrShowCursor(0);
+
+    VisibleColumns = static_cast<uint16_t>(GridWindow->uClientWidth / ColumnWidth);
+
+    if (AppSettings.debug) KeyAddHot(KeyCtrlV, KeyDebugBreak);
+    KeyAddHot(KeyF1, HelpShow);
+
+    if (AppSettings.haveFile) LoadCommand(AppSettings.startupFile.c_str());
+}
+
+void ShutDown() {
+    ScrRestoreMode();
+    ScrClearWindow(nullptr, ' ', AttrNormal, 1);
+    ScrSetCursor(nullptr, 0, 0);
+    ScrShowCursor(1);
+    PlatExit(0);
+}
+
+void QuibMain(int argc, char** argv) {
+    ParseCommandLine(argc, argv);
+    if (!PlatStarted()) {
+        std::string error;
+        if (!PlatStartTerminal(&error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::fflush(stderr);
+            PlatExit(1);
+        }
+    }
+    StartUp();
+    MainLoop();
+}
