@@ -275,13 +275,15 @@ void ScrDrawThumb(Window* w, uint16_t index, uint16_t on) {
 uint16_t ScrSetFrameChars(Window* w, const char* chars) {
     if (chars && StrLen(chars) != 7) return 1;
     if (!w) {
-        std::memcpy(ScrFrameChars, chars ? chars : kFrameDefaults, 7);
+        std::memmove(ScrFrameChars, chars ? chars : kFrameDefaults, 7);
         ScrFrameChars[7] = '\0';
         return 0;
     }
+    // Copied before the old copy goes, which may be the text given.  Without
+    // memory for the copy the window falls back to the global set.
+    char* copy = chars ? MemStrDup(chars, "Scr1", __LINE__) : nullptr;
     if (w->pszFrame) MemFree(w->pszFrame, "Scr1", __LINE__);
-    // Without memory for the copy the window falls back to the global set.
-    w->pszFrame = chars ? MemStrDup(chars, "Scr1", __LINE__) : nullptr;
+    w->pszFrame = copy;
     return 0;
 }
 
