@@ -18,6 +18,25 @@ enum : uint16_t {
     FleetWordsPerSlot = 12,
 };
 
+// Where the areas lie in the file (absolute offsets); per-race areas step by
+// their stride.
+enum : uint16_t {
+    FileHighestTech = 29770,   // six words per race: highest known id per field
+    FileTechCount = 29854,     // six words per race: known ids per field
+    FileDesignCount = 29880,   // one word per race
+    FileFleet = 29894,         // 2592 bytes per race
+    RaceStride = 3540,
+    FileDesigns = 50192,       // six designs per race
+    FileTechList = 50924,      // six lists of 60 id bytes per race
+    DesignStride = 1128,
+    TechListBytes = 60,
+    FleetBytes = 2592,         // 108 rows of 12 words
+    DesignAreaBytes = 408,     // six designs of 68 bytes
+    FileCountOld = 58048,      // planet count, release 1.0
+    FileCountNew = 58070,      // planet count, releases 1.2 and 1.3
+    NewFileLength = 59036,     // length of every 1.2/1.3 save
+};
+
 // Offsets of the planet fields the editor knows.
 enum : uint16_t {
     PlName = 0,           // 12 bytes, NUL-terminated
