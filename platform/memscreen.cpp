@@ -1,0 +1,131 @@
+// The memory backend: the screen model with no terminal, a queue of keys,
+// a log of tones and a virtual clock, for tests.
+#include "platform/memscreen.h"
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <unistd.h>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+
+namespace {
+
+std::deque<KeyPair> g_keys;
+unsigned g_noKeyPolls = 0;
+std::vector<MemTone> g_tones;
+uint64_t g_clock = 0;
+uint16_t g_maxRows = 25;
+void (*g_exitHook)(int) = nullptr;
+void (*g_noKeysHook)() = nullptr;
+
+bool Inside(uint16_t row, uint16_t col) {
+    return row < PlatScreen().rows && col < ScreenCols;
+}
+
+KeyPair PairOf(uint16_t code) {
+    if (code >= 256) return KeyPair{0, uint8_t(code - 256)};
+    return KeyPair{uint8_t(code), 0};
+}
+
+}  // namespace
+
+void PlatStartMemory(uint16_t rows, bool color) {
+    if (PlatBackend() == PlatBackendKind::Terminal) return;
+    if (rows == 0) rows = 25;
+    if (rows > ScreenMaxRows) rows = ScreenMaxRows;
+    ScreenModel& m = PlatScreen();
+    m.rows = rows;
+    m.color = color;
+    m.curRow = m.curCol = 0;
+    m.cursor = VIOCURSORINFO{6, 7, 1, 0};
+    for (size_t i = 0; i < sizeof m.cells; i += 2) {
+        m.cells[i] = ' ';
+        m.cells[i + 1] = 0x07;
+    }
+    g_keys.clear();
+    g_noKeyPolls = 0;
+    g_tones.clear();
+    g_clock = 0;
+    g_maxRows = rows;
+    PlatSetBackend(PlatBackendKind::Memory);
+}
+
+uint8_t MemScrChar(uint16_t row, uint16_t col) {
+    return Inside(row, col) ? PlatScreen().cells[(row * ScreenCols + col) * 2] : 0;
+}
+
+uint8_t MemScrAttr(uint16_t row, uint16_t col) {
+    return Inside(row, col) ? PlatScreen().cells[(row * ScreenCols + col) * 2 + 1] : 0;
+}
+
+std::string MemScrRowText(uint16_t row) {
+    std::string s(ScreenCols, ' ');
+    if (row >= PlatScreen().rows) return s;
+    for (uint16_t c = 0; c < ScreenCols; ++c) s[c] = char(MemScrChar(row, c));
+    return s;
+}
+
+void MemScrCursor(uint16_t* row, uint16_t* col, bool* visible) {
+    const ScreenModel& m = PlatScreen();
+    if (row) *row = m.curRow;
+    if (col) *col = m.curCol;
+    if (visible) *visible = m.cursor.attr != 0xFFFF;
+}
+
+void MemScrQueueKey(uint16_t code) { g_keys.push_back(PairOf(code)); }
+
+void MemScrQueueKeys(const std::vector<uint16_t>& codes) {
+    for (uint16_t c : codes) MemScrQueueKey(c);
+}
+
+void MemScrQueueText(const char* text) {
+    if (!text) return;
+    for (; *text; ++text) g_keys.push_back(KeyPair{uint8_t(*text), 0});
+}
+
+void MemScrQueuePair(KeyPair pair) { g_keys.push_back(pair); }
+size_t MemScrKeysLeft() { return g_keys.size(); }
+void MemScrClearKeys() { g_keys.clear(); }
+void MemScrNoKeyPolls(unsigned n) { g_noKeyPolls = n; }
+const std::vector<MemTone>& MemScrTones() { return g_tones; }
+void MemScrClearTones() { g_tones.clear(); }
+uint64_t MemScrClock() { return g_clock; }
+
+void MemScrSetMaxRows(uint16_t rows) {
+    g_maxRows = rows > ScreenMaxRows ? uint16_t(ScreenMaxRows) : rows;
+}
+
+void MemScrSetExitHook(void (*hook)(int status)) { g_exitHook = hook; }
+void MemScrSetNoKeysHook(void (*hook)()) { g_noKeysHook = hook; }
+
+// ---- What the services call -------------------------------------------------
+
+void MemReadKey(KeyPair* key) {
+    if (g_keys.empty()) {
+        if (g_noKeysHook) g_noKeysHook();
+        PlatExit(99);
+    }
+    *key = g_keys.front();
+    g_keys.pop_front();
+}
+
+bool MemKeyWaiting() {
+    if (g_noKeyPolls > 0) {
+        --g_noKeyPolls;
+        return false;
+    }
+    return !g_keys.empty();
+}
+
+void MemBeep(uint16_t freq, uint16_t ms) { g_tones.push_back(MemTone{freq, ms}); }
+void MemSleep(uint32_t ms) { g_clock += ms; }
+uint16_t MemMaxRows() { return g_maxRows; }
+
+void MemExit(int status) {
+    std::fflush(nullptr);
+    if (g_exitHook) g_exitHook(status);
+    _exit(status);
+}
