@@ -1,5 +1,100 @@
 // Cell editing: names in place, numbers in the line editor, enumerations
-// from a pop-up list, and the increment and decrement keys.
-#include "grid/grid.h"
+// from a pop-up list, and the increment and decrement keys.  Every change
+// goes straight into the image; nothing reaches the file before a save.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 
-uint16_t EditActiveCell(int step) { return 0; }
+#include "app/app.h"
+#include "grid/gridint.h"
+#include "lib/Kbd1/kbd1.h"
+#include "savegame/loadsave.h"
+
+namespace {
+
+constexpr uint16_t kEditWidth = 9;
+
+// Esc and Enter end a cell edit, and so do Up and Down (accepted like Enter).
+void SetCellEditKeys() { LineEditSetKeys(nullptr, "HP", 2); }
+
+// Decimal conversion: optional blanks, an optional sign, digits up to the
+// first other character; no digits give 0.  Only the low 16 bits are kept.
+uint16_t ParseWord(const char* text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p == ' ' || *p == '\t') ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    uint16_t value = 0;
+    for (; std::isdigit(*p); ++p) value = static_cast<uint16_t>(value * 10u + (*p - '0'));
+    return negative ? static_cast<uint16_t>(0u - value) : value;
+}
+
+// The names a choice list offers: the entries before the empty one.
+const char* const* ChoiceItems(const char* const* names, const char* out[17]) {
+    int n = 0;
+    while (n < 16 && names[n][0] != '\0') {
+        out[n] = names[n];
+        ++n;
+    }
+    out[n] = nullptr;
+    return out;
+}
+
+}  // namespace
+
+void NameEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def) {
+    if (step != 0 || !CurrentGame || !CurrentGame->pPlanets) return;
+    char name[13];
+    PlanetName(planet, name);
+    char buf[kEditWidth + 1];
+    const size_t len = strnlen(name, kEditWidth);   // the cell holds 9 characters
+    std::memcpy(buf, name, len);
+    buf[len] = '\0';
+    SetCellEditKeys();
+    if (LineEdit(buf, row, col, kEditWidth, 1) == 0) return;   // Esc: the name stays whole
+    uint8_t* field = CurrentGame->pPlanets[planet].bytes + PlName;
+    std::memset(field, 0, 12);
+    std::memcpy(field, buf, std::strlen(buf));
+}
+
+void NumberEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def) {
+    uint16_t value = 0;
+    if (!CellGet(planet, def, &value)) return;
+    if (step != 0) {
+        CellSet(planet, def, static_cast<uint16_t>(value + step));
+        return;
+    }
+    char buf[kEditWidth + 1];
+    std::snprintf(buf, sizeof buf, "%u", unsigned(value));
+    SetCellEditKeys();
+    LineEdit(buf, row, col, kEditWidth, FirstKey);
+    CellSet(planet, def, ParseWord(buf));
+}
+
+void ChoiceEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def) {
+    uint16_t value = 0;
+    const char* const* names = KindEnum(def->uKind);
+    if (!names || !CellGet(planet, def, &value)) return;
+    if (def->uKind == KindShield) value = static_cast<uint16_t>(value / 5);
+    const char* items[17];
+    PopupChoice(row, col, &value, ChoiceItems(names, items), step);
+    if (def->uKind == KindOwner && value > 6) value = OwnerNobody;
+    if (def->uKind == KindShield) value = static_cast<uint16_t>(value * 5);
+    CellSet(planet, def, value);
+}
+
+uint16_t EditActiveCell(int step) {
+    if (!GridHasRows() || GridWindow->iSelected < 0 ||
+        uint16_t(GridWindow->iSelected) >= GridWindow->uItemCount) {
+        ScrBeep(0);
+        return 0;
+    }
+    const uint16_t current = static_cast<uint16_t>(GridWindow->iSelected);
+    const uint16_t row = GridScreenRow(static_cast<uint16_t>(current - GridWindow->uTop));
+    const uint16_t slot = CurrentColumn == 0 ? 0 : static_cast<uint16_t>(CurrentColumn - ScrollOffset);
+    const uint16_t col = GridScreenCol(static_cast<uint16_t>(ColumnWidth * slot));
+    const ColumnDef* def = &Columns[CurrentColumn];
+    def->pfnEdit(current, row, col, step, def);
+    RepaintRow(current);
+    return 0;
+}

@@ -1,6 +1,12 @@
 // The main screen: title, headers, the grid window with its rows, the file
-// and status lines, and horizontal navigation.
-#include "grid/grid.h"
+// and status lines, and horizontal navigation.  Slot 0 always shows the
+// planet name; slot s >= 1 shows column s + scroll offset.
+#include <cstdio>
+#include <string>
+
+#include "grid/gridint.h"
+#include "platform/vio.h"
+#include "savegame/loadsave.h"
 
 Window* GridWindow = nullptr;
 uint16_t CurrentColumn = 0;
@@ -8,16 +14,211 @@ uint16_t ScrollOffset = 0;
 uint16_t VisibleColumns = 0;
 uint8_t BlankCell[2] = {' ', 0x07};
 
-uint16_t GridRowPainter(Window* w, uint16_t planet, uint16_t row) { return 1; }
-uint16_t CellAttr(uint16_t owner, bool active) { return 0x17FF; }
-uint8_t OwnerAttr(uint16_t owner, bool active) { return 0x17; }
-void RepaintRow(uint16_t planet) {}
-void RepaintColumn(uint16_t column) {}
-void RepaintHeaders() {}
-void RepaintAll() {}
-void RedrawBars(SaveGame* game) {}
-uint16_t MoveLeft() { return 0; }
-uint16_t MoveRight() { return 0; }
-void JumpLeft() {}
-void JumpRight() {}
-bool GridHasRows() { return false; }
+namespace {
+
+uint16_t ScreenRows() { return ScrGetVideo()->uRows; }
+
+uint16_t SlotColumn(uint16_t slot) {
+    return slot == 0 ? 0 : static_cast<uint16_t>(slot + ScrollOffset);
+}
+
+uint16_t RowsShown() {
+    const uint16_t per = GridWindow->uLinesPerItem ? GridWindow->uLinesPerItem : 1;
+    return static_cast<uint16_t>(GridWindow->uClientHeight / per);
+}
+
+uint16_t OwnerOf(uint16_t planet) { return PlanetWord(CurrentGame->pPlanets[planet], PlOwner); }
+
+// Blanks the slot in the cell's colours and lets the column draw it.
+void PaintCell(uint16_t planet, uint16_t clientRow, uint16_t slot) {
+    const uint16_t k = SlotColumn(slot);
+    if (k >= ColumnCount) return;
+    const bool active = GridWindow->iSelected >= 0 && planet == uint16_t(GridWindow->iSelected) &&
+                        k == CurrentColumn;
+    const uint16_t attr = CellAttr(OwnerOf(planet), active);
+    const uint16_t col = static_cast<uint16_t>(ColumnWidth * slot);
+    ScrWriteRepeated(GridWindow, clientRow, col, JustLeft, attr, ' ', ColumnWidth);
+    Columns[k].pfnDisplay(planet, clientRow, col, attr, &Columns[k]);
+}
+
+// Moves the scrolled slots (all but slot 0) by one column width.
+void ShiftSlots(bool left) {
+    uint16_t top = 0, first = ColumnWidth;
+    uint16_t bottom = static_cast<uint16_t>(GridWindow->uClientHeight - 1);
+    uint16_t last = static_cast<uint16_t>(GridWindow->uClientWidth - 1);
+    ScrClientToScreen(GridWindow, &top, &first);
+    ScrClientToScreen(GridWindow, &bottom, &last);
+    if (left)
+        VioScrollLf(top, first, bottom, last, ColumnWidth, BlankCell, 0);
+    else
+        VioScrollRt(top, first, bottom, last, ColumnWidth, BlankCell, 0);
+}
+
+}  // namespace
+
+bool GridHasRows() {
+    return CurrentGame && CurrentGame->pPlanets && GridWindow && GridWindow->uItemCount > 0;
+}
+
+uint8_t OwnerAttr(uint16_t owner, bool active) {
+    const uint8_t fg = owner <= 8 ? static_cast<uint8_t>(15 - owner) : 7;
+    const uint8_t bg = active ? 5 : 1;
+    return static_cast<uint8_t>(bg << 4 | fg);
+}
+
+uint16_t CellAttr(uint16_t owner, bool active) {
+    return static_cast<uint16_t>(OwnerAttr(owner, active) * 256 + 0xFF);
+}
+
+uint16_t GridScreenRow(uint16_t clientRow) {
+    uint16_t row = clientRow;
+    ScrClientToScreen(GridWindow, &row, nullptr);
+    return row;
+}
+
+uint16_t GridScreenCol(uint16_t clientCol) {
+    uint16_t col = clientCol;
+    ScrClientToScreen(GridWindow, nullptr, &col);
+    return col;
+}
+
+uint16_t GridRowPainter(Window* w, uint16_t planet, uint16_t row) {
+    if (!GridHasRows() || planet >= w->uItemCount || planet < w->uTop ||
+        planet >= w->uTop + RowsShown()) {
+        ScrWriteRepeated(w, row, 0, JustLeft, AttrNormal, ' ', ColumnWidth * 8);
+        return 1;
+    }
+    for (uint16_t s = 0; s < VisibleColumns; ++s) PaintCell(planet, row, s);
+    return 1;
+}
+
+void RepaintRow(uint16_t planet) {
+    if (!GridWindow || planet < GridWindow->uTop) return;
+    GridRowPainter(GridWindow, planet, static_cast<uint16_t>(planet - GridWindow->uTop));
+}
+
+void RepaintColumn(uint16_t column) {
+    if (!GridHasRows()) return;
+    if (column != 0 && (column <= ScrollOffset || column - ScrollOffset >= VisibleColumns)) return;
+    const uint16_t slot = column == 0 ? 0 : static_cast<uint16_t>(column - ScrollOffset);
+    const uint16_t below = static_cast<uint16_t>(GridWindow->uItemCount > GridWindow->uTop
+                                                     ? GridWindow->uItemCount - GridWindow->uTop
+                                                     : 0);
+    const uint16_t n = RowsShown() < below ? RowsShown() : below;
+    for (uint16_t k = 0; k < n; ++k)
+        PaintCell(static_cast<uint16_t>(GridWindow->uTop + k), k, slot);
+}
+
+void RepaintHeaders() {
+    const unsigned width = ColumnWidth * VisibleColumns;
+    ScrWriteRepeated(nullptr, 2, 4, JustLeft, AttrNormal, ' ', width);
+    ScrWriteRepeated(nullptr, 3, 4, JustLeft, AttrNormal, ' ', width);
+    for (uint16_t s = 0; s < VisibleColumns; ++s) {
+        const uint16_t k = SlotColumn(s);
+        if (k >= ColumnCount) break;
+        const ColumnDef& d = Columns[k];
+        const uint16_t col = static_cast<uint16_t>(ColumnWidth * s + 4);
+        if (d.uKind == KindShip) {
+            const uint16_t attr = CellAttr(d.uRace, false);
+            ScrWriteTextN(nullptr, 2, static_cast<uint16_t>(col + 9), JustRight, attr, d.pszUpper, 8);
+            ScrWriteTextN(nullptr, 3, static_cast<uint16_t>(col + 9), JustRight, attr, d.pszLower, 8);
+        } else {
+            ScrWriteTextN(nullptr, 2, col, JustLeft, AttrNormal, d.pszUpper, 8);
+            ScrWriteTextN(nullptr, 3, col, JustLeft, AttrNormal, d.pszLower, 8);
+        }
+    }
+    ScrWriteText(nullptr, 3, 1, JustLeft, AttrHigh, ScrollOffset > 0 ? ".." : "  ");
+    ScrWriteText(nullptr, 3, 77, JustLeft, AttrHigh,
+                 ScrollOffset + VisibleColumns < ColumnCount ? ".." : "  ");
+}
+
+void RepaintAll() {
+    if (!GridWindow) return;
+    ScrDrawFrame(GridWindow);
+    ScrPaintItem(GridWindow, PaintAllClear);
+    RepaintHeaders();
+}
+
+void RedrawBars(SaveGame* game) {
+    const uint16_t rows = ScreenRows();
+    const uint16_t foot = static_cast<uint16_t>(rows >= 4 ? rows - 4 : 0);
+    VioScrollDn(0, 0, 3, 79, 4, BlankCell, 0);
+    VioScrollDn(foot, 0, static_cast<uint16_t>(rows - 1), 79, 4, BlankCell, 0);
+    ScrWriteText(nullptr, 0, 0, JustClientCenter, AttrNormal, "--Korvane Save File Editor--");
+    ScrWriteText(nullptr, foot, 0, JustLeft, AttrNormal, "  File: ");
+    if (game) {
+        ScrWriteText(nullptr, static_cast<uint16_t>(rows - 2), 0, JustClientCenter, AttrNormal,
+                     "\\@01<F1>\\@00-Help  \\@01<F2>\\@00-Load  \\@01<F3>\\@00-Save  "
+                     "\\@01<Esc>\\@00-Exit  \\@01<Arrows>\\@00-Move  \\@01<Enter>\\@00-Edit");
+        ScrWriteText(nullptr, static_cast<uint16_t>(rows - 1), 0, JustClientCenter, AttrNormal,
+                     "\\@01<+>\\@00-Inc  \\@01<->\\@00-Dec  \\@01<Alt-S>\\@00-Sort  "
+                     "\\@01<Alt-T>\\@00-Edit Technology  \\@01<Alt-E>\\@00-Edit Ship");
+        char tail[48];
+        std::snprintf(tail, sizeof tail, " (ver 1.0%c, %u planets)",
+                      game->uLayout == LayoutNew ? 'x' : '0', unsigned(PlanetCountInFile));
+        const std::string line = game->fileName + tail;
+        ScrWriteText(nullptr, foot, 9, JustLeft, AttrHigh, line.c_str());
+    } else {
+        ScrWriteText(nullptr, static_cast<uint16_t>(rows - 2), 0, JustClientCenter, AttrNormal,
+                     "\\@01<F1>\\@00-Help  \\@01<F2>\\@00-Load  <F3>-Save  <Esc>-Exit  "
+                     "<Arrows>-Move  <Enter>-Edit");
+        ScrWriteText(nullptr, static_cast<uint16_t>(rows - 1), 0, JustClientCenter, AttrNormal,
+                     "<+>-Inc  <->-Dec  <Alt-S>-Sort  <Alt-T>-Edit Technology  <Alt-E>-Edit Ship");
+    }
+}
+
+uint16_t MoveRight() {
+    if (!GridHasRows() || CurrentColumn + 1 >= ColumnCount) {
+        ScrBeep(0);
+        return 0;
+    }
+    ++CurrentColumn;
+    const uint16_t row = static_cast<uint16_t>(GridWindow->iSelected);
+    if (CurrentColumn < ScrollOffset + VisibleColumns) {
+        RepaintRow(row);
+        return 0;
+    }
+    ++ScrollOffset;
+    ShiftSlots(true);
+    RepaintRow(row);
+    RepaintColumn(CurrentColumn);
+    RepaintHeaders();
+    return 0;
+}
+
+uint16_t MoveLeft() {
+    if (!GridHasRows() || CurrentColumn == 0) {
+        ScrBeep(0);
+        return 0;
+    }
+    --CurrentColumn;
+    const uint16_t row = static_cast<uint16_t>(GridWindow->iSelected);
+    if (CurrentColumn > ScrollOffset || ScrollOffset == 0) {
+        RepaintRow(row);
+        return 0;
+    }
+    --ScrollOffset;
+    ShiftSlots(false);
+    RepaintRow(row);
+    RepaintColumn(CurrentColumn);
+    RepaintHeaders();
+    return 0;
+}
+
+void JumpLeft() {
+    if (!CurrentGame || ScrollOffset == 0) return;
+    CurrentColumn = 0;
+    ScrollOffset = 0;
+    RepaintHeaders();
+    RepaintAll();
+}
+
+void JumpRight() {
+    if (!CurrentGame || ColumnCount <= VisibleColumns ||
+        ScrollOffset >= ColumnCount - VisibleColumns)
+        return;
+    ScrollOffset = static_cast<uint16_t>(ColumnCount - VisibleColumns);
+    CurrentColumn = static_cast<uint16_t>(ColumnCount - 1);
+    RepaintHeaders();
+    RepaintAll();
+}

@@ -1,0 +1,21 @@
+// Helpers shared by the grid's source files.
+#pragma once
+#include <cstdint>
+
+#include "grid/grid.h"
+
+// The word a column shows for a planet row: a planet field, or for a ship
+// column the fleet-table word of its race and design at the planet's slot.
+// False when there is none (no file, the name column, or a slot outside the
+// fleet tables); CellSet then changes nothing.
+bool CellGet(uint16_t planet, const ColumnDef* def, uint16_t* value);
+bool CellSet(uint16_t planet, const ColumnDef* def, uint16_t value);
+// The field offset of a kind (kinds that name a planet word).
+uint16_t KindOffset(uint16_t kind);
+// The enumeration of a choice kind, or null.
+const char* const* KindEnum(uint16_t kind);
+// The planet name as a terminated string of at most 11 characters.
+void PlanetName(uint16_t planet, char out[13]);
+// Screen position of a grid client cell.
+uint16_t GridScreenRow(uint16_t clientRow);
+uint16_t GridScreenCol(uint16_t clientCol);
