@@ -161,9 +161,9 @@ KeyCode KeyGetOneOf(const char* chars, const char* scans) {
     for (;;) {
         KeyCode code = KeyGet(true);
         if (code < 256) {
-            if (code != 0 && std::memchr(chars, int(code), nChars)) return code;
+            if (nChars && std::memchr(chars, int(code), nChars)) return code;
         } else if (code < 512) {
-            if (std::memchr(scans, int(code - 256), nScans)) return code;
+            if (nScans && std::memchr(scans, int(code - 256), nScans)) return code;
         }
         ScrBeep(0);
     }
