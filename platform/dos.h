@@ -78,3 +78,19 @@ uint16_t DosError(uint16_t flag);
 // The root and separator that compose a path: "/" and '/'.
 extern const char DosRootPrefix[];
 extern const char DosPathSep;
+// The letter of drive number `drive` (1 = the first), as a picker shows it:
+// '/' for the one drive here.  0 for a drive that does not exist.
+char DosDriveLetter(uint16_t drive);
+// The drive number of a letter from DosDriveLetter, 0 when there is none.
+uint16_t DosDriveNumber(char letter);
+
+// For tests.  The start directory that DosQCurDir reports (an absolute
+// path; null goes back to the real one).  The fault hook is asked before
+// each directory is opened ("find", the search's directory) and before the
+// current directory is reported ("curdir"); a non-zero errno it returns
+// makes that call fail as if the system had answered it.
+void DosSetStartDir(const char* absolutePath);
+using DosFaultHook = int (*)(const char* operation, const char* path);
+void DosSetFaultHook(DosFaultHook hook);
+// The system error code for an errno value, as the directory services give it.
+uint16_t DosErrorFromErrno(int err);
