@@ -84,8 +84,16 @@ uint32_t g_freeRoom = 0;
 uint16_t g_built = 0;
 uint16_t g_position = 0;
 uint16_t g_lastErr = 0;
-std::string g_failText;
-std::string g_message;
+// Built on first use, so that the parser also works for callers that run
+// before this file's objects are constructed.
+std::string& FailText() {
+    static std::string text;
+    return text;
+}
+std::string& Message() {
+    static std::string text;
+    return text;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsSwitch(char c) { return c == '-' || c == '/'; }
@@ -98,7 +106,7 @@ const char* SkipBlanks(const char* p) {
 
 void SetError(uint16_t code, const char* text) {
     g_lastErr = code;
-    g_failText.assign(text ? text : "");
+    FailText().assign(text ? text : "");
 }
 
 int16_t CurrentPosition() { return static_cast<int16_t>(static_cast<uint16_t>(g_position - 1)); }
@@ -424,14 +432,15 @@ const char* ArgGet(const char* name, int16_t index) {
 
 const char* ArgGetErr() {
     const char* text = g_lastErr < sizeof kErrText / sizeof kErrText[0] ? kErrText[g_lastErr] : "";
-    const char* w = SkipBlanks(g_failText.c_str());
+    const char* w = SkipBlanks(FailText().c_str());
     const char* e = w;
     while (*e && !IsBlank(*e)) ++e;
-    g_message.assign(text);
-    g_message += " : \"";
-    g_message.append(w, e);
-    g_message += '"';
-    return g_message.c_str();
+    std::string& msg = Message();
+    msg.assign(text);
+    msg += " : \"";
+    msg.append(w, e);
+    msg += '"';
+    return msg.c_str();
 }
 
 uint16_t ArgGetErrNum() { return g_lastErr; }

@@ -1,0 +1,122 @@
+// The program's command line: usage text, parse errors and the settings,
+// each run in a child that parses one command line.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "platform/platform.h"
+#include "tests/base/child.h"
+
+namespace {
+
+const char* const kUsageBody =
+    "USAGE: QUIB [options] [savefile]\n\n"
+    "WHERE: [options]  Are 0 or more of:\n\n"
+    "         /Lines=# .. Set Number of screen lines (25, 28, 50)\n"
+    "         /old ...... Save files are from KRV ver 1.0 (default is auto detect)\n"
+    "         /new ...... Save files are from KRV ver 1.2 or 1.3 (default is auto detect)\n"
+    "         /? ........ This help\n\n"
+    "       [savefile]  If specified is loaded immediately.  Korvane\n"
+    "             save files are of the form save?.GAM where ? is 1 through 7.\n";
+
+// Parses the words as the program's command line; when the parse returns,
+// prints the settings.
+ChildResult RunCommandLine(const std::vector<std::string>& words) {
+    return RunInChild([&] {
+        std::vector<char*> argv{const_cast<char*>("quib")};
+        for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+        argv.push_back(nullptr);
+        ParseCommandLine(static_cast<int>(argv.size() - 1), argv.data());
+        std::printf("debug=%d release=%u lines=%u file=%s%s|screen=%d", AppSettings.debug,
+                    AppSettings.releaseOption, AppSettings.requestedLines,
+                    AppSettings.haveFile ? "yes:" : "no", AppSettings.startupFile.c_str(),
+                    PlatStarted() ? 1 : 0);
+    });
+}
+
+void ExpectUsage(const ChildResult& r) {
+    EXPECT_EQ(r.status, 0);
+    size_t banner = r.out.find("\n\n");
+    ASSERT_NE(banner, std::string::npos) << r.out;
+    // The banner carries the build date ("Jan 06 1994") and time ("14:03:26").
+    EXPECT_TRUE(std::regex_match(r.out.substr(0, banner + 2),
+                                 std::regex("QUIB     Korvane Save File Editor          v1\\.1  "
+                                            "[A-Z][a-z][a-z] [0-3][0-9] [0-9]{4}  "
+                                            "[0-2][0-9]:[0-5][0-9]:[0-6][0-9]\n\n")))
+        << r.out.substr(0, banner);
+    EXPECT_EQ(r.out.substr(banner + 2), kUsageBody);
+}
+
+TEST(CommandLine, HelpPrintsTheUsageAndEnds) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"/?"}, {"/help"}, {"-?"}, {"/h"}, {"/HELP"}, {"save1.gam", "/old", "/?"}, {"/old", "/he"},
+    };
+    for (const auto& words : lines) {
+        SCOPED_TRACE(words.front());
+        ChildResult r = RunCommandLine(words);
+        ExpectUsage(r);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(CommandLine, ParseErrorPrintsTheReasonThenTheUsage) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"/lines"}, "Parameter in bad form : \"lines\"\n"},
+        {{"/lines", "/old"}, "Value expected but not found : \"lines\"\n"},
+        {{"/debugger"}, "Unknown Parameter, or, argument required for : \"debugger\"\n"},
+        {{"save1.gam", "/x"}, "Unknown Parameter, or, argument required for : \"x\"\n"},
+        // A value may not begin with a switch character.
+        {{"/lines=-1"}, "Value expected but not found : \"lines=-1\"\n"},
+        // An error is reported even when help was asked for first.
+        {{"/?", "/zzz"}, "Unknown Parameter, or, argument required for : \"zzz\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        ChildResult r = RunCommandLine(c.words);
+        EXPECT_EQ(r.err, c.err);
+        ExpectUsage(r);
+    }
+}
+
+TEST(CommandLine, Settings) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* settings;
+    };
+    const Case cases[] = {
+        {{}, "debug=0 release=0 lines=0 file=no"},
+        {{"/old"}, "debug=0 release=1 lines=0 file=no"},
+        {{"/new"}, "debug=0 release=2 lines=0 file=no"},
+        {{"/old", "/new"}, "debug=0 release=2 lines=0 file=no"},
+        {{"/new", "/old"}, "debug=0 release=2 lines=0 file=no"},
+        {{"/debug"}, "debug=1 release=0 lines=0 file=no"},
+        {{"/d", "/DEBUG"}, "debug=2 release=0 lines=0 file=no"},
+        {{"/l=50"}, "debug=0 release=0 lines=50 file=no"},
+        {{"/lines", "28"}, "debug=0 release=0 lines=28 file=no"},
+        {{"/Lines=25", "/lines=50"}, "debug=0 release=0 lines=25 file=no"},
+        {{"/lines=+43"}, "debug=0 release=0 lines=43 file=no"},
+        {{"/lines=abc"}, "debug=0 release=0 lines=0 file=no"},
+        {{"/lines=12abc"}, "debug=0 release=0 lines=12 file=no"},
+        {{"/lines=70000"}, "debug=0 release=0 lines=4464 file=no"},
+        {{"/lines=99999999999999999999"}, "debug=0 release=0 lines=65535 file=no"},
+        {{"save1.gam"}, "debug=0 release=0 lines=0 file=yes:save1.gam"},
+        {{"save1.gam", "save2.gam", "/new"}, "debug=0 release=2 lines=0 file=yes:save1.gam"},
+        {{"/o", "DIR/SAVE3.GAM", "/l:50"}, "debug=0 release=1 lines=50 file=yes:DIR/SAVE3.GAM"},
+    };
+    for (const Case& c : cases) {
+        ChildResult r = RunCommandLine(c.words);
+        EXPECT_EQ(r.status, kChildReturned);
+        // Nothing is printed, and the screen is left alone.
+        EXPECT_EQ(r.out, std::string(c.settings) + "|screen=0");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+}  // namespace
