@@ -119,17 +119,30 @@ struct SaveGame {
 extern uint16_t PlanetCountInFile;
 extern uint16_t PlanetRecordsRead;
 
-// The fleet-table word for a planet slot and design, or null when the slot or
-// indices lie outside the tables.
+// The fleet-table word for a planet slot and design, or null when the race,
+// slot (>= 108) or design (>= 6) lies outside the tables, or when the file did
+// not supply that word (a short file): such a cell shows and edits nothing.
 uint16_t* FleetWord(uint16_t race, uint16_t slot, uint16_t design);
 
 // releaseOption: 0 detect, 1 force 1.0, 2 force 1.2/1.3.  False when the
-// file is too short to hold the count word.
+// file is too short to hold the count word; the count is then 0.  The count
+// is cut to 108 (the model's planet slots); it is also stored in
+// PlanetCountInFile.  Detection takes layout 2 when the word at 58048 is a
+// galaxy size (24, 48, 70, 108) unless the word at 58070 is one too and the
+// file is exactly 59036 bytes long (the length of every 1.2/1.3 save).
 bool DetectLayout(FILE* f, uint16_t releaseOption, uint16_t* layout, uint16_t* planetCount);
+// Reads up to planetCount (at most 108) whole records from offset 0, setting
+// each slot index; PlanetRecordsRead follows.  Returns the records read.
 uint16_t ReadPlanets(FILE* f, uint16_t planetCount, PlanetRecord* planets);
+// 1 + the highest owner below 8, at most 6 (the model's races).
 uint16_t RaceCount(const PlanetRecord* planets, uint16_t recordsRead);
+// Clears the known flags of all six races, then sets those of the races
+// below raceCount from the file.
 void ReadKnownTech(FILE* f, uint16_t raceCount);
+// Empties all six race blocks, then reads those below raceCount; the design
+// count is cut to 6 and to the designs the file held whole.
 void ReadRaceBlocks(FILE* f, uint16_t raceCount);
+// Empties the race area (for a release 1.0 file); the known flags stay.
 void ClearRaceArea();
 
 // Result of WritePlanets.
@@ -138,8 +151,11 @@ enum : int {
     WriteBadSlots = -2,    // slot indices are not exactly 0..n-1: nothing written
 };
 // Returns WriteOk, WriteBadSlots, or the array index of the record whose
-// write failed.
+// write failed (each record is flushed, so a full device shows there).
 int WritePlanets(FILE* f, const PlanetRecord* planets, uint16_t recordsRead);
-// False when a seek or write failed.
+// False when a seek, write or flush failed.  Only what the last read took
+// from the file is written back: a race's technologies when its whole
+// technology area was in the file, and as many design and fleet bytes as
+// were read.  A short file is never extended.
 bool WriteKnownTech(FILE* f, uint16_t raceCount);
 bool WriteRaceBlocks(FILE* f, uint16_t raceCount);
