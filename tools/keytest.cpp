@@ -1,0 +1,221 @@
+// keytest: shows what the terminal sends for each key and what the editor
+// makes of it: the raw bytes, the character/scan-code pair, the key code
+// and its name.  Ctrl-C, or Esc three times in a row, quits.
+//
+// It puts /dev/tty into raw mode itself and feeds the bytes to the same
+// decoder the editor's terminal screen uses, with the same wait after a
+// lone Esc, so a user can report exactly what a terminal sends.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "lib/Kbd0/kbd0.h"
+#include "platform/cp437.h"
+#include "platform/keydecode.h"
+
+namespace {
+
+int g_tty = -1;
+termios g_saved;
+bool g_raw = false;
+
+// Saves xterm's "meta sends escape" setting, turns it on, and puts it back.
+const char kSetup[] = "\x1b[?1036s\x1b[?1036h";
+const char kRestore[] = "\x1b[?1036r";
+
+void Put(const std::string& s) {
+    const char* p = s.data();
+    size_t left = s.size();
+    while (left) {
+        ssize_t n = write(g_tty, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        p += n;
+        left -= size_t(n);
+    }
+}
+
+void Restore() {
+    if (!g_raw) return;
+    ssize_t ignored = write(g_tty, kRestore, sizeof kRestore - 1);
+    (void)ignored;
+    tcsetattr(g_tty, TCSAFLUSH, &g_saved);
+    g_raw = false;
+}
+
+void OnSignal(int sig) {
+    Restore();   // write and tcsetattr only: safe in a handler
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// ---- Key names ----------------------------------------------------------------
+
+struct Name {
+    KeyCode code;
+    const char* name;
+};
+constexpr Name kNames[] = {
+    {KeyBackspace, "Backspace"}, {KeyTab, "Tab"}, {KeyEnter, "Enter"}, {KeyEsc, "Esc"},
+    {KeySpace, "Space"}, {KeyAltEnter, "Alt-Enter"}, {KeyAltMinus, "Alt-minus"},
+    {KeyHome, "Home"}, {KeyUp, "Up"}, {KeyPgUp, "PgUp"}, {KeyLeft, "Left"},
+    {KeyRight, "Right"}, {KeyEnd, "End"}, {KeyDown, "Down"}, {KeyPgDn, "PgDn"},
+    {KeyIns, "Ins"}, {KeyDel, "Del"}, {KeyCtrlLeft, "Ctrl-Left"}, {KeyCtrlRight, "Ctrl-Right"},
+    {KeyCtrlEnd, "Ctrl-End"}, {KeyCtrlHome, "Ctrl-Home"}, {KeyCtrlUp, "Ctrl-Up"},
+    {KeyCtrlDown, "Ctrl-Down"}, {256 + 0x84, "Ctrl-PgUp"}, {256 + 0x76, "Ctrl-PgDn"},
+    {256 + 0x92, "Ctrl-Ins"}, {256 + 0x93, "Ctrl-Del"}, {256 + 0x0F, "Shift-Tab"},
+    {256 + 0x94, "Ctrl-Tab"}, {256 + 0xA5, "Alt-Tab"}, {256 + 0x0E, "Alt-Backspace"},
+    {256 + 0x01, "Alt-Esc"}, {256 + 0x4C, "keypad 5"}, {256 + 0x97, "Alt-Home"},
+    {256 + 0x98, "Alt-Up"}, {256 + 0x99, "Alt-PgUp"}, {256 + 0x9B, "Alt-Left"},
+    {256 + 0x9D, "Alt-Right"}, {256 + 0x9F, "Alt-End"}, {256 + 0xA0, "Alt-Down"},
+    {256 + 0xA1, "Alt-PgDn"}, {256 + 0xA2, "Alt-Ins"}, {256 + 0xA3, "Alt-Del"},
+    {256 + 0x83, "Alt-="},
+};
+
+// Letters and punctuation by their US scan code, for the Alt names.
+const char kScanChars[] =
+    "\0\0" "1234567890-=\0\0" "qwertyuiop[]\0\0" "asdfghjkl;'`\0\\" "zxcvbnm,./";
+
+std::string KeyName(KeyCode code) {
+    for (const Name& n : kNames)
+        if (n.code == code) return n.name;
+    char buf[48];
+    if (code >= 256) {
+        unsigned s = code - 256;
+        if (s >= 0x3B && s <= 0x44) return "F" + std::to_string(s - 0x3A);
+        if (s >= 0x54 && s <= 0x5D) return "Shift-F" + std::to_string(s - 0x53);
+        if (s >= 0x5E && s <= 0x67) return "Ctrl-F" + std::to_string(s - 0x5D);
+        if (s >= 0x68 && s <= 0x71) return "Alt-F" + std::to_string(s - 0x67);
+        if (s >= 0x85 && s <= 0x8C) {
+            static const char* const kF11[] = {"F11", "F12", "Shift-F11", "Shift-F12",
+                                               "Ctrl-F11", "Ctrl-F12", "Alt-F11", "Alt-F12"};
+            return kF11[s - 0x85];
+        }
+        if (s >= 0x78 && s <= 0x81) return "Alt-" + std::to_string((s - 0x77) % 10);
+        if (s < sizeof kScanChars - 1 && kScanChars[s]) {
+            char c = kScanChars[s];
+            if (c >= 'a' && c <= 'z') c = char(c - 32);
+            return std::string("Alt-") + c;
+        }
+        std::snprintf(buf, sizeof buf, "extended key 0x%02X", s);
+        return buf;
+    }
+    if (code >= 1 && code <= 26) return std::string("Ctrl-") + char('A' + code - 1);
+    if (code < 32 || code == 127) {
+        std::snprintf(buf, sizeof buf, "control code %u", unsigned(code));
+        return buf;
+    }
+    if (code < 127) return std::string("'") + char(code) + "'";
+    // A code page 437 byte: show its glyph.
+    uint32_t u = Cp437ToUnicode(uint8_t(code));
+    std::string glyph;
+    if (u < 0x800) {
+        glyph += char(0xC0 | (u >> 6));
+        glyph += char(0x80 | (u & 0x3F));
+    } else {
+        glyph += char(0xE0 | (u >> 12));
+        glyph += char(0x80 | ((u >> 6) & 0x3F));
+        glyph += char(0x80 | (u & 0x3F));
+    }
+    std::snprintf(buf, sizeof buf, "CP437 0x%02X ", unsigned(code));
+    return buf + glyph;
+}
+
+// ---- The loop -------------------------------------------------------------------
+
+bool WaitForInput(int ms) {
+    pollfd p{g_tty, POLLIN, 0};
+    int r;
+    do r = poll(&p, 1, ms);
+    while (r < 0 && errno == EINTR);
+    return r > 0;
+}
+
+void Show(unsigned number, const uint8_t* bytes, size_t n, KeyPair pair) {
+    std::string line = "#" + std::to_string(number) + "  bytes:";
+    char buf[64];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, " %02x", bytes[i]);
+        line += buf;
+    }
+    while (line.size() < 40) line += ' ';
+    if (pair.ch == 0 && pair.scan == 0) {
+        line += "  no key (dropped)";
+    } else {
+        KeyCode code = (pair.ch == 0 || pair.ch == 0xE0) ? KeyCode(256 + pair.scan) : pair.ch;
+        std::snprintf(buf, sizeof buf, "  pair %02x %02x  code %u  ", pair.ch, pair.scan,
+                      unsigned(code));
+        line += buf + KeyName(code);
+    }
+    Put(line + "\r\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        std::printf("usage: keytest\n"
+                    "Shows the bytes each key sends and the key code the editor reads.\n"
+                    "Ctrl-C, or Esc three times in a row, quits.\n");
+        return std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ? 0 : 2;
+    }
+    g_tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (g_tty < 0 || tcgetattr(g_tty, &g_saved) != 0) {
+        std::fprintf(stderr, "keytest: no terminal to read keys from (/dev/tty): %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) signal(sig, OnSignal);
+    termios raw = g_saved;
+    cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(g_tty, TCSAFLUSH, &raw) != 0) {
+        std::fprintf(stderr, "keytest: cannot set raw mode: %s\n", std::strerror(errno));
+        return 1;
+    }
+    g_raw = true;
+    Put(kSetup);
+    const char* term = std::getenv("TERM");
+    Put(std::string("keytest: TERM=") + (term ? term : "(unset)") +
+        ". Press keys to see what they send.\r\n"
+        "Ctrl-C, or Esc three times in a row, quits.\r\n");
+
+    uint8_t buf[256];
+    size_t len = 0;
+    unsigned number = 0;
+    int escapes = 0;
+    bool quit = false;
+    while (!quit) {
+        // Decode what is there; wait briefly for the rest of a sequence.
+        while (len > 0 && !quit) {
+            KeyPair pair{0, 0};
+            size_t used = KeyDecode(buf, len, false, &pair);
+            if (used == 0) {
+                if (len < sizeof buf && WaitForInput(KeyEscWaitMs)) break;
+                used = KeyDecode(buf, len, true, &pair);
+            }
+            Show(++number, buf, used, pair);
+            std::memmove(buf, buf + used, len - used);
+            len -= used;
+            if (pair.ch == 3) quit = true;
+            escapes = (pair.ch == 27) ? escapes + 1 : 0;
+            if (escapes == 3) quit = true;
+        }
+        if (quit) break;
+        ssize_t n = read(g_tty, buf + len, sizeof buf - len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        len += size_t(n);
+    }
+    Restore();
+    return 0;
+}
