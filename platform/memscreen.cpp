@@ -20,6 +20,7 @@ uint64_t g_clock = 0;
 uint16_t g_maxRows = 25;
 void (*g_exitHook)(int) = nullptr;
 void (*g_noKeysHook)() = nullptr;
+void (*g_idlePollHook)() = nullptr;
 
 bool Inside(uint16_t row, uint16_t col) {
     return row < PlatScreen().rows && col < ScreenCols;
@@ -100,13 +101,14 @@ void MemScrSetMaxRows(uint16_t rows) {
 
 void MemScrSetExitHook(void (*hook)(int status)) { g_exitHook = hook; }
 void MemScrSetNoKeysHook(void (*hook)()) { g_noKeysHook = hook; }
+void MemScrSetIdlePollHook(void (*hook)()) { g_idlePollHook = hook; }
 
 // ---- What the services call -------------------------------------------------
 
 void MemReadKey(KeyPair* key) {
     if (g_keys.empty()) {
         if (g_noKeysHook) g_noKeysHook();
-        PlatExit(99);
+        if (g_keys.empty()) PlatExit(99);
     }
     *key = g_keys.front();
     g_keys.pop_front();
@@ -117,6 +119,7 @@ bool MemKeyWaiting() {
         --g_noKeyPolls;
         return false;
     }
+    if (g_keys.empty() && g_idlePollHook) g_idlePollHook();
     return !g_keys.empty();
 }
 

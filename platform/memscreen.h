@@ -42,6 +42,11 @@ void MemScrSetMaxRows(uint16_t rows);
 // (a test typically records the screen and calls _exit).  Without a hook,
 // PlatExit calls _exit(status).
 void MemScrSetExitHook(void (*hook)(int status));
-// Called when a key is read and the queue is empty; must not return.
-// Without a hook that is PlatExit(99).
+// Called when a key is read and the queue is empty.  It may queue more keys
+// and return, and the read goes on with them; when it returns with the queue
+// still empty (or there is no hook) the program ends with PlatExit(99).
 void MemScrSetNoKeysHook(void (*hook)());
+// Called when the waiting test finds the queue empty (not while no-key polls
+// set by MemScrNoKeyPolls are counting down); it may end the run there, e.g.
+// to look at a screen that only shows while the program polls.
+void MemScrSetIdlePollHook(void (*hook)());
