@@ -124,8 +124,18 @@ TEST(Window, ShadowOutsideTheScreenIsNeitherSavedNorDrawn) {
                         ASSERT_EQ(now[at + 1], before[at + 1]) << r << "," << c;
                     }
                 }
+            // Cells left of the window changed while it is open keep their new
+            // contents: a window at the right edge saved nothing past it.
+            std::vector<uint8_t> want = before;
+            if (w->uCol > 0) {
+                for (uint16_t r = 0; r < 25; ++r) {
+                    ScrWriteText(nullptr, r, 0, JustLeft, 0x4100, "Z");
+                    want[r * 160] = 'Z';
+                    want[r * 160 + 1] = 0x41;
+                }
+            }
             ScrDestroyWindow(w);
-            EXPECT_TRUE(ModelBytes() == before);
+            EXPECT_TRUE(ModelBytes() == want);
         });
     }
 }
