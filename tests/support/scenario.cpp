@@ -20,6 +20,8 @@ FILE* g_out = nullptr;
 FILE* g_err = nullptr;
 uint16_t g_rows = 0;
 const Scenario* g_scenario = nullptr;
+size_t g_next = 0;            // next script entry
+bool g_typeAtPoll = false;    // a wait ran out: the next key arrives at a poll
 
 class Writer {
 public:
@@ -104,7 +106,7 @@ std::string Slurp(FILE* f) {
         w.Put(t.freq);
         w.Put(t.ms);
     }
-    w.Put<uint64_t>(MemScrKeysLeft());
+    w.Put<uint64_t>(MemScrKeysLeft() + (g_scenario ? g_scenario->keys.size() - g_next : 0));
     w.Str(Slurp(g_out));
     w.Str(Slurp(g_err));
     w.Str(probe);
@@ -113,7 +115,35 @@ std::string Slurp(FILE* f) {
 }
 
 void OnExit(int status) { Report(status, false); }
-void OnNoKeys() { Report(-1, true); }
+
+bool IsWait(uint16_t code) { return code > ScriptWaitBase && code < ScriptWaitBase + 4096; }
+
+// The program reads a key and none is queued: type the next one.
+void OnNoKeys() {
+    const auto& keys = g_scenario->keys;
+    while (g_next < keys.size() && IsWait(keys[g_next])) ++g_next;   // a read ends a wait
+    if (g_next >= keys.size()) Report(-1, true);
+    g_typeAtPoll = false;
+    MemScrQueueKey(keys[g_next++]);
+}
+
+// The program asks whether a key waits and none is queued.
+void OnIdlePoll() {
+    const auto& keys = g_scenario->keys;
+    if (g_typeAtPoll) {
+        g_typeAtPoll = false;
+        if (g_next >= keys.size()) Report(-1, true);
+        MemScrQueueKey(keys[g_next++]);
+        return;
+    }
+    if (g_next >= keys.size()) Report(-1, true);
+    if (IsWait(keys[g_next])) {
+        // This poll is the first of the n that find nothing.
+        const unsigned n = keys[g_next++] - ScriptWaitBase;
+        MemScrNoKeyPolls(n - 1);
+        g_typeAtPoll = true;
+    }
+}
 
 // Child process: never returns.
 [[noreturn]] void RunChild(const Scenario& s) {
@@ -131,7 +161,7 @@ void OnNoKeys() { Report(-1, true); }
     PlatStartMemory(s.rows, s.color);
     MemScrSetExitHook(OnExit);
     MemScrSetNoKeysHook(OnNoKeys);
-    MemScrQueueKeys(s.keys);
+    MemScrSetIdlePollHook(OnIdlePoll);
     if (s.setup) s.setup();
 
     if (s.body) {

@@ -11,11 +11,19 @@
 //
 // Every run forks: the library keeps module-level state, so each case starts
 // from a fresh copy of the test process.  The child starts the memory
-// backend (rows x 80, colour or monochrome), queues the keys, and runs
-// QuibMain with "quib" and the arguments (or `body` when set).  The run ends
-// when the program calls PlatExit (the exit hook) or reads a key after the
-// script ran out (the no-keys hook): either way the child sends the final
-// screen, cursor, tones, exit status and captured output to the parent
+// backend (rows x 80, colour or monochrome) and runs QuibMain with "quib" and
+// the arguments (or `body` when set).
+//
+// Keys are typed as a patient user types them: one key at a time, each only
+// when the program reads a key, so the type-ahead flush of a prompt never
+// eats the script.  A test for what happens while the program polls for a
+// key (the About page's spinner) puts ScriptWait(n) in the script: the next n
+// polls find no key, and the key after the wait is typed at the poll after
+// them (with nothing after the wait the run ends at that poll).
+//
+// The run ends when the program calls PlatExit (the exit hook), or reads or
+// polls for a key after the script is used up: either way the child sends the
+// final screen, cursor, tones, exit status and captured output to the parent
 // through a pipe.  A child that crashes or hangs (60 s alarm) comes back with
 // `completed` false and the signal that ended it.
 #pragma once
@@ -31,8 +39,9 @@ struct Scenario {
     uint16_t rows = 25;
     bool color = true;
     std::vector<std::string> args;   // argv[1..]
-    std::vector<uint16_t> keys;      // KeyCodes: 1-255 ordinary, 256 + scan extended
-    // Runs in the child after the backend started and the keys were queued,
+    std::vector<uint16_t> keys;      // KeyCodes: 1-255 ordinary, 256 + scan extended;
+                                     // ScriptWait(n) entries
+    // Runs in the child after the backend started, before the program
     // before the program (e.g. MemScrNoKeyPolls, MemScrSetMaxRows).
     std::function<void()> setup;
     // Runs in the child in place of QuibMain when set (e.g. StartUp() and a
@@ -72,6 +81,10 @@ struct ScenarioResult {
 };
 
 ScenarioResult RunScenario(const Scenario& s);
+
+// A script entry: the next n polls for a waiting key find none (1 <= n < 4096).
+constexpr uint16_t ScriptWaitBase = 0xE000;
+constexpr uint16_t ScriptWait(uint16_t n) { return static_cast<uint16_t>(ScriptWaitBase + n); }
 
 // Key script helpers: each byte of text as an ordinary key; a list of codes.
 std::vector<uint16_t> Keys(const std::string& text);
