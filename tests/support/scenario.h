@@ -42,7 +42,7 @@ struct Scenario {
     std::vector<uint16_t> keys;      // KeyCodes: 1-255 ordinary, 256 + scan extended;
                                      // ScriptWait(n) entries
     // Runs in the child after the backend started, before the program
-    // before the program (e.g. MemScrNoKeyPolls, MemScrSetMaxRows).
+    // (e.g. MemScrSetMaxRows).
     std::function<void()> setup;
     // Runs in the child in place of QuibMain when set (e.g. StartUp() and a
     // single command); it should end through PlatExit or the key script.
