@@ -1,24 +1,359 @@
-// The terminal backend (being written).
-#include <string>
+// The terminal backend: the screen model mirrored to the controlling
+// terminal (/dev/tty), keys read from it, and the terminal's state restored
+// at every way out of the program.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
 
 #include "platform/backend.h"
+#include "platform/keydecode.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
+#include "platform/termrender.h"
+
+namespace {
+
+int g_fd = -1;
+int g_wake[2] = {-1, -1};        // the resize handler writes here
+struct termios g_saved;          // the terminal's mode as found
+volatile sig_atomic_t g_up = 0;  // 1 while the terminal is taken over
+uint16_t g_startRows = 25;
+int g_defaultRows = 0, g_defaultCols = 0;   // terminfo's size, when the terminal tells none
+TermRenderer* g_render = nullptr;
+std::vector<uint8_t> g_in;       // bytes read and not yet decoded
+std::deque<KeyPair> g_ready;     // keys decoded and not yet read
+
+// The prepared restore bytes, written as one buffer (also from a signal
+// handler, so it is a plain array filled before the screen comes up).
+char g_restore[1024];
+size_t g_restoreLen = 0;
+
+// Signals after which the terminal is given back before the process dies.
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                 SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+
+// What taking over the terminal sends, and what gives it back.  Sent in
+// this order at start; the "off" strings go out in the reverse order at
+// the end.  The raw input mode is the first step on and the last one off.
+struct Step {
+    std::string on, off;
+};
+std::vector<Step> g_steps;
+
+void WriteAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        p += w;
+        n -= size_t(w);
+    }
+}
+
+// Async-signal-safe: one write, the saved mode back, pending input dropped.
+// Each step runs whether or not the one before it worked.
+void Restore() {
+    if (!g_up) return;
+    g_up = 0;
+    int saved = errno;
+    WriteAll(g_fd, g_restore, g_restoreLen);
+    tcsetattr(g_fd, TCSANOW, &g_saved);
+    tcflush(g_fd, TCIFLUSH);
+    errno = saved;
+}
+
+void OnFatalSignal(int sig) {
+    Restore();
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+    raise(sig);   // delivered with the default action once the handler returns
+}
+
+void OnResize(int) {
+    int saved = errno;
+    char c = 'r';
+    if (write(g_wake[1], &c, 1) < 0) {
+    }
+    errno = saved;
+}
+
+void AtExit() { Restore(); }
+
+bool Utf8Locale() {
+    // Asks the environment's locale without changing the program's own.
+    const char* cur = setlocale(LC_CTYPE, nullptr);
+    std::string keep = cur ? cur : "C";
+    bool utf8 = false;
+    if (setlocale(LC_CTYPE, "")) {
+        const char* cs = nl_langinfo(CODESET);
+        utf8 = cs && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "utf8") == 0);
+    }
+    setlocale(LC_CTYPE, keep.c_str());
+    return utf8;
+}
+
+void TerminalSize(int* rows, int* cols) {
+    struct winsize ws;
+    if (ioctl(g_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        *rows = ws.ws_row;
+        *cols = ws.ws_col;
+        return;
+    }
+    *rows = g_defaultRows > 0 ? g_defaultRows : 24;
+    *cols = g_defaultCols > 0 ? g_defaultCols : 80;
+}
+
+// A resize seen: the model is repainted, clipped to the new size.
+void TakeResize() {
+    char buf[64];
+    bool seen = false;
+    while (read(g_wake[0], buf, sizeof buf) > 0) seen = true;
+    if (!seen) return;
+    int rows, cols;
+    TerminalSize(&rows, &cols);
+    g_render->SetSize(rows, cols);
+}
+
+void Present() {
+    TakeResize();
+    std::string out;
+    g_render->Render(PlatScreen(), &out);
+    if (!out.empty()) WriteAll(g_fd, out.data(), out.size());
+}
+
+// The terminal went away (end of input or a read error): nothing more can
+// be read or shown.
+[[noreturn]] void TerminalLost() { PlatExit(1); }
+
+// Waits up to timeoutMs (-1: no limit) for input; reads what is there.
+// True when bytes arrived.  A resize on the way is repainted at once.
+bool Pump(int timeoutMs) {
+    for (;;) {
+        struct pollfd p[2] = {{g_fd, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+        int n = poll(p, 2, timeoutMs);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            TerminalLost();
+        }
+        if (n == 0) return false;
+        if (p[1].revents & POLLIN) {
+            Present();
+            if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+                if (timeoutMs < 0) continue;
+                return false;
+            }
+        }
+        if (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+            uint8_t buf[256];
+            ssize_t r = read(g_fd, buf, sizeof buf);
+            if (r > 0) {
+                g_in.insert(g_in.end(), buf, buf + r);
+                return true;
+            }
+            if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            TerminalLost();
+        }
+    }
+}
+
+void Consume(size_t used, const KeyPair& k) {
+    if (used > g_in.size()) used = g_in.size();
+    g_in.erase(g_in.begin(), g_in.begin() + long(used));
+    if (k.ch != 0 || k.scan != 0) g_ready.push_back(k);
+}
+
+// Decodes every complete key of the bytes read so far.
+void DecodeComplete() {
+    while (!g_in.empty()) {
+        KeyPair k{};
+        size_t used = KeyDecode(g_in.data(), g_in.size(), false, &k);
+        if (used == 0) break;
+        Consume(used, k);
+    }
+}
+
+bool SetRaw() {
+    struct termios raw = g_saved;
+    cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return tcsetattr(g_fd, TCSANOW, &raw) == 0;
+}
+
+void Fail(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    if (g_fd >= 0) close(g_fd);
+    g_fd = -1;
+}
+
+}  // namespace
 
 bool PlatStartTerminal(std::string* error) {
     if (PlatStarted()) return true;
-    if (error) *error = "the terminal screen is not available yet";
-    return false;
+    const char* term = getenv("TERM");
+    if (!term || !*term) {
+        Fail(error, "the terminal type is not set (TERM); a full-screen terminal is needed");
+        return false;
+    }
+    if (std::strcmp(term, "dumb") == 0) {
+        Fail(error, "the terminal type \"dumb\" cannot place the cursor; a full-screen terminal is needed");
+        return false;
+    }
+    g_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (g_fd < 0) {
+        Fail(error, std::string("no terminal to draw on (/dev/tty: ") + std::strerror(errno) + ")");
+        return false;
+    }
+    if (tcgetattr(g_fd, &g_saved) != 0) {
+        Fail(error, std::string("/dev/tty is not a terminal: ") + std::strerror(errno));
+        return false;
+    }
+    TermCaps caps;
+    std::string why;
+    if (!TermLoadCaps(term, g_fd, &caps, &why)) {
+        Fail(error, why);
+        return false;
+    }
+    g_defaultRows = caps.lines;
+    g_defaultCols = caps.cols;
+    const char* noColor = getenv("NO_COLOR");
+    if (noColor && *noColor) caps.colors = TermColors::Mono;
+    caps.glyphs = Utf8Locale() ? TermGlyphs::Utf8
+                  : (!caps.acsc.empty() && !caps.smacs.empty()) ? TermGlyphs::Acs
+                                                               : TermGlyphs::Ascii;
+    if (pipe(g_wake) != 0) {
+        Fail(error, std::string("cannot set up the terminal: ") + std::strerror(errno));
+        return false;
+    }
+    for (int fd : g_wake) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+
+    // The steps, mirrored: each on-string at start, each off-string at the end.
+    g_steps.clear();
+    g_steps.push_back({caps.smcup, caps.rmcup});
+    g_steps.push_back({"\x1b[?1036h", "\x1b[?1036l"});       // Alt arrives as an Esc prefix
+    g_steps.push_back({"", caps.cnorm});                      // the cursor shows again
+    g_steps.push_back({"", caps.rmacs + caps.sgr0});          // plain characters and colours
+    if (caps.linuxConsole) g_steps.push_back({"", "\x1b[10]\x1b[11]"});   // default bell tone
+    std::string on, off;
+    for (const Step& s : g_steps) on += s.on;
+    for (auto it = g_steps.rbegin(); it != g_steps.rend(); ++it) off += it->off;
+    g_restoreLen = off.size() < sizeof g_restore ? off.size() : sizeof g_restore;
+    std::memcpy(g_restore, off.data(), g_restoreLen);
+
+    int rows, cols;
+    TerminalSize(&rows, &cols);
+    g_startRows = uint16_t(rows < 25 ? 25 : rows > ScreenMaxRows ? ScreenMaxRows : rows);
+    static TermRenderer renderer(caps);
+    renderer = TermRenderer(caps);
+    g_render = &renderer;
+    g_render->SetSize(rows, cols);
+
+    ScreenModel& m = PlatScreen();
+    m.rows = g_startRows;
+    m.color = caps.colors != TermColors::Mono;
+    m.curRow = m.curCol = 0;
+    m.cursor = VIOCURSORINFO{6, 7, 1, 0};
+    for (size_t i = 0; i < sizeof m.cells; i += 2) {
+        m.cells[i] = ' ';
+        m.cells[i + 1] = 0x07;
+    }
+
+    // Handlers first, so that a signal during the take-over still restores.
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = OnFatalSignal;
+    for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
+    sa.sa_handler = OnResize;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &sa, nullptr);
+    static bool atexitSet = false;
+    if (!atexitSet) atexit(AtExit);
+    atexitSet = true;
+
+    g_up = 1;
+    if (!SetRaw()) {
+        std::string e = std::strerror(errno);
+        Restore();
+        Fail(error, "cannot switch the terminal to raw input: " + e);
+        return false;
+    }
+    WriteAll(g_fd, on.data(), on.size());
+    PlatSetBackend(PlatBackendKind::Terminal);
+    return true;
 }
-void TermPresent() {}
-void TermReadKey(KeyPair* key) { *key = KeyPair{27, 0}; }
-bool TermKeyWaiting() { return false; }
-void TermBeep(uint16_t, uint16_t) {}
-void TermSleep(uint32_t) {}
-uint16_t TermMaxRows() { return PlatScreen().rows; }
+
+void TermPresent() { Present(); }
+
+void TermReadKey(KeyPair* key) {
+    Present();
+    for (;;) {
+        DecodeComplete();
+        if (!g_ready.empty()) {
+            *key = g_ready.front();
+            g_ready.pop_front();
+            return;
+        }
+        if (g_in.empty()) {
+            Pump(-1);
+            continue;
+        }
+        // An incomplete prefix (a lone Esc so far): wait briefly for the rest.
+        if (!Pump(KeyEscWaitMs)) {
+            KeyPair k{};
+            size_t used = KeyDecode(g_in.data(), g_in.size(), true, &k);
+            Consume(used ? used : 1, k);
+        }
+    }
+}
+
+bool TermKeyWaiting() {
+    Present();
+    while (Pump(0)) {
+    }
+    DecodeComplete();
+    return !g_ready.empty() || !g_in.empty();
+}
+
+void TermBeep(uint16_t freq, uint16_t ms) { g_render->Bell(freq, ms); }
+
+void TermSleep(uint32_t ms) {
+    Present();
+    struct timespec t{time_t(ms / 1000), long(ms % 1000) * 1000000L}, left{};
+    while (nanosleep(&t, &left) != 0 && errno == EINTR) t = left;
+}
+
+uint16_t TermMaxRows() {
+    int rows, cols;
+    TerminalSize(&rows, &cols);
+    if (rows > ScreenMaxRows) rows = ScreenMaxRows;
+    return uint16_t(rows > g_startRows ? rows : g_startRows);
+}
+
 void TermExit(int status) {
+    Restore();
     std::fflush(nullptr);
     _exit(status);
 }

@@ -1,0 +1,304 @@
+// The terminal renderer: compares the model with the frame last sent and
+// writes only the runs of cells that changed, one attribute change at a
+// time, then the cursor.
+#include "platform/termrender.h"
+
+#include <cstring>
+
+#include <term.h>
+#undef lines
+#undef columns
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr uint8_t kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Where a code page 437 box or shade byte has a line-drawing twin in the
+// VT100 alternate character set.
+char AcsFor(uint8_t b) {
+    switch (b) {
+    case 0xC4: case 0xCD: return 'q';
+    case 0xB3: case 0xBA: return 'x';
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return 'l';
+    case 0xBF: case 0xBB: case 0xB7: case 0xB8: return 'k';
+    case 0xC0: case 0xC8: case 0xD3: case 0xD4: return 'm';
+    case 0xD9: case 0xBC: case 0xBD: case 0xBE: return 'j';
+    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return 't';
+    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return 'u';
+    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return 'v';
+    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return 'w';
+    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return 'n';
+    case 0xB0: case 0xB1: case 0xB2: return 'a';
+    case 0xDB: return '0';
+    case 0xF8: return 'f';
+    case 0xF1: return 'g';
+    case 0xF9: case 0xFA: case 0x07: return '~';
+    case 0x04: return '`';
+    case 0xF3: return 'y';
+    case 0xF2: return 'z';
+    case 0xE3: return '{';
+    case 0x9C: return '}';
+    default: return 0;
+    }
+}
+
+void AppendUtf8(uint32_t cp, std::string* out) {
+    if (cp < 0x80) {
+        out->push_back(char(cp));
+    } else if (cp < 0x800) {
+        out->push_back(char(0xC0 | (cp >> 6)));
+        out->push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+        out->push_back(char(0xE0 | (cp >> 12)));
+        out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(char(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::string Cap(const char* name) {
+    char* s = tigetstr(const_cast<char*>(name));
+    if (!s || s == reinterpret_cast<char*>(-1)) return {};
+    return TermStripPadding(s);
+}
+
+}  // namespace
+
+std::string TermStripPadding(const char* cap) {
+    std::string out;
+    if (!cap) return out;
+    for (const char* p = cap; *p; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* q = p + 2;
+            while (*q && (std::strchr("0123456789.*/", *q))) ++q;
+            if (*q == '>') {
+                p = q;
+                continue;
+            }
+        }
+        out.push_back(*p);
+    }
+    return out;
+}
+
+bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) {
+    int err = 0;
+    if (setupterm(const_cast<char*>(term), fd, &err) != 0) {
+        if (error) *error = std::string("unknown terminal type \"") + (term ? term : "") + "\"";
+        return false;
+    }
+    TermCaps c;
+    c.cup = Cap("cup");
+    c.cuf = Cap("cuf");
+    c.clear = Cap("clear");
+    c.sgr0 = Cap("sgr0");
+    c.bold = Cap("bold");
+    c.rev = Cap("rev");
+    c.civis = Cap("civis");
+    c.cnorm = Cap("cnorm");
+    c.smacs = Cap("smacs");
+    c.rmacs = Cap("rmacs");
+    c.acsc = Cap("acsc");
+    c.smcup = Cap("smcup");
+    c.rmcup = Cap("rmcup");
+    std::string bel = Cap("bel");
+    c.bel = bel.empty() ? "\a" : bel;
+    c.am = tigetflag(const_cast<char*>("am")) > 0;
+    c.xenl = tigetflag(const_cast<char*>("xenl")) > 0;
+    bool hardcopy = tigetflag(const_cast<char*>("hc")) > 0;
+    bool generic = tigetflag(const_cast<char*>("gn")) > 0;
+    int colors = tigetnum(const_cast<char*>("colors"));
+    c.lines = tigetnum(const_cast<char*>("lines"));
+    c.cols = tigetnum(const_cast<char*>("cols"));
+    std::string setaf = Cap("setaf");
+    c.colors = setaf.empty() || colors < 8 ? TermColors::Mono
+               : colors < 16              ? TermColors::Eight
+                                          : TermColors::Sixteen;
+    c.linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
+    if (c.cup.empty() || hardcopy || generic) {
+        if (error)
+            *error = std::string("the terminal type \"") + (term ? term : "") +
+                     "\" cannot place the cursor; a full-screen terminal is needed";
+        return false;
+    }
+    *caps = c;
+    return true;
+}
+
+TermRenderer::TermRenderer(const TermCaps& caps) : caps_(caps) {
+    frame_.assign(size_t(ScreenMaxRows) * ScreenCols * 2, 0);
+    ansiCup_ = caps_.cup == "\x1b[%i%p1%d;%p2%dH";
+    ansiCuf_ = caps_.cuf == "\x1b[%p1%dC";
+    BuildTables();
+}
+
+void TermRenderer::BuildTables() {
+    for (int a = 0; a < 256; ++a) {
+        int fg = a & 15, bg = (a >> 4) & 15;
+        std::string s;
+        switch (caps_.colors) {
+        case TermColors::Sixteen:
+            s = "\x1b[" + std::to_string((fg & 8 ? 90 : 30) + kPcToAnsi[fg & 7]) + ";" +
+                std::to_string((bg & 8 ? 100 : 40) + kPcToAnsi[bg & 7]) + "m";
+            break;
+        case TermColors::Eight:
+            s = std::string("\x1b[0;") + (fg & 8 ? "1;" : "") +
+                std::to_string(30 + kPcToAnsi[fg & 7]) + ";" + std::to_string(40 + kPcToAnsi[bg & 7]) +
+                "m";
+            break;
+        case TermColors::Mono: {
+            // Monochrome: dark on light is reverse video, bright is bold.
+            bool reverse = (bg & 7) != 0 && (fg & 7) == 0;
+            s = caps_.sgr0;
+            if (reverse) s += caps_.rev;
+            if (fg & 8) s += caps_.bold;
+            break;
+        }
+        }
+        sgr_[a] = s;
+    }
+    // Which ACS characters the terminal has, by their VT100 names.
+    bool acsHas[128] = {};
+    bool acsUsable = caps_.glyphs == TermGlyphs::Acs && !caps_.smacs.empty() && !caps_.rmacs.empty();
+    std::string acsMap[128];
+    if (acsUsable)
+        for (size_t i = 0; i + 1 < caps_.acsc.size(); i += 2) {
+            unsigned char v = caps_.acsc[i], t = caps_.acsc[i + 1];
+            if (v < 128 && t >= 0x20 && t < 0x7F) {
+                acsHas[v] = true;
+                acsMap[v] = std::string(1, char(t));
+            }
+        }
+    for (int b = 0; b < 256; ++b) {
+        std::string g;
+        glyphAcs_[b] = false;
+        if (caps_.glyphs == TermGlyphs::Utf8) {
+            AppendUtf8(Cp437ToUnicode(uint8_t(b)), &g);
+        } else {
+            char v = AcsFor(uint8_t(b));
+            if (v && acsHas[uint8_t(v)]) {
+                g = acsMap[uint8_t(v)];
+                glyphAcs_[b] = true;
+            } else {
+                g = std::string(1, Cp437ToAscii(uint8_t(b)));
+            }
+        }
+        glyph_[b] = g;
+    }
+}
+
+std::string TermRenderer::GlyphBytes(uint8_t ch) const { return glyph_[ch]; }
+
+void TermRenderer::SetSize(int rows, int cols) {
+    termRows_ = rows > 0 ? rows : 1;
+    termCols_ = cols > 0 ? cols : 1;
+    full_ = true;
+}
+
+void TermRenderer::Bell(uint16_t freq, uint16_t ms) {
+    bell_ = true;
+    bellFreq_ = freq;
+    bellMs_ = ms;
+}
+
+std::string TermRenderer::Move(int row, int col) const {
+    if (row == curRow_ && col == curCol_) return {};
+    if (row == curRow_ && curCol_ >= 0 && col > curCol_ && !caps_.cuf.empty()) {
+        std::string s = ansiCuf_ ? "\x1b[" + std::to_string(col - curCol_) + "C"
+                                 : std::string(tiparm(caps_.cuf.c_str(), col - curCol_));
+        if (s.size() < 6) return s;
+    }
+    if (ansiCup_) {
+        if (row == 0 && col == 0) return "\x1b[H";
+        if (col == 0) return "\x1b[" + std::to_string(row + 1) + "H";
+        return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+    }
+    const char* s = tiparm(caps_.cup.c_str(), row, col);
+    return s ? TermStripPadding(s) : std::string();
+}
+
+void TermRenderer::EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* out) const {
+    if (st->attr != attr) {
+        // Leave the alternate set before an attribute change: sgr0 may or
+        // may not leave it by itself.
+        if (st->acs) {
+            *out += caps_.rmacs;
+            st->acs = false;
+        }
+        *out += sgr_[attr];
+        st->attr = attr;
+    }
+    if (glyphAcs_[ch] != st->acs) {
+        *out += glyphAcs_[ch] ? caps_.smacs : caps_.rmacs;
+        st->acs = glyphAcs_[ch];
+    }
+    *out += glyph_[ch];
+}
+
+void TermRenderer::Render(const ScreenModel& m, std::string* out) {
+    if (m.rows != lastRows_) full_ = true;
+    const int rows = m.rows < termRows_ ? m.rows : termRows_;
+    const int cols = ScreenCols < termCols_ ? int(ScreenCols) : termCols_;
+    const bool full = full_;
+    if (full) {
+        if (state_.acs) *out += caps_.rmacs;
+        *out += caps_.sgr0;
+        *out += caps_.clear;
+        state_ = State{};
+        state_.attr = -1;
+        curRow_ = caps_.clear.empty() ? -1 : 0;
+        curCol_ = caps_.clear.empty() ? -1 : 0;
+        lastRows_ = m.rows;
+        full_ = false;
+    }
+    // The bottom-right cell scrolls a terminal that wraps at once.
+    const bool skipCorner = caps_.am && !caps_.xenl;
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* src = m.cells + size_t(r) * ScreenCols * 2;
+        uint8_t* dst = frame_.data() + size_t(r) * ScreenCols * 2;
+        for (int c = 0; c < cols; ++c) {
+            uint8_t ch = src[c * 2], at = src[c * 2 + 1];
+            if (!full && dst[c * 2] == ch && dst[c * 2 + 1] == at) continue;
+            if (skipCorner && r == termRows_ - 1 && c == termCols_ - 1) continue;
+            if (r != curRow_ || c != curCol_) {
+                std::string mv = Move(r, c);
+                // A short gap of unchanged cells is cheaper to write again.
+                if (r == curRow_ && curCol_ >= 0 && c > curCol_ && c - curCol_ <= 8) {
+                    State s = state_;
+                    std::string through;
+                    for (int g = curCol_; g < c; ++g) EmitCell(src[g * 2], src[g * 2 + 1], &s, &through);
+                    if (through.size() <= mv.size()) {
+                        *out += through;
+                        state_ = s;
+                        mv.clear();
+                    }
+                }
+                *out += mv;
+            }
+            EmitCell(ch, at, &state_, out);
+            dst[c * 2] = ch;
+            dst[c * 2 + 1] = at;
+            curRow_ = r;
+            curCol_ = c + 1;
+            if (curCol_ >= termCols_) curRow_ = curCol_ = -1;   // pending wrap: position unsure
+        }
+    }
+    // The cursor: shown in the model's place when visible and on the terminal.
+    bool show = m.cursor.attr != 0xFFFF && m.curRow < rows && m.curCol < cols;
+    if (show) {
+        *out += Move(m.curRow, m.curCol);
+        curRow_ = m.curRow;
+        curCol_ = m.curCol;
+    }
+    if (int(show) != cursorShown_) {
+        *out += show ? caps_.cnorm : caps_.civis;
+        cursorShown_ = show;
+    }
+    if (bell_) {
+        if (caps_.linuxConsole && bellFreq_ > 0)
+            *out += "\x1b[10;" + std::to_string(bellFreq_) + "]\x1b[11;" + std::to_string(bellMs_) + "]";
+        *out += caps_.bel;
+        bell_ = false;
+    }
+}

@@ -1,0 +1,83 @@
+// The renderer of the terminal backend: given the terminal's capabilities,
+// it turns the screen model into the bytes that bring the terminal up to
+// date, sending only what changed since the last frame.  It never touches a
+// file descriptor, so tests can feed its output to a terminal emulator.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/screen.h"
+
+enum class TermGlyphs { Utf8, Acs, Ascii };
+enum class TermColors { Mono, Eight, Sixteen };
+
+// Capability strings with their padding removed; empty when absent.
+struct TermCaps {
+    std::string cup;            // parameterised, expanded with tparm (or directly for ANSI)
+    std::string cuf;            // move right n columns, parameterised
+    std::string clear;          // home and erase the screen
+    std::string sgr0, bold, rev;
+    std::string civis, cnorm;
+    std::string smacs, rmacs, acsc;
+    std::string smcup, rmcup;
+    std::string bel = "\a";
+    bool am = true;             // writing the last column wraps
+    bool xenl = true;           // ... but only at the next character
+    bool linuxConsole = false;  // the console's tone escapes work
+    int lines = 0, cols = 0;    // the size terminfo gives, 0 when none
+    TermColors colors = TermColors::Sixteen;
+    TermGlyphs glyphs = TermGlyphs::Utf8;
+};
+
+// Loads the capabilities of a terminal type from terminfo.  NO_COLOR and the
+// locale are not looked at here; the caller sets colors and glyphs.
+bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error);
+
+// Removes terminfo padding ("$<5>", "$<2*/>") from a capability string.
+std::string TermStripPadding(const char* cap);
+
+class TermRenderer {
+public:
+    explicit TermRenderer(const TermCaps& caps);
+
+    // The terminal's size; the next frame repaints everything, clipped to it.
+    void SetSize(int rows, int cols);
+    int Rows() const { return termRows_; }
+    int Cols() const { return termCols_; }
+    // The next frame repaints everything.
+    void Invalidate() { full_ = true; }
+    // A tone to sound with the next frame.
+    void Bell(uint16_t freq, uint16_t ms);
+
+    // Appends the bytes that make the terminal show the model.
+    void Render(const ScreenModel& model, std::string* out);
+
+    // The bytes of one cell's glyph as this renderer sends it (no attribute).
+    std::string GlyphBytes(uint8_t ch) const;
+
+private:
+    struct State {
+        int attr = -1;      // attribute in effect, -1 unknown
+        bool acs = false;   // alternate character set selected
+    };
+
+    void BuildTables();
+    std::string Move(int row, int col) const;
+    void EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* out) const;
+
+    TermCaps caps_;
+    int termRows_ = 24, termCols_ = 80;
+    bool full_ = true;
+    uint16_t lastRows_ = 0;
+    std::vector<uint8_t> frame_;   // cells as last sent, ScreenMaxRows x 80 x 2
+    State state_;
+    int curRow_ = -1, curCol_ = -1;   // terminal cursor, -1 unknown
+    int cursorShown_ = -1;            // -1 unknown
+    bool bell_ = false;
+    uint16_t bellFreq_ = 0, bellMs_ = 0;
+    bool ansiCup_ = false, ansiCuf_ = false;
+    std::string sgr_[256];
+    std::string glyph_[256];
+    bool glyphAcs_[256] = {};
+};
