@@ -1,0 +1,161 @@
+// Every key the editor distinguishes, sent by a real terminal (tmux) to
+// keytest, arrives as its key code, whatever TERM says inside the pane.
+//
+// Each run has its own tmux server socket and a fixed 80 x 25 pane, waits
+// for each answer by polling the pane (with a generous upper bound), and
+// kills its server at the end.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lib/Kbd0/kbd0.h"
+
+namespace {
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') q += "'\\''";
+        else q += c;
+    }
+    return q + "'";
+}
+
+std::string Shell(const std::string& cmd, int* status = nullptr) {
+    std::string out;
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int st = pclose(p);
+    if (status) *status = st;
+    return out;
+}
+
+// A tmux server of our own, running one program in an 80 x 25 pane.
+class Tmux {
+public:
+    Tmux(const std::string& name, const std::string& command)
+        : base_("tmux -L " + Quote(name) + " -f /dev/null") {
+        int st = 0;
+        std::string out = Shell(base_ + " new-session -d -x 80 -y 25 " + Quote(command), &st);
+        started_ = st == 0;
+        if (!started_) error_ = out;
+        if (started_) {
+            socket_ = Shell(base_ + " display-message -p '#{socket_path}'");
+            while (!socket_.empty() && socket_.back() == '\n') socket_.pop_back();
+        }
+    }
+    ~Tmux() {
+        Shell(base_ + " kill-server");
+        if (!socket_.empty()) unlink(socket_.c_str());   // tmux may leave it behind
+    }
+    bool started() const { return started_; }
+    const std::string& error() const { return error_; }
+
+    void Send(const std::string& key) { Shell(base_ + " send-keys -t 0 -- " + Quote(key)); }
+    // The whole pane with its history.
+    std::string Capture() { return Shell(base_ + " capture-pane -p -J -S - -t 0"); }
+
+    // Polls until text appears on the pane; up to 20 s.
+    bool WaitFor(const std::string& text, std::string* pane) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            *pane = Capture();
+            if (pane->find(text) != std::string::npos) return true;
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+private:
+    std::string base_;
+    std::string socket_;
+    bool started_ = false;
+    std::string error_;
+};
+
+struct Key {
+    const char* tmuxName;
+    KeyCode code;
+};
+
+// The key table of the editor, by tmux's names.
+const Key kKeys[] = {
+    {"BSpace", KeyBackspace}, {"Tab", KeyTab},       {"Enter", KeyEnter},
+    {"C-q", KeyCtrlQ},        {"C-r", KeyCtrlR},     {"C-v", KeyCtrlV},
+    {"C-x", KeyCtrlX},        {"Escape", KeyEsc},    {"Space", KeySpace},
+    {"+", KeyPlus},           {"-", KeyMinus},       {"7", '7'},
+    {"Y", 'Y'},               {"y", 'y'},            {"M-e", KeyAltE},
+    {"M-t", KeyAltT},         {"M-Enter", KeyAltEnter}, {"M-s", KeyAltS},
+    {"M-h", KeyAltH},         {"M-l", KeyAltL},      {"M-x", KeyAltX},
+    {"M-m", KeyAltM},         {"M-n", KeyAltN},      {"M-b", KeyAltB},
+    {"F1", KeyF1},            {"F2", KeyF2},         {"F3", KeyF3},
+    {"F4", KeyF4},            {"F5", KeyF5},         {"F6", KeyF6},
+    {"F7", KeyF7},            {"Home", KeyHome},     {"Up", KeyUp},
+    {"PPage", KeyPgUp},       {"Left", KeyLeft},     {"Right", KeyRight},
+    {"End", KeyEnd},          {"Down", KeyDown},     {"NPage", KeyPgDn},
+    {"IC", KeyIns},           {"DC", KeyDel},        {"C-F1", KeyCtrlF1},
+    {"C-F2", KeyCtrlF2},      {"C-Left", KeyCtrlLeft}, {"C-Right", KeyCtrlRight},
+    {"C-End", KeyCtrlEnd},    {"C-Home", KeyCtrlHome}, {"M--", KeyAltMinus},
+    {"C-Up", KeyCtrlUp},      {"C-Down", KeyCtrlDown},
+};
+
+// The code keytest showed on line #n, or -1.
+long CodeOnLine(const std::string& pane, unsigned n) {
+    std::string tag = "#" + std::to_string(n) + "  ";
+    size_t at = pane.find(tag);
+    if (at == std::string::npos) return -1;
+    size_t eol = pane.find('\n', at);
+    std::string line = pane.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
+    size_t c = line.find(" code ");
+    if (c == std::string::npos) return -1;
+    return std::strtol(line.c_str() + c + 6, nullptr, 10);
+}
+
+class KeysInTmux : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KeysInTmux, EveryKeyArrivesAsItsCode) {
+    if (Shell("command -v tmux").empty()) FAIL() << "tmux is not installed";
+    std::string keytest = std::string(QUIB_BINARY_DIR) + "/keytest";
+    struct stat st;
+    ASSERT_EQ(stat(keytest.c_str(), &st), 0) << "build the keytest target first: " << keytest;
+
+    std::string term = GetParam();
+    std::string socket = "quib-keys-" + std::to_string(getpid()) + "-" + term;
+    Tmux tmux(socket, "env TERM=" + term + " " + keytest);
+    ASSERT_TRUE(tmux.started()) << tmux.error();
+    std::string pane;
+    ASSERT_TRUE(tmux.WaitFor("quits.", &pane)) << pane;
+    EXPECT_NE(pane.find("TERM=" + term), std::string::npos) << pane;
+
+    unsigned n = 0;
+    for (const Key& k : kKeys) {
+        SCOPED_TRACE(std::string("tmux key ") + k.tmuxName);
+        tmux.Send(k.tmuxName);
+        ++n;
+        ASSERT_TRUE(tmux.WaitFor("#" + std::to_string(n) + "  ", &pane))
+            << "no answer; pane:\n" << pane;
+        EXPECT_EQ(CodeOnLine(pane, n), long(k.code)) << pane.substr(pane.rfind('#'));
+    }
+    // Ctrl-C ends keytest, and with it the session.
+    tmux.Send("C-c");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, KeysInTmux,
+                         ::testing::Values("tmux-256color", "screen-256color", "xterm-256color"),
+                         [](const auto& info) {
+                             std::string s = info.param;
+                             for (char& c : s)
+                                 if (c == '-') c = '_';
+                             return s;
+                         });
+
+}  // namespace
