@@ -20,22 +20,20 @@ enum : uint16_t {
 
 // Where the areas lie in the file (absolute offsets); per-race areas step by
 // their stride.
-enum : uint16_t {
-    FileHighestTech = 29770,   // six words per race: highest known id per field
-    FileTechCount = 29854,     // six words per race: known ids per field
-    FileDesignCount = 29880,   // one word per race
-    FileFleet = 29894,         // 2592 bytes per race
-    RaceStride = 3540,
-    FileDesigns = 50192,       // six designs per race
-    FileTechList = 50924,      // six lists of 60 id bytes per race
-    DesignStride = 1128,
-    TechListBytes = 60,
-    FleetBytes = 2592,         // 108 rows of 12 words
-    DesignAreaBytes = 408,     // six designs of 68 bytes
-    FileCountOld = 58048,      // planet count, release 1.0
-    FileCountNew = 58070,      // planet count, releases 1.2 and 1.3
-    NewFileLength = 59036,     // length of every 1.2/1.3 save
-};
+constexpr uint16_t FileHighestTech = 29770;   // six words per race: highest known id per field
+constexpr uint16_t FileTechCount = 29854;     // six words per race: known ids per field
+constexpr uint16_t FileDesignCount = 29880;   // one word per race
+constexpr uint16_t FileFleet = 29894;         // 2592 bytes per race
+constexpr uint16_t RaceStride = 3540;
+constexpr uint16_t FileDesigns = 50192;       // six designs per race
+constexpr uint16_t FileTechList = 50924;      // six lists of 60 id bytes per race
+constexpr uint16_t DesignStride = 1128;
+constexpr uint16_t TechListBytes = 60;
+constexpr uint16_t FleetBytes = 2592;         // 108 rows of 12 words
+constexpr uint16_t DesignAreaBytes = 408;     // six designs of 68 bytes
+constexpr uint16_t FileCountOld = 58048;      // planet count, release 1.0
+constexpr uint16_t FileCountNew = 58070;      // planet count, releases 1.2 and 1.3
+constexpr uint16_t NewFileLength = 59036;     // length of every 1.2/1.3 save
 
 // Offsets of the planet fields the editor knows.
 enum : uint16_t {
