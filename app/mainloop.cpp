@@ -39,7 +39,7 @@ void TechCommand() {
         return;
     }
     TechEdit(owner, EnumOwner[owner]);
-    ScrClearWindow(nullptr, ' ', AttrNormal, 1);
+    ScrClearWindow(nullptr, ' ', AttrNormal, 0);
     RedrawBars(CurrentGame);
     RepaintAll();
 }

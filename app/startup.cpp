@@ -42,7 +42,7 @@ void StartUp() {
 
     BlankCell[0] = ' ';
     BlankCell[1] = ScrAttr(nullptr, AttrNormal);
-    ScrClearWindow(nullptr, ' ', AttrNormal, 1);
+    ScrClearWindow(nullptr, ' ', AttrNormal, 0);
 
     BuildColumnTable(nullptr);
 
@@ -80,7 +80,7 @@ void StartUp() {
 
 void ShutDown() {
     ScrRestoreMode();
-    ScrClearWindow(nullptr, ' ', AttrNormal, 1);
+    ScrClearWindow(nullptr, ' ', AttrNormal, 0);
     ScrSetCursor(nullptr, 0, 0);
     ScrShowCursor(1);
     PlatExit(0);

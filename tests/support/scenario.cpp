@@ -136,7 +136,13 @@ void OnIdlePoll() {
         MemScrQueueKey(keys[g_next++]);
         return;
     }
-    if (g_next >= keys.size()) Report(-1, true);
+    if (g_next >= keys.size()) {
+        // A flush before a prompt polls too; only a program that keeps
+        // polling with nothing left to type ends the run here.
+        static unsigned idle = 0;
+        if (++idle >= 100000) Report(-1, true);
+        return;
+    }
     if (IsWait(keys[g_next])) {
         // This poll is the first of the n that find nothing.
         const unsigned n = keys[g_next++] - ScriptWaitBase;

@@ -21,8 +21,9 @@
 // polls find no key, and the key after the wait is typed at the poll after
 // them (with nothing after the wait the run ends at that poll).
 //
-// The run ends when the program calls PlatExit (the exit hook), or reads or
-// polls for a key after the script is used up: either way the child sends the
+// The run ends when the program calls PlatExit (the exit hook), or reads a
+// key after the script is used up (or keeps polling: 100000 polls), or polls
+// at the end of a final wait: in each case the child sends the
 // final screen, cursor, tones, exit status and captured output to the parent
 // through a pipe.  A child that crashes or hangs (60 s alarm) comes back with
 // `completed` false and the signal that ended it.

@@ -1,0 +1,116 @@
+// Helpers of the editor's scenario tests: fixture files, runs of the whole
+// program, and a look at the grid state and the image from inside the child.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "grid/grid.h"
+#include "savegame/loadsave.h"
+#include "tests/support/scenario.h"
+#include "tools/fixture/fixture.h"
+
+// The grid state and the image as the child left them.
+struct EditorState {
+    uint16_t rows = 0, selected = 0, top = 0, column = 0, scroll = 0, columns = 0, races = 0;
+    bool open = false;
+    std::vector<PlanetRecord> planets;
+
+    uint16_t Word(uint16_t row, uint16_t offset) const { return PlanetWord(planets.at(row), offset); }
+    std::string Name(uint16_t row) const {
+        return std::string(reinterpret_cast<const char*>(planets.at(row).bytes),
+                           strnlen(reinterpret_cast<const char*>(planets.at(row).bytes), 12));
+    }
+};
+
+inline std::string ProbeState() {
+    std::string s;
+    auto put = [&s](uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); };
+    const uint16_t rows = GridWindow ? GridWindow->uItemCount : 0;
+    put(rows);
+    put(GridWindow ? uint16_t(GridWindow->iSelected) : 0);
+    put(GridWindow ? GridWindow->uTop : 0);
+    put(CurrentColumn);
+    put(ScrollOffset);
+    put(ColumnCount);
+    put(CurrentGame ? CurrentGame->uRaceCount : 0);
+    put(CurrentGame ? 1 : 0);
+    if (CurrentGame && CurrentGame->pPlanets)
+        s.append(reinterpret_cast<const char*>(CurrentGame->pPlanets), sizeof(PlanetRecord) * rows);
+    return s;
+}
+
+inline EditorState ParseState(const std::string& s) {
+    EditorState st;
+    if (s.size() < 16) return st;
+    auto get = [&s](size_t i) {
+        uint16_t v;
+        std::memcpy(&v, s.data() + 2 * i, 2);
+        return v;
+    };
+    st.rows = get(0);
+    st.selected = get(1);
+    st.top = get(2);
+    st.column = get(3);
+    st.scroll = get(4);
+    st.columns = get(5);
+    st.races = get(6);
+    st.open = get(7) != 0;
+    const size_t n = (s.size() - 16) / sizeof(PlanetRecord);
+    st.planets.resize(n);
+    if (n) std::memcpy(st.planets.data(), s.data() + 16, n * sizeof(PlanetRecord));
+    return st;
+}
+
+struct EditorRun {
+    ScenarioResult r;
+    EditorState st;
+};
+
+// Runs quib with the arguments and keys; the state comes back with it.
+inline EditorRun RunEditor(std::vector<std::string> args, std::vector<uint16_t> keys,
+                           uint16_t rows = 25, bool color = true) {
+    Scenario s;
+    s.rows = rows;
+    s.color = color;
+    s.args = std::move(args);
+    s.keys = std::move(keys);
+    s.probe = ProbeState;
+    EditorRun run;
+    run.r = RunScenario(s);
+    run.st = ParseState(run.r.probe);
+    return run;
+}
+
+// A fixture save written to a fresh temporary path.  The path is made
+// relative to the working directory: on the command line a leading '/'
+// starts an option.
+inline std::string RelativePath(const std::string& path) {
+    return std::filesystem::relative(path).string();
+}
+inline std::string WriteSave(const FixtureSpec& spec, const std::string& name = "save1.gam") {
+    const std::string path = FixtureTempPath(name);
+    FixtureWrite(path, spec);
+    return RelativePath(path);
+}
+
+// A layout-0 galaxy of n planets named P00, P01, ... owned by nobody.
+inline FixtureSpec OldGalaxy(uint16_t n) {
+    FixtureSpec s;
+    s.layout = LayoutOld;
+    for (uint16_t i = 0; i < n; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "P%02u", unsigned(i));
+        s.planets.push_back({name, OwnerNobody, {{PlFactories, uint16_t(i * 10)}}});
+    }
+    return s;
+}
+
+// Screen positions of the main screen on R rows.
+constexpr uint16_t GridTopRow = 5;
+inline uint16_t CellCol(uint16_t slot) { return static_cast<uint16_t>(4 + 9 * slot); }
+
+constexpr uint16_t Y = 'Y';

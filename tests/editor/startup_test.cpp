@@ -1,0 +1,124 @@
+// Start-up, the main screen without a file, exit and shutdown, the main
+// loop's key table.
+#include <gtest/gtest.h>
+
+#include "tests/editor/editor_util.h"
+
+namespace {
+
+TEST(StartUp, EmptyEditorShowsTitleBarsAndFrame) {
+    EditorRun run = RunEditor({}, {});
+    const ScenarioResult& r = run.r;
+    ASSERT_TRUE(r.completed) << r.signal;
+    EXPECT_TRUE(r.keysRanOut);
+    EXPECT_EQ(r.Text(0, 26, 28), "--Korvane Save File Editor--");
+    EXPECT_EQ(r.Text(21, 0, 8), "  File: ");
+    EXPECT_EQ(r.Text(21, 8, 20), std::string(20, ' '));
+    // The reduced status lines: only F1 and F2 highlighted.
+    EXPECT_NE(r.Row(23).find("<F1>-Help  <F2>-Load  <F3>-Save  <Esc>-Exit"), std::string::npos)
+        << r.Screen();
+    EXPECT_NE(r.Row(24).find("<+>-Inc  <->-Dec  <Alt-S>-Sort"), std::string::npos);
+    const size_t f1 = r.Row(23).find("<F1>"), f3 = r.Row(23).find("<F3>");
+    EXPECT_NE(r.Attr(23, uint16_t(f1)), r.Attr(23, uint16_t(f3)));
+    // The grid frame: rows 4 and 20, columns 2 and 77; the cursor is hidden.
+    EXPECT_NE(r.Char(4, 2), ' ');
+    EXPECT_NE(r.Char(20, 77), ' ');
+    EXPECT_EQ(r.Char(5, 4), ' ');
+    EXPECT_FALSE(r.cursorVisible);
+    EXPECT_EQ(run.st.columns, 18);
+    EXPECT_FALSE(run.st.open);
+}
+
+TEST(StartUp, LinesOptionSetsTheModeWhenInRange) {
+    struct Case {
+        const char* arg;
+        uint16_t maxRows;     // what the display can show
+        uint16_t expectRows;  // the screen after start-up
+    } cases[] = {
+        {"/lines=28", 50, 28}, {"/lines=50", 50, 50}, {"/lines=43", 50, 43},
+        {"/lines=61", 61, 25}, {"/lines=0", 50, 25}, {"/lines=x", 50, 25},
+        {"/lines=50", 25, 25},   // refused by the display: the mode stays
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        s.args = {c.arg};
+        s.setup = [&c] { MemScrSetMaxRows(c.maxRows); };
+        s.probe = [] { return std::to_string(ScrGetVideo()->uRows); };
+        ScenarioResult r = RunScenario(s);
+        ASSERT_TRUE(r.completed) << c.arg;
+        EXPECT_EQ(r.probe, std::to_string(c.expectRows)) << c.arg;
+    }
+}
+
+TEST(Exit, WithoutFileEndsAtOnceAndRestoresTheScreen) {
+    for (uint16_t key : {uint16_t(KeyEsc), uint16_t(KeyCtrlX), uint16_t(KeyCtrlQ), uint16_t(KeyAltX)}) {
+        EditorRun run = RunEditor({}, {key});
+        const ScenarioResult& r = run.r;
+        ASSERT_TRUE(r.completed);
+        EXPECT_FALSE(r.keysRanOut) << key;
+        EXPECT_EQ(r.status, 0);
+        for (uint16_t row = 0; row < 25; ++row) EXPECT_EQ(r.Row(row), std::string(80, ' ')) << row;
+        EXPECT_EQ(r.cursorRow, 0);
+        EXPECT_EQ(r.cursorCol, 0);
+        EXPECT_TRUE(r.cursorVisible);
+    }
+}
+
+TEST(Exit, WithFileAsksAndOnlyYQuits) {
+    const std::string path = WriteSave(OldGalaxy(24));
+    for (uint16_t no : {uint16_t('N'), uint16_t(KeyEnter), uint16_t(KeyEsc)}) {
+        EditorRun run = RunEditor({path}, {KeyEsc, no});
+        ASSERT_TRUE(run.r.completed);
+        EXPECT_TRUE(run.r.keysRanOut) << no;   // still running
+        EXPECT_FALSE(run.r.Shows("Are you sure you want to quit?"));
+    }
+    EditorRun asked = RunEditor({path}, {KeyEsc});
+    EXPECT_TRUE(asked.r.Shows("Are you sure you want to quit?")) << asked.r.Screen();
+    EXPECT_TRUE(asked.r.Shows("[Exit]"));
+    EditorRun quit = RunEditor({path}, {KeyEsc, 'y'});
+    EXPECT_FALSE(quit.r.keysRanOut);
+    EXPECT_EQ(quit.r.status, 0);
+}
+
+TEST(MainLoop, KeysWithoutCommandSoundTheErrorTone) {
+    const std::string path = WriteSave(OldGalaxy(24));
+    for (uint16_t key : {uint16_t(KeyAltN), uint16_t(KeyAltB), uint16_t('Q'), uint16_t(KeyCtrlV)}) {
+        EditorRun run = RunEditor({path}, {key});
+        EXPECT_EQ(run.r.ErrorTones(), 1u) << key;
+    }
+}
+
+TEST(MainLoop, CtrlVUnderDebugIsConsumed) {
+    const std::string path = WriteSave(OldGalaxy(24));
+    EditorRun run = RunEditor({"/debug", path}, {KeyCtrlV});
+    EXPECT_EQ(run.r.ErrorTones(), 0u);
+}
+
+TEST(MainLoop, NavigationWithoutFileSoundsTheTone) {
+    for (uint16_t key : {uint16_t(KeyUp), uint16_t(KeyDown), uint16_t(KeyLeft), uint16_t(KeyRight),
+                         uint16_t(KeyEnter), uint16_t('+'), uint16_t('5'), uint16_t(KeyAltS),
+                         uint16_t(KeyAltEnter), uint16_t(KeyAltM), uint16_t(KeyF3), uint16_t(KeyAltT)}) {
+        EditorRun run = RunEditor({}, {key});
+        EXPECT_EQ(run.r.ErrorTones(), 1u) << key;
+    }
+    for (uint16_t key : {uint16_t(KeyCtrlLeft), uint16_t(KeyCtrlRight)}) {
+        EditorRun run = RunEditor({}, {key});
+        EXPECT_EQ(run.r.ErrorTones(), 0u) << key;
+    }
+}
+
+TEST(MainLoop, TechnologyCommandRefusals) {
+    // A release 1.0 file: the patch message.
+    EditorRun old = RunEditor({WriteSave(OldGalaxy(24))}, {KeyAltT});
+    EXPECT_TRUE(old.r.Shows("You need be patched to v1.02 or 1.03 of KRV")) << old.r.Screen();
+    EXPECT_TRUE(old.r.Shows("[Error]"));
+    // A planet without owner.
+    FixtureSpec s;
+    s.planets = {{"Sol", OwnerNobody}, {"Vega", 0}};
+    s.races.resize(1);
+    EditorRun none = RunEditor({WriteSave(s)}, {KeyAltT});
+    EXPECT_TRUE(none.r.Shows("You need to be on a planet")) << none.r.Screen();
+    EXPECT_TRUE(none.r.Shows("that has an owner"));
+}
+
+}  // namespace
