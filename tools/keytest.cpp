@@ -2,9 +2,11 @@
 // makes of it: the raw bytes, the character/scan-code pair, the key code
 // and its name.  Ctrl-C, or Esc three times in a row, quits.
 //
-// It puts /dev/tty into raw mode itself and feeds the bytes to the same
-// decoder the editor's terminal screen uses, with the same wait after a
-// lone Esc, so a user can report exactly what a terminal sends.
+// By default it puts /dev/tty into raw mode itself and feeds the bytes to
+// the same decoder the editor's terminal screen uses, with the same wait
+// after a lone Esc, so a user can report exactly what a terminal sends.
+// With --screen it runs on the editor's own terminal screen instead and
+// shows the pairs exactly as the editor reads them (without the bytes).
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -19,7 +21,10 @@
 
 #include "lib/Kbd0/kbd0.h"
 #include "platform/cp437.h"
+#include "platform/dos.h"
 #include "platform/keydecode.h"
+#include "platform/platform.h"
+#include "platform/vio.h"
 
 namespace {
 
@@ -139,6 +144,15 @@ bool WaitForInput(int ms) {
     return r > 0;
 }
 
+std::string Describe(KeyPair pair) {
+    if (pair.ch == 0 && pair.scan == 0) return "  no key (dropped)";
+    KeyCode code = (pair.ch == 0 || pair.ch == 0xE0) ? KeyCode(256 + pair.scan) : pair.ch;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "  pair %02x %02x  code %u  ", pair.ch, pair.scan,
+                  unsigned(code));
+    return buf + KeyName(code);
+}
+
 void Show(unsigned number, const uint8_t* bytes, size_t n, KeyPair pair) {
     std::string line = "#" + std::to_string(number) + "  bytes:";
     char buf[64];
@@ -147,23 +161,69 @@ void Show(unsigned number, const uint8_t* bytes, size_t n, KeyPair pair) {
         line += buf;
     }
     while (line.size() < 40) line += ' ';
-    if (pair.ch == 0 && pair.scan == 0) {
-        line += "  no key (dropped)";
-    } else {
-        KeyCode code = (pair.ch == 0 || pair.ch == 0xE0) ? KeyCode(256 + pair.scan) : pair.ch;
-        std::snprintf(buf, sizeof buf, "  pair %02x %02x  code %u  ", pair.ch, pair.scan,
-                      unsigned(code));
-        line += buf + KeyName(code);
+    Put(line + Describe(pair) + "\r\n");
+}
+
+// Code page 437 text for the screen: names are ASCII except a typed glyph,
+// which is shown as its byte.
+std::string ToScreen(const std::string& utf8, KeyPair pair) {
+    std::string out;
+    for (unsigned char c : utf8) {
+        if (c < 0x80) out += char(c);
     }
-    Put(line + "\r\n");
+    if (pair.ch >= 0x80 && pair.ch != 0xE0 && !out.empty() && out.back() == ' ')
+        out += char(pair.ch);
+    return out;
+}
+
+void ScreenLine(uint16_t row, const std::string& text) {
+    uint8_t blank[2] = {' ', 0x07};
+    VioWrtNCell(blank, 80, row, 0, 0);
+    VioWrtCharStr(text.data(), uint16_t(text.size() < 80 ? text.size() : 80), row, 0, 0);
+}
+
+// The editor's terminal screen: each key as ConReadKey delivers it.
+int RunOnScreen() {
+    std::string error;
+    if (!PlatStartTerminal(&error)) {
+        std::fprintf(stderr, "keytest: %s\n", error.c_str());
+        return 1;
+    }
+    const char* term = std::getenv("TERM");
+    ScreenLine(0, std::string("keytest --screen: TERM=") + (term ? term : "(unset)") +
+                      ". Keys as the editor reads them.");
+    ScreenLine(1, "Ctrl-C, or Esc three times in a row, quits.");
+    VIOMODEINFO mode{};
+    mode.cb = sizeof mode;
+    VioGetMode(&mode, 0);
+    uint16_t lines = mode.row > 3 ? uint16_t(mode.row - 2) : 1;
+    unsigned number = 0;
+    int escapes = 0;
+    for (;;) {
+        KeyPair pair{0, 0};
+        ConReadKey(&pair);
+        ++number;
+        std::string line = "#" + std::to_string(number) + Describe(pair);
+        uint16_t row = uint16_t(2 + (number - 1) % lines);
+        ScreenLine(row, ToScreen(line, pair));
+        if (row + 1 < mode.row) ScreenLine(uint16_t(row + 1), "");
+        VioSetCurPos(row, 0, 0);
+        if (pair.ch == 3) break;
+        escapes = pair.ch == 27 ? escapes + 1 : 0;
+        if (escapes == 3) break;
+    }
+    PlatExit(0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--screen") == 0) return RunOnScreen();
     if (argc > 1) {
-        std::printf("usage: keytest\n"
+        std::printf("usage: keytest [--screen]\n"
                     "Shows the bytes each key sends and the key code the editor reads.\n"
+                    "--screen runs on the editor's own terminal screen and shows the keys\n"
+                    "exactly as the editor reads them.\n"
                     "Ctrl-C, or Esc three times in a row, quits.\n");
         return std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ? 0 : 2;
     }

@@ -1,5 +1,7 @@
 // Every key the editor distinguishes, sent by a real terminal (tmux) to
-// keytest, arrives as its key code, whatever TERM says inside the pane.
+// keytest, arrives as its key code, whatever TERM says inside the pane:
+// through keytest's own raw loop, and through the editor's terminal screen
+// (keytest --screen, which reads keys exactly as the editor does).
 //
 // Each run has its own tmux server socket and a fixed 80 x 25 pane, waits
 // for each answer by polling the pane (with a generous upper bound), and
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "lib/Kbd0/kbd0.h"
@@ -120,7 +123,7 @@ long CodeOnLine(const std::string& pane, unsigned n) {
     return std::strtol(line.c_str() + c + 6, nullptr, 10);
 }
 
-class KeysInTmux : public ::testing::TestWithParam<const char*> {};
+class KeysInTmux : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
 
 TEST_P(KeysInTmux, EveryKeyArrivesAsItsCode) {
     if (Shell("command -v tmux").empty()) FAIL() << "tmux is not installed";
@@ -128,9 +131,10 @@ TEST_P(KeysInTmux, EveryKeyArrivesAsItsCode) {
     struct stat st;
     ASSERT_EQ(stat(keytest.c_str(), &st), 0) << "build the keytest target first: " << keytest;
 
-    std::string term = GetParam();
-    std::string socket = "quib-keys-" + std::to_string(getpid()) + "-" + term;
-    Tmux tmux(socket, "env TERM=" + term + " " + keytest);
+    std::string term = std::get<0>(GetParam());
+    std::string mode = std::get<1>(GetParam());
+    std::string socket = "quib-keys-" + std::to_string(getpid()) + "-" + term + mode;
+    Tmux tmux(socket, "env TERM=" + term + " " + keytest + " " + mode);
     ASSERT_TRUE(tmux.started()) << tmux.error();
     std::string pane;
     ASSERT_TRUE(tmux.WaitFor("quits.", &pane)) << pane;
@@ -149,13 +153,16 @@ TEST_P(KeysInTmux, EveryKeyArrivesAsItsCode) {
     tmux.Send("C-c");
 }
 
-INSTANTIATE_TEST_SUITE_P(Terms, KeysInTmux,
-                         ::testing::Values("tmux-256color", "screen-256color", "xterm-256color"),
-                         [](const auto& info) {
-                             std::string s = info.param;
-                             for (char& c : s)
-                                 if (c == '-') c = '_';
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Terms, KeysInTmux,
+    ::testing::Combine(::testing::Values("tmux-256color", "screen-256color", "xterm-256color"),
+                       ::testing::Values("", "--screen")),
+    [](const auto& info) {
+        std::string s = std::string(std::get<0>(info.param)) +
+                        (*std::get<1>(info.param) ? "_screen" : "_raw");
+        for (char& c : s)
+            if (c == '-') c = '_';
+        return s;
+    });
 
 }  // namespace
