@@ -114,3 +114,6 @@ constexpr uint16_t GridTopRow = 5;
 inline uint16_t CellCol(uint16_t slot) { return static_cast<uint16_t>(4 + 9 * slot); }
 
 constexpr uint16_t Y = 'Y';
+
+// The PC attribute of AttrHigh on the screen (colour set of the screen).
+inline uint8_t ScrColorsHigh() { return 0x1F; }
