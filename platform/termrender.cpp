@@ -100,6 +100,7 @@ bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) 
     c.smacs = Cap("smacs");
     c.rmacs = Cap("rmacs");
     c.acsc = Cap("acsc");
+    c.enacs = Cap("enacs");
     c.smcup = Cap("smcup");
     c.rmcup = Cap("rmcup");
     std::string bel = Cap("bel");
@@ -243,6 +244,7 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
     const bool full = full_;
     if (full) {
         if (state_.acs) *out += caps_.rmacs;
+        if (caps_.glyphs == TermGlyphs::Acs) *out += caps_.enacs;
         *out += caps_.sgr0;
         *out += caps_.clear;
         state_ = State{};

@@ -19,7 +19,7 @@ struct TermCaps {
     std::string clear;          // home and erase the screen
     std::string sgr0, bold, rev;
     std::string civis, cnorm;
-    std::string smacs, rmacs, acsc;
+    std::string smacs, rmacs, acsc, enacs;
     std::string smcup, rmcup;
     std::string bel = "\a";
     bool am = true;             // writing the last column wraps

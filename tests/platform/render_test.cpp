@@ -1,0 +1,244 @@
+// The terminal renderer's bytes fed into a terminal emulator reproduce every
+// cell of the model (glyph and colour) and the cursor after each update of a
+// scripted series, in every colour and glyph mode, and send little when
+// little changed.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/memscreen.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+#include "platform/termrender.h"
+#include "platform/vio.h"
+#include "tests/platform/vt.h"
+
+namespace {
+
+TermCaps LoadCaps(const char* term, TermColors colors, TermGlyphs glyphs) {
+    TermCaps caps;
+    std::string error;
+    int fd = open("/dev/null", O_RDWR);
+    EXPECT_TRUE(TermLoadCaps(term, fd, &caps, &error)) << term << ": " << error;
+    close(fd);
+    caps.colors = colors;
+    caps.glyphs = glyphs;
+    return caps;
+}
+
+uint32_t g_seed = 12345;
+uint32_t Next() {
+    g_seed = g_seed * 1103515245u + 12345u;
+    return g_seed >> 8;
+}
+
+void Put(uint16_t row, uint16_t col, uint8_t ch, uint8_t attr) {
+    const uint8_t cell[2] = {ch, attr};
+    VioWrtNCell(cell, 1, row, col, 0);
+}
+
+void Box(uint16_t top, uint16_t left, uint16_t h, uint16_t w, uint8_t attr) {
+    for (uint16_t r = 0; r < h; ++r)
+        for (uint16_t c = 0; c < w; ++c) {
+            bool t = r == 0, b = r == h - 1, l = c == 0, rt = c == w - 1;
+            uint8_t ch = t && l ? 0xC9 : t && rt ? 0xBB : b && l ? 0xC8 : b && rt ? 0xBC
+                         : t || b ? 0xCD : l || rt ? 0xBA : ' ';
+            Put(uint16_t(top + r), uint16_t(left + c), ch, attr);
+        }
+}
+
+// One scripted update of the model; returns false after the last.
+struct Step {
+    const char* name;
+    void (*apply)();
+};
+
+const Step kSteps[] = {
+    {"every byte in every attribute", [] {
+         for (int i = 0; i < 25 * 80; ++i) Put(uint16_t(i / 80), uint16_t(i % 80), uint8_t(i), uint8_t(i * 7 / 3));
+     }},
+    {"grid-like screen", [] {
+         const uint8_t blank[2] = {' ', 0x1E};
+         VioScrollUp(0, 0, 0xFFFF, 0xFFFF, 0xFFFF, blank, 0);
+         Box(0, 0, 25, 80, 0x1F);
+         for (uint16_t r = 2; r < 22; ++r) {
+             char line[64];
+             std::snprintf(line, sizeof line, "Planet %02u  Owner %u  %5u", r, r % 6, r * 37u);
+             uint8_t a = uint8_t(0x10 | (r % 7 + 9));
+             VioWrtCharStrAtt(line, uint16_t(std::strlen(line)), r, 2, &a, 0);
+         }
+     }},
+    {"selection bar moves", [] {
+         const uint8_t sel = 0x51, norm = 0x1E;
+         uint16_t len = 60;
+         uint8_t cells[160];
+         VioReadCellStr(cells, &len, 5, 2, 0);
+         for (int i = 1; i < 60; i += 2) cells[i] = norm;
+         VioWrtCellStr(cells, 60, 5, 2, 0);
+         len = 60;
+         VioReadCellStr(cells, &len, 6, 2, 0);
+         for (int i = 1; i < 60; i += 2) cells[i] = sel;
+         VioWrtCellStr(cells, 60, 6, 2, 0);
+     }},
+    {"list scrolls one line", [] {
+         const uint8_t fill[2] = {' ', 0x1E};
+         VioScrollUp(2, 1, 21, 78, 1, fill, 0);
+         VioWrtCharStr("New last line", 13, 21, 2, 0);
+     }},
+    {"block shifts nine columns left", [] {
+         const uint8_t fill[2] = {' ', 0x17};
+         VioScrollLf(3, 16, 17, 78, 9, fill, 0);
+     }},
+    {"centred window opens", [] {
+         Box(8, 20, 9, 40, 0x4F);
+         VioWrtCharStrAtt("Are you sure?", 13, 11, 33, reinterpret_cast<const uint8_t*>("\x4E"), 0);
+     }},
+    {"control bytes are shown, not obeyed", [] {
+         const char nasty[] = "\x1b[2J\x1b]0;title\x07\r\n\x08\x7f\x9b\x00\x0e\x0f\x1b(0";
+         VioWrtCharStr(nasty, uint16_t(sizeof nasty - 1), 12, 22, 0);
+     }},
+    {"cursor shows and moves", [] {
+         VIOCURSORINFO c{6, 7, 1, 0};
+         VioSetCurType(&c, 0);
+         VioSetCurPos(11, 47, 0);
+     }},
+    {"random cells", [] {
+         for (int i = 0; i < 300; ++i)
+             Put(uint16_t(Next() % 25), uint16_t(Next() % 80), uint8_t(Next()), uint8_t(Next()));
+     }},
+    {"last column and last cell", [] {
+         for (uint16_t r = 0; r < 25; ++r) Put(r, 79, uint8_t('a' + r), 0x2E);
+         Put(24, 79, 0xDB, 0x0C);
+         VioSetCurPos(24, 79, 0);
+     }},
+    {"cursor hides", [] {
+         VIOCURSORINFO c{6, 7, 1, 0xFFFF};
+         VioSetCurType(&c, 0);
+     }},
+    {"whole screen cleared", [] {
+         const uint8_t blank[2] = {' ', 0x07};
+         VioScrollUp(0, 0, 0xFFFF, 0xFFFF, 0xFFFF, blank, 0);
+     }},
+};
+
+void RunSeries(const char* term, TermColors colors, TermGlyphs glyphs) {
+    SCOPED_TRACE(term);
+    PlatStartMemory(25, colors != TermColors::Mono);
+    TermCaps caps = LoadCaps(term, colors, glyphs);
+    const bool canHide = !caps.civis.empty();   // vt100 cannot hide it
+    TermRenderer r(caps);
+    r.SetSize(25, 80);
+    Vt vt(25, 80);
+    g_seed = 12345;
+    std::string out;
+    r.Render(PlatScreen(), &out);
+    vt.Feed(out);
+    EXPECT_EQ(CompareWithModel(vt, PlatScreen(), colors, glyphs, canHide), "") << "first frame";
+    for (const Step& s : kSteps) {
+        s.apply();
+        out.clear();
+        r.Render(PlatScreen(), &out);
+        vt.Feed(out);
+        EXPECT_EQ(CompareWithModel(vt, PlatScreen(), colors, glyphs, canHide), "") << s.name;
+        out.clear();
+        r.Render(PlatScreen(), &out);
+        EXPECT_EQ(out, "") << "nothing changed after " << s.name;
+    }
+    EXPECT_EQ(vt.bells(), 0);
+}
+
+}  // namespace
+
+TEST(Render, SixteenColoursUtf8) { RunSeries("xterm-256color", TermColors::Sixteen, TermGlyphs::Utf8); }
+TEST(Render, EightColoursBoldForBright) { RunSeries("xterm", TermColors::Eight, TermGlyphs::Utf8); }
+TEST(Render, MonochromeNormalBoldReverse) { RunSeries("vt100", TermColors::Mono, TermGlyphs::Acs); }
+TEST(Render, AlternateCharacterSet) { RunSeries("xterm", TermColors::Sixteen, TermGlyphs::Acs); }
+TEST(Render, AsciiFallback) { RunSeries("xterm-256color", TermColors::Sixteen, TermGlyphs::Ascii); }
+TEST(Render, LinuxConsole) { RunSeries("linux", TermColors::Eight, TermGlyphs::Utf8); }
+
+TEST(Render, SmallChangesSendFewBytes) {
+    PlatStartMemory(25, true);
+    TermRenderer r(LoadCaps("xterm-256color", TermColors::Sixteen, TermGlyphs::Utf8));
+    r.SetSize(25, 80);
+    VIOCURSORINFO hidden{6, 7, 1, 0xFFFF};
+    VioSetCurType(&hidden, 0);
+    std::string out;
+    r.Render(PlatScreen(), &out);
+    Put(10, 40, 'X', 0x1E);
+    out.clear();
+    r.Render(PlatScreen(), &out);
+    EXPECT_EQ(out, "\x1b[11;41H\x1b[93;44mX");
+    // A neighbour two cells on is reached by writing through the gap.
+    Put(10, 43, 'Y', 0x1E);
+    out.clear();
+    r.Render(PlatScreen(), &out);
+    EXPECT_LE(out.size(), 8u) << out;
+}
+
+TEST(Render, ResizeRepaintsClippedAndBack) {
+    PlatStartMemory(25, true);
+    TermRenderer r(LoadCaps("xterm-256color", TermColors::Sixteen, TermGlyphs::Utf8));
+    r.SetSize(25, 80);
+    Vt vt(25, 80);
+    kSteps[0].apply();
+    std::string out;
+    r.Render(PlatScreen(), &out);
+    vt.Feed(out);
+    const int sizes[][2] = {{5, 10}, {1, 1}, {24, 79}, {60, 132}, {25, 80}};
+    for (const auto& sz : sizes) {
+        SCOPED_TRACE(testing::Message() << sz[1] << "x" << sz[0]);
+        vt.Resize(sz[0], sz[1]);
+        r.SetSize(sz[0], sz[1]);
+        kSteps[8].apply();
+        out.clear();
+        r.Render(PlatScreen(), &out);
+        vt.Feed(out);
+        EXPECT_EQ(CompareWithModel(vt, PlatScreen(), TermColors::Sixteen, TermGlyphs::Utf8), "");
+        // Beyond the model the terminal stays blank.
+        if (sz[0] > 25) {
+            EXPECT_EQ(vt.Cell(30, 5).chars[0], 0u);
+        }
+        if (sz[1] > 80) {
+            EXPECT_EQ(vt.Cell(3, 100).chars[0], 0u);
+        }
+    }
+}
+
+TEST(Render, ModeChangesAndTones) {
+    PlatStartMemory(25, true);
+    MemScrSetMaxRows(50);
+    TermRenderer r(LoadCaps("xterm-256color", TermColors::Sixteen, TermGlyphs::Utf8));
+    r.SetSize(50, 80);
+    Vt vt(50, 80);
+    std::string out;
+    kSteps[0].apply();
+    r.Render(PlatScreen(), &out);
+    vt.Feed(out);
+    for (uint16_t rows : {uint16_t(50), uint16_t(28), uint16_t(25)}) {
+        VIOMODEINFO mode;
+        VioGetMode(&mode, 0);
+        mode.row = rows;
+        ASSERT_EQ(VioSetMode(&mode, 0), 0);
+        Put(uint16_t(rows - 1), 5, 'Z', 0x2F);
+        out.clear();
+        r.Render(PlatScreen(), &out);
+        vt.Feed(out);
+        EXPECT_EQ(CompareWithModel(vt, PlatScreen(), TermColors::Sixteen, TermGlyphs::Utf8), "") << rows;
+        if (rows < 50) {
+            EXPECT_EQ(vt.Cell(rows, 5).chars[0], 0u) << "rows past the mode are blank";
+        }
+    }
+    r.Bell(123, 75);
+    out.clear();
+    r.Render(PlatScreen(), &out);
+    vt.Feed(out);
+    EXPECT_EQ(vt.bells(), 1);
+    out.clear();
+    r.Render(PlatScreen(), &out);
+    EXPECT_EQ(out, "");
+}
