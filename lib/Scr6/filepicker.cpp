@@ -199,8 +199,7 @@ void DrawDirLine(Window* w) {
     // Too long for the window: the deepest part of the path is shown.
     const char dots[] = "...";
     size_t keep = room > prefixLen + 3 ? room - prefixLen - 3 : 0;
-    int col = CentredCol(room);
-    if (col < 0) col = 0;
+    int col = w->uCol + 1;
     WriteRaw(row, col, prefix, prefixLen, attr);
     WriteRaw(row, col + int(prefixLen), dots, 3, attr);
     if (keep > g_dir.len) keep = g_dir.len;
@@ -422,6 +421,9 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
     w->uClientWidth = w->uClientWidth > 2 ? uint16_t(w->uClientWidth - 2) : 0;
     w->bThumb = 1;
     ScrDrawFrame(w);
+    // An error still pending from the last call keeps the list to the
+    // drives; say why.
+    if (g_diskError) ScrShowDiskError(g_diskError, w);
 
     int selection = 0;
     bool chosen = false;

@@ -1,0 +1,186 @@
+// The directory services: the one drive '/', the start directory, searches
+// with wildcards and attributes, packed dates, and the error codes.
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "tests/dialogs/dialogs_fixture.h"
+#include "tests/dialogs/tree_fixture.h"
+
+namespace {
+
+// Every name a search finds, or the error code of its start.
+struct Found {
+    uint16_t rc = 0;
+    std::vector<std::string> names;
+    std::vector<FILEFINDBUF> info;
+};
+
+Found Search(const std::string& pattern, uint16_t attr) {
+    Found f;
+    FILEFINDBUF buf;
+    uint16_t handle = 1, count = 1;
+    f.rc = DosFindFirst(pattern.c_str(), &handle, attr, &buf, sizeof buf, &count, 0);
+    if (f.rc != 0) return f;
+    uint16_t rc = 0;
+    while (rc == 0) {
+        EXPECT_EQ(count, 1);
+        f.names.push_back(buf.achName);
+        f.info.push_back(buf);
+        count = 1;
+        rc = DosFindNext(handle, &buf, sizeof buf, &count);
+    }
+    EXPECT_EQ(rc, ERROR_NO_MORE_FILES);
+    EXPECT_EQ(DosFindClose(handle), 0);
+    return f;
+}
+
+std::set<std::string> AsSet(const std::vector<std::string>& v) { return {v.begin(), v.end()}; }
+
+class DirTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t.File("SAVE1.GAM", 512, 1994, 1, 6, 14, 3);
+        t.File("save2.gam");
+        t.File("GAME.BAK");
+        t.File("README");
+        t.File(".hidden.gam");
+        t.Dir("KRV");
+        t.Dir(".secret");
+        t.Dir("maps.gam");
+    }
+    TempTree t;
+};
+
+TEST_F(DirTree, PatternsMatchIgnoringCase) {
+    struct Case {
+        const char* pattern;
+        uint16_t attr;
+        std::set<std::string> names;
+    };
+    const Case cases[] = {
+        {"*.gam", 0, {"SAVE1.GAM", "save2.gam"}},
+        {"*.GAM", 0, {"SAVE1.GAM", "save2.gam"}},
+        {"save?.gam", 0, {"SAVE1.GAM", "save2.gam"}},
+        {"*.gam", FILE_DIRECTORY, {"SAVE1.GAM", "save2.gam", "maps.gam"}},
+        {"*.*", 0, {"SAVE1.GAM", "save2.gam", "GAME.BAK", "README"}},
+        {"*.*", FILE_DIRECTORY,
+         {"..", "SAVE1.GAM", "save2.gam", "GAME.BAK", "README", "KRV", "maps.gam"}},
+        {"readme.*", 0, {"README"}},
+        {"*", 0, {"SAVE1.GAM", "save2.gam", "GAME.BAK", "README"}},
+    };
+    for (const Case& c : cases) {
+        Found f = Search(t.Root() + "/" + c.pattern, c.attr);
+        EXPECT_EQ(f.rc, 0) << c.pattern;
+        EXPECT_EQ(AsSet(f.names), c.names) << c.pattern << " attr " << c.attr;
+        EXPECT_EQ(f.names.size(), c.names.size()) << "found twice: " << c.pattern;
+        for (size_t i = 0; i < f.names.size(); ++i) {
+            bool isDir = f.names[i] == ".." || f.names[i] == "KRV" || f.names[i] == "maps.gam";
+            EXPECT_EQ((f.info[i].attrFile & FILE_DIRECTORY) != 0, isDir) << f.names[i];
+            EXPECT_EQ(f.info[i].cchName, f.names[i].size());
+        }
+    }
+}
+
+TEST_F(DirTree, EntriesCarrySizeAndPackedLocalTime) {
+    Found f = Search(t.Root() + "/save1.gam", 0);
+    ASSERT_EQ(f.rc, 0);
+    ASSERT_EQ(f.names.size(), 1u);
+    EXPECT_EQ(f.info[0].cbFile, 512u);
+    EXPECT_EQ(f.info[0].fdateLastWrite.packed, (1994 - 1980) << 9 | 1 << 5 | 6);
+    EXPECT_EQ(f.info[0].ftimeLastWrite.packed, 14 << 11 | 3 << 5);
+}
+
+TEST_F(DirTree, NothingFoundAndMissingDirectoriesAreTold) {
+    EXPECT_EQ(Search(t.Root() + "/*.xyz", 0).rc, ERROR_NO_MORE_FILES);
+    EXPECT_EQ(Search(t.Root() + "/KRV/*.*", 0).rc, ERROR_NO_MORE_FILES);
+    EXPECT_EQ(Search(t.Root() + "/nowhere/*.*", FILE_DIRECTORY).rc, ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(Search(t.Root() + "/README/*.*", FILE_DIRECTORY).rc, ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(Search("relative/*.*", 0).rc, ERROR_PATH_NOT_FOUND);
+    FILEFINDBUF buf;
+    uint16_t count = 1;
+    EXPECT_NE(DosFindNext(77, &buf, sizeof buf, &count), 0);
+    EXPECT_NE(DosFindClose(77), 0);
+}
+
+TEST_F(DirTree, TheRootHasNoParent) {
+    Found f = Search("/*.*", FILE_DIRECTORY);
+    ASSERT_EQ(f.rc, 0);
+    for (const std::string& n : f.names) EXPECT_NE(n[0], '.') << n;
+    EXPECT_NE(AsSet(f.names).count("tmp"), 0u);
+}
+
+TEST_F(DirTree, FaultHookFailsTheSearch) {
+    InChild([&] {
+        static std::string target;
+        target = t.Root() + "/";
+        struct Case {
+            int err;
+            uint16_t code;
+        };
+        const Case cases[] = {{EIO, ERROR_GEN_FAILURE}, {ENXIO, ERROR_NOT_READY},
+                              {EACCES, ERROR_ACCESS_DENIED}};
+        for (const Case& c : cases) {
+            static int err;
+            err = c.err;
+            DosSetFaultHook([](const char* op, const char* path) {
+                return std::strcmp(op, "find") == 0 && target == path ? err : 0;
+            });
+            EXPECT_EQ(Search(t.Root() + "/*.*", FILE_DIRECTORY).rc, c.code);
+            EXPECT_EQ(Search(t.Root() + "/KRV/*.*", FILE_DIRECTORY).rc, 0);
+        }
+        DosSetFaultHook(nullptr);
+        EXPECT_EQ(Search(t.Root() + "/*.*", FILE_DIRECTORY).rc, 0);
+    });
+}
+
+TEST(DosDir, OneDriveWhoseDirectoryIsTheStartDirectory) {
+    InChild([] {
+        uint16_t drive = 0;
+        uint32_t map = 0;
+        EXPECT_EQ(DosQCurDisk(&drive, &map), 0);
+        EXPECT_EQ(drive, 1);
+        EXPECT_EQ(map, 1u);
+        EXPECT_EQ(DosDriveLetter(1), '/');
+        EXPECT_EQ(DosDriveNumber('/'), 1);
+
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        char buf[128];
+        uint16_t len = sizeof buf;
+        if (std::strlen(cwd) < sizeof buf) {
+            ASSERT_EQ(DosQCurDir(1, buf, &len), 0);
+            EXPECT_EQ(std::string("/") + buf, std::string(cwd) == "/" ? "/" : cwd);
+        }
+
+        DosSetStartDir("/usr/share/");
+        len = sizeof buf;
+        ASSERT_EQ(DosQCurDir(0, buf, &len), 0);
+        EXPECT_STREQ(buf, "usr/share");
+        EXPECT_EQ(len, 9);
+
+        DosSetStartDir("/");
+        len = sizeof buf;
+        ASSERT_EQ(DosQCurDir(1, buf, &len), 0);
+        EXPECT_STREQ(buf, "");
+
+        // Too small a buffer is refused with the length needed.
+        DosSetStartDir("/usr/share");
+        char tiny[4];
+        len = sizeof tiny;
+        EXPECT_EQ(DosQCurDir(1, tiny, &len), ERROR_BUFFER_OVERFLOW);
+        EXPECT_EQ(len, 10);
+
+        len = sizeof buf;
+        EXPECT_EQ(DosQCurDir(3, buf, &len), ERROR_NOT_READY);
+        DosSetFaultHook([](const char* op, const char*) {
+            return std::strcmp(op, "curdir") == 0 ? EIO : 0;
+        });
+        EXPECT_EQ(DosQCurDir(1, buf, &len), ERROR_GEN_FAILURE);
+    });
+}
+
+}  // namespace
