@@ -113,33 +113,44 @@ uint16_t KeyStop() {
 
 void KeySetPlayDelay(uint16_t ms) { g_playDelay = ms; }
 
+namespace {
+
+// One key from the stream through the hot-key lookup; 0 when a hot key
+// consumed it.
+KeyCode ReadOne(bool upcase) {
+    uint8_t b = KeyByte();
+    KeyCode code;
+    if (b == 0 || b == 0xE0)
+        code = KeyCode(256 + KeyByte());
+    else if (upcase && b >= 'a' && b <= 'z')
+        code = KeyCode(b - 32);
+    else
+        code = b;
+
+    if (g_hotRunning) return code;
+
+    HotKeyHandler handler = nullptr;
+    for (uint16_t i = 0; i < g_hotCount; ++i) {
+        if (g_hot[i].key == code && g_hot[i].handler) {
+            handler = g_hot[i].handler;
+            break;
+        }
+    }
+    if (!handler) return code;
+
+    g_hotRunning = true;
+    KeyCode result = handler(code);
+    g_hotRunning = false;
+    return result;
+}
+
+}  // namespace
+
 KeyCode KeyGet(bool upcase) {
     for (;;) {
-        uint8_t b = KeyByte();
-        KeyCode code;
-        if (b == 0 || b == 0xE0)
-            code = KeyCode(256 + KeyByte());
-        else if (upcase && b >= 'a' && b <= 'z')
-            code = KeyCode(b - 32);
-        else
-            code = b;
-
-        if (g_hotRunning) return code;
-
-        HotKeyHandler handler = nullptr;
-        for (uint16_t i = 0; i < g_hotCount; ++i) {
-            if (g_hot[i].key == code && g_hot[i].handler) {
-                handler = g_hot[i].handler;
-                break;
-            }
-        }
-        if (!handler) return code;
-
-        g_hotRunning = true;
-        KeyCode result = handler(code);
-        g_hotRunning = false;
-        if (result != 0) return result;
-        // Consumed: wait for the next key.
+        KeyCode code = ReadOne(upcase);
+        if (code != 0) return code;
+        // Consumed by a hot key: wait for the next key.
     }
 }
 
@@ -149,9 +160,12 @@ bool KeyReady() {
 }
 
 void KeyFlush() {
-    // A flushed Ctrl-F2 may start a playback; its keys are meant for the
-    // reader that comes next, so flushing stops there too.
-    while (g_mode != KeyStreamPlayback && KeyReady()) KeyGet(false);
+    // Each waiting key is read once.  A hot key among them runs its handler;
+    // the flush then looks again whether keys are waiting rather than wait
+    // for (and drop) the next key typed.  A flushed Ctrl-F2 may start a
+    // playback; its keys are meant for the reader that comes next, so the
+    // flush stops there too.
+    while (g_mode != KeyStreamPlayback && KeyReady()) ReadOne(false);
 }
 
 KeyCode KeyGetOneOf(const char* chars, const char* scans) {

@@ -132,6 +132,34 @@ TEST(KeyFlush, DropsTypeAheadThroughTheHotKeys) {
     EXPECT_EQ(out, "1 0 0 500");
 }
 
+// A hot key that was the last key typed ahead runs its handler, and the
+// flush ends there: it neither waits for nor drops the next key.
+TEST(KeyFlush, DoesNotWaitAfterAHotKey) {
+    std::string out = InChild([] {
+        KeyAddHot(KeyF4, Consume);
+        MemScrQueueKeys({'a', KeyF4});
+        KeyFlush();
+        Note("flushed ");
+        MemScrQueueKeys({'y'});
+        Read(1);
+    });
+    EXPECT_EQ(out, "[consumed] flushed 121 ");
+}
+
+// A Ctrl-F2 among the flushed keys starts a playback; its keys are left for
+// the next reader instead of being flushed too.
+TEST(KeyFlush, LeavesAPlaybackItStartedToTheReader) {
+    std::string out = InChild([] {
+        MemScrQueueKeys({KeyCtrlF1, 'a', 'b', KeyCtrlF1, 'z'});
+        Read(3);
+        MemScrQueueKeys({KeyCtrlF2});
+        KeyFlush();
+        Note(std::to_string(KeyReady()) + " ");
+        Read(2);
+    });
+    EXPECT_EQ(out, "97 98 122 1 97 98 ");
+}
+
 // A recording scenario: keys typed, codes read, tones and recorded length.
 struct Macro {
     const char* name;
