@@ -1,0 +1,308 @@
+// The terminal backend through a real pseudo-terminal: the program's screen
+// as a terminal emulator shows it after each update and after resizes, keys
+// decoded from what the terminal sends, and the terminal given back after
+// PlatExit, exit(), SIGTERM and SIGSEGV.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/backend.h"
+#include "platform/dos.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+#include "platform/vio.h"
+#include "tests/platform/vt.h"
+
+namespace {
+
+// What the child shares with the parent: its model before each key read,
+// and the keys it read.
+struct Shared {
+    int step;   // models published so far
+    ScreenModel model;
+    int keys;
+    KeyPair key[32];
+    char error[200];
+};
+
+Shared* g_shared = nullptr;
+
+void Publish() {
+    std::memcpy(&g_shared->model, &PlatScreen(), sizeof(ScreenModel));
+    __atomic_add_fetch(&g_shared->step, 1, __ATOMIC_SEQ_CST);
+}
+
+void Text(uint16_t row, uint16_t col, const char* s, uint8_t attr) {
+    VioWrtCharStrAtt(s, uint16_t(std::strlen(s)), row, col, &attr, 0);
+}
+
+// The program in the child: a few screens, one key read after each; 'q'
+// ends through PlatExit, 'x' through exit(), 's' by a fault.
+[[noreturn]] void ChildProgram() {
+    std::string error;
+    PlatSetBackend(PlatBackendKind::None);   // the test process may have run the memory one
+    if (!PlatStartTerminal(&error)) {
+        std::snprintf(g_shared->error, sizeof g_shared->error, "%s", error.c_str());
+        _exit(50);
+    }
+    const uint8_t blue[2] = {' ', 0x1E};
+    for (unsigned n = 0;; ++n) {
+        switch (n % 4) {
+        case 0:
+            VioScrollUp(0, 0, 0xFFFF, 0xFFFF, 0xFFFF, blue, 0);
+            for (uint16_t r = 0; r < 25; ++r) {
+                char line[81];
+                for (int c = 0; c < 80; ++c) line[c] = char((r * 80 + c + n) & 0xFF);
+                uint8_t a = uint8_t(r * 11 + n);
+                VioWrtCharStrAtt(line, 80, r, 0, &a, 0);
+            }
+            break;
+        case 1: {
+            const uint8_t fill[2] = {' ', 0x17};
+            VioScrollLf(3, 16, 17, 78, 9, fill, 0);
+            Text(10, 30, "\x1b[2J\x07 shown, not obeyed", 0x4F);
+            break;
+        }
+        case 2: {
+            VIOCURSORINFO c{6, 7, 1, 0};
+            VioSetCurType(&c, 0);
+            VioSetCurPos(12, 40, 0);
+            Text(12, 30, "cursor ->", 0x70);
+            break;
+        }
+        case 3: {
+            VIOCURSORINFO c{6, 7, 1, 0xFFFF};
+            VioSetCurType(&c, 0);
+            const uint8_t cell[2] = {0xB1, 0x0A};
+            VioWrtNCell(cell, 500, 20, 0, 0);
+            break;
+        }
+        }
+        Publish();
+        KeyPair k{};
+        ConReadKey(&k);
+        int i = g_shared->keys;
+        if (i < 32) g_shared->key[i] = k;
+        __atomic_store_n(&g_shared->keys, i + 1, __ATOMIC_SEQ_CST);
+        if (k.ch == 'q') PlatExit(0);
+        if (k.ch == 'x') std::exit(3);
+        if (k.ch == 's') {
+            volatile int* p = nullptr;
+            *p = 1;
+        }
+    }
+}
+
+class PtyRun {
+public:
+    PtyRun(const char* term, bool noColor) {
+        g_shared = static_cast<Shared*>(mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
+                                             MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+        new (g_shared) Shared{};
+        struct winsize ws{25, 80, 0, 0};
+        std::fflush(stdout);
+        std::fflush(stderr);
+        pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+        if (pid_ == 0) {
+            setenv("TERM", term, 1);
+            setenv("LANG", "C.UTF-8", 1);
+            unsetenv("LC_ALL");
+            unsetenv("LC_CTYPE");
+            if (noColor) setenv("NO_COLOR", "1", 1);
+            else unsetenv("NO_COLOR");
+            ChildProgram();
+        }
+    }
+    ~PtyRun() {
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) close(master_);
+        munmap(g_shared, sizeof(Shared));
+    }
+
+    // Reads what the child sent for up to ms milliseconds; false at its end.
+    bool Read(Vt& vt, int ms) {
+        struct pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0) return true;
+        char buf[8192];
+        ssize_t n = read(master_, buf, sizeof buf);
+        if (n <= 0) return false;
+        vt.Feed(std::string(buf, size_t(n)));
+        return true;
+    }
+
+    // Feeds the emulator until cond holds (up to a generous bound).
+    bool WaitFor(Vt& vt, const std::function<bool()>& cond) {
+        for (int i = 0; i < 2000; ++i) {
+            if (cond()) return true;
+            if (!Read(vt, 10)) return cond();
+        }
+        return cond();
+    }
+
+    bool MatchesModel(Vt& vt, int step, TermColors colors, std::string* why) {
+        bool ok = WaitFor(vt, [&] {
+            if (__atomic_load_n(&g_shared->step, __ATOMIC_SEQ_CST) < step) return false;
+            *why = CompareWithModel(vt, g_shared->model, colors, TermGlyphs::Utf8);
+            return why->empty();
+        });
+        if (__atomic_load_n(&g_shared->step, __ATOMIC_SEQ_CST) < step) *why = "child did not get there";
+        return ok;
+    }
+
+    void Send(const char* bytes) { ASSERT_EQ(write(master_, bytes, std::strlen(bytes)), ssize_t(std::strlen(bytes))); }
+
+    // Waits for the child's end; its status, 128 + signal when killed.
+    int Wait(Vt& vt) {
+        while (Read(vt, 100)) {
+            int ws;
+            if (waitpid(pid_, &ws, WNOHANG) == pid_) {
+                reaped_ = true;
+                while (Read(vt, 50)) {
+                }
+                return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+            }
+        }
+        int ws = 0;
+        waitpid(pid_, &ws, 0);
+        reaped_ = true;
+        return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+    }
+
+    // The terminal mode as the child left it.
+    bool Cooked() {
+        struct termios t;
+        if (tcgetattr(master_, &t) != 0) return false;
+        return (t.c_lflag & ECHO) && (t.c_lflag & ICANON) && (t.c_lflag & ISIG);
+    }
+
+    int master() const { return master_; }
+    pid_t pid() const { return pid_; }
+
+private:
+    int master_ = -1;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+};
+
+void ExpectGivenBack(PtyRun& run, Vt& vt) {
+    EXPECT_FALSE(vt.altScreen()) << "still on the alternate screen";
+    EXPECT_TRUE(vt.cursorVisible()) << "cursor left hidden";
+    EXPECT_TRUE(run.Cooked()) << "terminal left in raw mode";
+    // The shell's screen is back: the program's cells are gone.
+    EXPECT_EQ(vt.Cell(0, 0).chars[0], 0u);
+}
+
+}  // namespace
+
+TEST(Pty, EveryUpdateAndResizeReachesTheTerminal) {
+    PtyRun run("xterm-256color", false);
+    Vt vt(25, 80);
+    std::string why;
+    ASSERT_TRUE(run.MatchesModel(vt, 1, TermColors::Sixteen, &why)) << why << g_shared->error;
+    EXPECT_TRUE(vt.altScreen());
+    for (int step = 2; step <= 5; ++step) {
+        run.Send("n");
+        EXPECT_TRUE(run.MatchesModel(vt, step, TermColors::Sixteen, &why)) << "step " << step << ": " << why;
+    }
+    // Smaller than the screen, tiny, and back: clipped repaints from the model.
+    for (auto sz : {std::pair<int, int>{5, 10}, {24, 60}, {30, 100}, {25, 80}}) {
+        struct winsize ws{uint16_t(sz.first), uint16_t(sz.second), 0, 0};
+        vt.Resize(sz.first, sz.second);
+        vt.Feed("\x1b[H\x1b[2J");   // what the terminal showed is gone: only a repaint brings it back
+        ASSERT_EQ(ioctl(run.master(), TIOCSWINSZ, &ws), 0);
+        EXPECT_TRUE(run.MatchesModel(vt, 5, TermColors::Sixteen, &why))
+            << sz.second << "x" << sz.first << ": " << why;
+    }
+    run.Send("q");
+    EXPECT_EQ(run.Wait(vt), 0);
+    ExpectGivenBack(run, vt);
+}
+
+TEST(Pty, KeysArriveAsPcPairs) {
+    PtyRun run("xterm-256color", false);
+    Vt vt(25, 80);
+    std::string why;
+    ASSERT_TRUE(run.MatchesModel(vt, 1, TermColors::Sixteen, &why)) << why << g_shared->error;
+    // Up, Alt-X, F1, a lone Esc (decoded after the short wait), Backspace,
+    // a UTF-8 e-acute, Ctrl-C and Ctrl-S as plain keys, then q.
+    const char* sends[] = {"\x1b[A", "\x1bx", "\x1bOP", "\x1b", "\x7f", "\xc3\xa9", "\x03", "\x13", "q"};
+    const KeyPair want[] = {{0, 0x48}, {0, 0x2D}, {0, 0x3B}, {27, 0}, {8, 0}, {0x82, 0}, {3, 0}, {0x13, 0}, {'q', 0}};
+    for (size_t i = 0; i < std::size(sends); ++i) {
+        run.Send(sends[i]);
+        run.WaitFor(vt, [&] { return __atomic_load_n(&g_shared->keys, __ATOMIC_SEQ_CST) > int(i); });
+        ASSERT_GT(g_shared->keys, int(i)) << "key " << i << " not read";
+        // Named keys by their scan code (after 0 or 0xE0), others by character.
+        const KeyPair& got = g_shared->key[i];
+        if (want[i].ch == 0) {
+            EXPECT_TRUE(got.ch == 0 || got.ch == 0xE0) << "key " << i;
+            EXPECT_EQ(got.scan, want[i].scan) << "key " << i;
+        } else {
+            EXPECT_EQ(got.ch, want[i].ch) << "key " << i;
+        }
+    }
+    EXPECT_EQ(run.Wait(vt), 0);
+    ExpectGivenBack(run, vt);
+}
+
+TEST(Pty, MonochromeWithNoColor) {
+    PtyRun run("xterm-256color", true);
+    Vt vt(25, 80);
+    std::string why;
+    ASSERT_TRUE(run.MatchesModel(vt, 1, TermColors::Mono, &why)) << why << g_shared->error;
+    EXPECT_FALSE(g_shared->model.color);
+    run.Send("q");
+    EXPECT_EQ(run.Wait(vt), 0);
+}
+
+TEST(Pty, TerminalGivenBackAfterExitAndFatalSignals) {
+    struct Case {
+        const char* name;
+        int status;
+        std::function<void(PtyRun&)> end;
+    };
+    const Case cases[] = {
+        {"exit()", 3, [](PtyRun& r) { r.Send("x"); }},
+        {"SIGTERM", 128 + SIGTERM, [](PtyRun& r) { kill(r.pid(), SIGTERM); }},
+        {"SIGHUP", 128 + SIGHUP, [](PtyRun& r) { kill(r.pid(), SIGHUP); }},
+        {"SIGSEGV", 128 + SIGSEGV, [](PtyRun& r) { r.Send("s"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyRun run("xterm-256color", false);
+        Vt vt(25, 80);
+        std::string why;
+        ASSERT_TRUE(run.MatchesModel(vt, 1, TermColors::Sixteen, &why)) << why << g_shared->error;
+        EXPECT_FALSE(run.Cooked());
+        c.end(run);
+        EXPECT_EQ(run.Wait(vt), c.status);
+        ExpectGivenBack(run, vt);
+    }
+}
+
+TEST(Pty, TerminalsWithoutCursorAddressingAreRefused) {
+    for (const char* term : {"dumb", "no-such-terminal-type", ""}) {
+        SCOPED_TRACE(term);
+        PtyRun run(term, false);
+        Vt vt(25, 80);
+        EXPECT_EQ(run.Wait(vt), 50);
+        EXPECT_NE(std::string(g_shared->error), "");
+        EXPECT_TRUE(run.Cooked());
+    }
+}
