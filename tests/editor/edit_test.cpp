@@ -44,7 +44,7 @@ TEST(Edit, ChoiceConsequences) {
         const uint16_t owner = c.offset == PlOwner ? c.before : 0;
         FixtureSpec s = OnePlanet(owner, {});
         if (c.offset != PlOwner) s.planets[0].words = {{c.offset, c.before}};
-        EditorRun run = RunEditor({WriteSave(s)}, ToColumn(c.column) + c.keys);
+        EditorRun run = RunEditor(OldFile(WriteSave(s)), ToColumn(c.column) + c.keys);
         ASSERT_TRUE(run.r.completed);
         EXPECT_EQ(run.st.Word(0, c.offset), c.after) << "column " << c.column << " from " << c.before;
         EXPECT_EQ(run.r.ErrorTones(), 0u);
@@ -52,7 +52,7 @@ TEST(Edit, ChoiceConsequences) {
 }
 
 TEST(Edit, OwnerChangeRecoloursTheRow) {
-    EditorRun run = RunEditor({WriteSave(OnePlanet(OwnerNobody, {}))}, ToColumn(ColOwner) + Keys({'+'}));
+    EditorRun run = RunEditor(OldFile(WriteSave(OnePlanet(OwnerNobody, {}))), ToColumn(ColOwner) + Keys({'+'}));
     EXPECT_EQ(run.r.Text(GridTopRow, CellCol(ColOwner), 9), "Player   ");
     EXPECT_EQ(run.r.Attr(GridTopRow, CellCol(0)), 0x1F);
     EXPECT_EQ(run.r.Attr(GridTopRow, CellCol(ColOwner)), 0x5F);
@@ -60,7 +60,7 @@ TEST(Edit, OwnerChangeRecoloursTheRow) {
 
 TEST(Edit, WealthListOpensAtTheCell) {
     FixtureSpec s = OnePlanet(0, {{PlWealth, 4}});
-    EditorRun run = RunEditor({WriteSave(s)}, ToColumn(ColWealth) + Keys({KeyEnter}));
+    EditorRun run = RunEditor(OldFile(WriteSave(s)), ToColumn(ColWealth) + Keys({KeyEnter}));
     const ScenarioResult& r = run.r;
     // The list's rows hold the seven names; its first name lies on the
     // cell's row, and the current one (Rich) is selected.
@@ -95,14 +95,14 @@ TEST(Edit, NumberEntry) {
     };
     for (const Case& c : cases) {
         FixtureSpec s = OnePlanet(0, {{PlFactories, c.before}});
-        EditorRun run = RunEditor({WriteSave(s)}, ToColumn(ColFactory) + c.keys);
+        EditorRun run = RunEditor(OldFile(WriteSave(s)), ToColumn(ColFactory) + c.keys);
         ASSERT_TRUE(run.r.completed) << c.what;
         EXPECT_EQ(run.st.Word(0, PlFactories), c.after) << c.what;
         EXPECT_EQ(run.st.selected, 0) << c.what;   // Up ended the edit without moving
     }
     // The population cell shows the new number.
     FixtureSpec s = OnePlanet(0, {{PlPopulation, 1}});
-    EditorRun run = RunEditor({WriteSave(s)}, ToColumn(ColPopulation) + Keys("250") + Keys({KeyDown}));
+    EditorRun run = RunEditor(OldFile(WriteSave(s)), ToColumn(ColPopulation) + Keys("250") + Keys({KeyDown}));
     EXPECT_EQ(run.st.Word(0, PlPopulation), 250);
     EXPECT_EQ(run.st.selected, 0);
     EXPECT_EQ(run.r.Text(GridTopRow, CellCol(ColPopulation - 2), 9), "     250 ");   // scrolled by 2
@@ -126,7 +126,7 @@ TEST(Edit, NameInPlace) {
     for (const Case& c : cases) {
         FixtureSpec s = OnePlanet(0, {});
         s.planets[0].name = c.before;
-        EditorRun run = RunEditor({WriteSave(s)}, c.keys);
+        EditorRun run = RunEditor(OldFile(WriteSave(s)), c.keys);
         ASSERT_TRUE(run.r.completed) << c.what;
         EXPECT_EQ(run.st.Name(0), c.after) << c.what;
         EXPECT_EQ(run.r.ErrorTones(), c.tones) << c.what;
@@ -139,9 +139,9 @@ TEST(Edit, NameInPlace) {
 // F1 inside the line editor opens the help; after Esc the edit goes on.
 TEST(Edit, HelpInsideTheLineEditor) {
     FixtureSpec s = OnePlanet(0, {{PlFactories, 12}});
-    EditorRun run = RunEditor({WriteSave(s)}, ToColumn(ColFactory) + Keys({KeyEnter, KeyF1}));
+    EditorRun run = RunEditor(OldFile(WriteSave(s)), ToColumn(ColFactory) + Keys({KeyEnter, KeyF1}));
     EXPECT_TRUE(run.r.Shows("[Help]")) << run.r.Screen();
-    EditorRun after = RunEditor({WriteSave(s)},
+    EditorRun after = RunEditor(OldFile(WriteSave(s)),
                                 ToColumn(ColFactory) + Keys({KeyEnter, KeyF1, KeyEsc}) + Keys("9\r"));
     EXPECT_EQ(after.st.Word(0, PlFactories), 912);
     EXPECT_FALSE(after.r.Shows("[Help]"));

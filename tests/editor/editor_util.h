@@ -97,6 +97,10 @@ inline std::string WriteSave(const FixtureSpec& spec, const std::string& name = 
     return RelativePath(path);
 }
 
+// The command line for a release 1.0 file whose planet count is not one of
+// the galaxy sizes (detection would take it for the newer layout).
+inline std::vector<std::string> OldFile(const std::string& path) { return {"/old", path}; }
+
 // A layout-0 galaxy of n planets named P00, P01, ... owned by nobody.
 inline FixtureSpec OldGalaxy(uint16_t n) {
     FixtureSpec s;

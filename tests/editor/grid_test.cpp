@@ -137,7 +137,7 @@ TEST(Grid, CellTexts) {
         {"C", 9, {{PlShield, 30}}},
         {"D", OwnerNobody},
     };
-    EditorRun run = RunEditor({WriteSave(s)}, {});
+    EditorRun run = RunEditor(OldFile(WriteSave(s)), {});
     const ScenarioResult& r = run.r;
     auto cell = [&r](uint16_t planet, uint16_t slot) { return r.Text(uint16_t(GridTopRow + planet), CellCol(slot), 9); };
     EXPECT_EQ(cell(0, 0), "Elevencha");
