@@ -400,7 +400,8 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
     }
 
     g_entries = entries;
-    g_max = entries ? maxEntries : 0;
+    // The selection index is 16-bit signed: more entries could not be chosen.
+    g_max = entries ? (maxEntries < 0x7FFF ? maxEntries : uint16_t(0x7FFF)) : 0;
     g_count = 0;
     AddDrives();
 
