@@ -192,7 +192,7 @@ KeyPair FromCodePoint(uint32_t cp) {
 }
 
 // A character key with modifiers, as CSI u and \e[27;mod;code~ report it.
-// alt is the shifted form that some terminals add (0 when absent).
+// shifted is the shifted form that some terminals add (0 when absent).
 KeyPair ModifiedChar(uint32_t code, uint32_t shifted, unsigned mods) {
     bool ctrl = mods & ModCtrl;
     bool alt = mods & (ModAlt | ModMeta);
@@ -242,7 +242,7 @@ struct Params {
     unsigned count = 0;
     bool priv = false;        // '<', '=', '>' or '?' marker: a report, not a key
     bool intermediate = false;
-    bool bad = false;         // more parameters than we keep, or a stray byte
+    bool bad = false;         // more parameters than we keep, or digits after an intermediate
 };
 
 constexpr uint32_t kNumCap = 1000000;
@@ -258,7 +258,7 @@ unsigned ModBits(const Params& p, unsigned index) {
     return (p.v[index] - 1) & 0x0F;
 }
 
-// Decodes a complete CSI sequence: buf[0..n) is \e [ ... final.
+// The key of a complete CSI sequence, from its parameters and final byte.
 KeyPair CsiKey(const Params& p, uint8_t final) {
     if (p.priv || p.bad) return None();
     // rxvt's suffixes on "CSI n" keys: ^ Ctrl, $ Shift, @ Ctrl-Shift.
