@@ -2,9 +2,9 @@
 // rows of sixteen bytes, overtyped digit by digit.
 //
 // The record changes only on Enter.  The typed digits are kept in a digit
-// grid in step with the screen, so the stored bytes are exactly what the
-// dump shows even where the window does not fit on a small screen.  The
-// record's slot index is neither shown nor changed.
+// grid in step with the screen, and the stored bytes are taken from it: the
+// same bytes as the dump shows, without depending on what else reached
+// those screen cells.  The record's slot index is neither shown nor changed.
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +17,7 @@ namespace {
 constexpr int kRows = 12;
 constexpr int kDigitCols = 32;
 constexpr uint16_t kFirstDumpRow = 3;
+constexpr uint16_t kWindowRows = 18;
 
 // Client column of digit column k of a row.
 uint16_t DigitColumn(int k) {
@@ -36,6 +37,11 @@ void HexEdit(uint16_t row, SaveGame* game) {
         ScrBeep(0);
         return;
     }
+    if (ScrGetVideo()->uRows < kWindowRows - 1) {
+        // The twelve dump rows need a window of at least 17 lines.
+        ScrMessageBox("[Error]", "The screen is too small", "for the hex editor");
+        return;
+    }
     PlanetRecord& record = game->pPlanets[row];
 
     // The digits of the dump: two per byte, blanks behind the last byte.
@@ -47,7 +53,7 @@ void HexEdit(uint16_t row, SaveGame* game) {
         digits[n / 16][2 * (n % 16) + 1] = kHex[record.bytes[n] & 15];
     }
 
-    Window* w = ScrCreateCentered(18, 60, nullptr);
+    Window* w = ScrCreateCentered(kWindowRows, 60, nullptr);
     w->pszTitle = "[Edit Offset]";
     w->pszFooter = "[<Enter>=accept <esc>=abort]";
     ScrDrawFrame(w);

@@ -45,6 +45,7 @@ constexpr ShipField kFields[] = {
 };
 constexpr int kFieldCount = int(sizeof kFields / sizeof kFields[0]);
 constexpr uint16_t kTextWidth = 12;
+constexpr uint16_t kFormRows = 25;
 // The design's name area; a name without its 0 is never read past it.
 constexpr size_t kNameBytes = 20;
 
@@ -80,11 +81,17 @@ void ShipEdit(SaveGame* game, const ColumnDef* column) {
         ScrMessageBox("[Error]", "You need to be on a ship column", "");
         return;
     }
+    if (ScrGetVideo()->uRows < kFormRows - 1) {
+        // The 21 fields and the frame under them need 24 lines; on fewer the
+        // last fields would fall on the frame or below the screen.
+        ScrMessageBox("[Error]", "The screen is too small", "for the ship editor");
+        return;
+    }
     const uint16_t race = column->uRace;
     ShipDesign& design = RaceArea[race].designs[column->uDesign];
     const uint16_t valueType = uint16_t(OwnerAttr(race, false) << 8) | 0xFF;
 
-    Window* w = ScrCreateCentered(25, 60, nullptr);
+    Window* w = ScrCreateCentered(kFormRows, 60, nullptr);
     w->pszTitle = "[Edit Ship]";
     w->pszFooter = "[<Arrows>=move <Enter>=accept <esc>=abort]";
     ScrDrawFrame(w);

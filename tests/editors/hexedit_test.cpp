@@ -9,7 +9,7 @@ namespace {
 
 FixtureSpec HexFixture() {
     FixtureSpec s;
-    s.planets = {{"Sol", 0, {{PlFactories, 0x1234}}}, {"Vega", 1}, {"Rigel"}};
+    s.planets = {{"Sol", 0, {{PlFactories, 0x1234}}}, {"Vega", 1, {}}, {"Rigel", OwnerNobody, {}}};
     s.races.resize(2);
     return s;
 }
@@ -139,3 +139,16 @@ TEST(HexEdit, RefusedWithoutAFile) {
 }
 
 }  // namespace
+
+TEST(HexEdit, NeedsSeventeenLines) {
+    EditorRun small = RunOn(HexFixture(), Keys({KeyAltH}), 16);
+    EXPECT_TRUE(small.r.Shows("The screen is too small")) << small.r.Screen();
+    EXPECT_FALSE(small.r.Shows("[Edit Offset]"));
+
+    // On 17 lines the last dump row is still shown and edited.
+    EditorRun fits = RunOn(HexFixture(), Keys({KeyAltH}) + Repeat(KeyLeft, 18) + Keys("5A") +
+                                             Keys({KeyEnter}) + SaveKeys(), 17);
+    std::vector<uint8_t> expected = fits.before;
+    expected[PlanetAt(0) + 183] = 0x5A;
+    EXPECT_EQ(FixtureDiffText(expected, fits.after), "");
+}

@@ -10,7 +10,7 @@ namespace {
 // 17 and 18 are race 0's designs, 19 race 2's, 20 the Star Index.
 FixtureSpec ShipFixture() {
     FixtureSpec s;
-    s.planets = {{"Sol", 0}, {"Vega", 1}, {"Rigel", 2}, {"Deneb"}};
+    s.planets = {{"Sol", 0, {}}, {"Vega", 1, {}}, {"Rigel", 2, {}}, {"Deneb", OwnerNobody, {}}};
     s.races.resize(3);
     s.races[0].designs = {
         {"Scout",
@@ -159,6 +159,19 @@ TEST(ShipEdit, RefusedOffAShipColumnAndWithoutAFile) {
     EXPECT_EQ(r.ErrorTones(), 1u);
     EXPECT_FALSE(r.Shows("[Error]"));
     EXPECT_FALSE(r.Shows("[Edit Ship]"));
+}
+
+TEST(ShipEdit, NeedsTwentyFourLines) {
+    EditorRun small = RunOn(ShipFixture(), OpenForm(17), 23);
+    EXPECT_TRUE(small.r.Shows("The screen is too small")) << small.r.Screen();
+    EXPECT_FALSE(small.r.Shows("[Edit Ship]"));
+
+    // On 24 lines the last field lies just above the frame.
+    EditorRun fits = RunOn(ShipFixture(), OpenForm(17) + Keys({KeyUp}) + Replace("9") +
+                                              Keys({KeyEnter}) + SaveKeys(), 24);
+    std::vector<uint8_t> expected = fits.before;
+    FixtureSetWord(expected, DesignAt(0, 0) + SdWeaponCount + 6, 9);
+    EXPECT_EQ(FixtureDiffText(expected, fits.after), "");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ enum { Computer = 0, Construction = 1, Weapons = 5 };
 // Three races; the planet in row 0 belongs to the player.
 FixtureSpec TechFixture() {
     FixtureSpec s;
-    s.planets = {{"Sol", 0}, {"Vega", 1}, {"Rigel", 2}};
+    s.planets = {{"Sol", 0, {}}, {"Vega", 1, {}}, {"Rigel", 2, {}}};
     s.races.resize(3);
     s.races[0].tech[Computer] = {1, 2, 4};
     s.races[0].tech[Weapons] = {1};

@@ -107,7 +107,7 @@ TEST(EditorsInTmux, ShipTechnologyAndHexEditsReachTheFile) {
     ASSERT_EQ(stat(quib.c_str(), &st), 0) << "build the quib target first: " << quib;
 
     FixtureSpec spec;
-    spec.planets = {{"Sol", 0}, {"Vega", 1}};
+    spec.planets = {{"Sol", 0, {}}, {"Vega", 1, {}}};
     spec.races.resize(2);
     spec.races[0].designs = {{"Scout", {{SdHitPoints, 100}, {SdCost, 50}, {SdSize, 1}}}};
     spec.races[0].tech[0] = {1, 2};
