@@ -1,0 +1,181 @@
+// The load and save commands: the file's bytes after a save, and every
+// failure the user must be told of.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "tests/editor/editor_util.h"
+
+namespace {
+
+constexpr int ColFactory = 2;
+
+std::vector<uint16_t> SaveKeys() { return {KeyF3, 'Y'}; }
+
+TEST(Save, RightAfterLoadKeepsEveryByte) {
+    FixtureSpec s = FixtureSampleNew();
+    const std::string path = WriteSave(s);
+    const std::vector<uint8_t> before = FixtureReadFile(path);
+    for (auto keys : {SaveKeys(), Keys({KeyAltS}) + SaveKeys(), Keys({KeyRight, KeyAltS}) + SaveKeys()}) {
+        FixtureWriteFile(path, before);
+        EditorRun run = RunEditor({path}, keys);
+        ASSERT_TRUE(run.r.completed);
+        EXPECT_EQ(FixtureDiffText(before, FixtureReadFile(path)), "");
+        EXPECT_FALSE(run.r.Shows("Error"));
+    }
+}
+
+TEST(Save, OnlyTheEditedFieldChanges) {
+    FixtureSpec s = OldGalaxy(24);
+    const std::string path = WriteSave(s);
+    const std::vector<uint8_t> before = FixtureReadFile(path);
+    // Sort by factories descending is not possible; sort by name after the
+    // edit so that the record is written back through its slot.
+    const auto keys = Keys({KeyRight, KeyRight, KeyDown, KeyDown, KeyDown}) + Keys("4321\r") +
+                      Keys({KeyLeft, KeyLeft, KeyAltS}) + SaveKeys();
+    EditorRun run = RunEditor({path}, keys);
+    std::vector<uint8_t> want = before;
+    FixtureSetWord(want, 3 * PlanetBytes + PlFactories, 4321);
+    EXPECT_EQ(FixtureDiffText(want, FixtureReadFile(path)), "");
+    // The progress window is gone and the grid shows what it showed.
+    EditorRun unsaved = RunEditor({path}, Keys({KeyRight, KeyRight, KeyDown, KeyDown, KeyDown}) +
+                                              Keys("4321\r") + Keys({KeyLeft, KeyLeft, KeyAltS}));
+    EXPECT_EQ(run.r.chars, unsaved.r.chars);
+    EXPECT_EQ(run.r.attrs, unsaved.r.attrs);
+}
+
+TEST(Save, NotConfirmedWritesNothing) {
+    const std::string path = WriteSave(OldGalaxy(24));
+    const std::vector<uint8_t> before = FixtureReadFile(path);
+    for (uint16_t no : {uint16_t('N'), uint16_t(KeyEnter), uint16_t(KeyEsc)}) {
+        RunEditor({path}, Keys("+") + Keys({KeyF3, no}));
+        EXPECT_EQ(FixtureDiffText(before, FixtureReadFile(path)), "") << no;
+    }
+    EditorRun asked = RunEditor({path}, {'s'});
+    EXPECT_TRUE(asked.r.Shows("Are you sure you want to save?")) << asked.r.Screen();
+    EXPECT_TRUE(asked.r.Shows("[Save]"));
+}
+
+TEST(Save, BadStarIndexWritesNothing) {
+    const std::string path = WriteSave(OldGalaxy(24));
+    const std::vector<uint8_t> before = FixtureReadFile(path);
+    // Planet 0's Star Index := 5, which planet 5 already has; then save.
+    EditorRun run = RunEditor({path}, Keys({KeyCtrlRight}) + Keys("5\r") + SaveKeys());
+    EXPECT_TRUE(run.r.Shows("Write Error")) << run.r.Screen();
+    EXPECT_TRUE(run.r.Shows("Star Index values must be 0 to 23"));
+    EXPECT_TRUE(run.r.keysRanOut);
+    EXPECT_EQ(FixtureDiffText(before, FixtureReadFile(path)), "");
+}
+
+// The hot key that removes the open file, so that the save cannot open it.
+std::string g_victim;
+KeyCode RemoveVictim(KeyCode) {
+    unlink(g_victim.c_str());
+    return 0;
+}
+
+TEST(Save, FileGoneShowsOpenError) {
+    const std::string path = WriteSave(OldGalaxy(24));
+    g_victim = path;
+    Scenario s;
+    s.args = {path};
+    s.keys = {KeyF7, KeyF3, 'Y'};
+    s.setup = [] { KeyAddHot(KeyF7, RemoveVictim); };
+    ScenarioResult r = RunScenario(s);
+    EXPECT_TRUE(r.Shows("File Error")) << r.Screen();
+    EXPECT_TRUE(r.Shows("Unable to open output file"));
+    EXPECT_TRUE(r.Shows(path));
+    EXPECT_TRUE(FixtureReadFile(path).empty());   // nothing was created
+}
+
+// Writes that the disk refuses (a file size limit of one byte) must be
+// reported, whether they fail while the planets are written or only when
+// the buffered data is flushed at the end.
+TEST(Save, RefusedWritesAreReported) {
+    struct Case {
+        const char* what;
+        FixtureSpec spec;
+        bool old;
+    } cases[] = {
+        {"buffered, fails at the end", OldGalaxy(3), true},
+        {"fails among the planets", OldGalaxy(24), false},
+        {"newer layout", FixtureSampleNew(), false},
+    };
+    for (Case& c : cases) {
+        const std::string path = WriteSave(c.spec);
+        const std::vector<uint8_t> before = FixtureReadFile(path);
+        Scenario s;
+        s.args = c.old ? OldFile(path) : std::vector<std::string>{path};
+        s.keys = SaveKeys();
+        s.setup = [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit lim{1, 1};
+            setrlimit(RLIMIT_FSIZE, &lim);
+        };
+        ScenarioResult r = RunScenario(s);
+        ASSERT_TRUE(r.completed) << c.what;
+        EXPECT_TRUE(r.Shows("Write Error")) << c.what << "\n" << r.Screen();
+        EXPECT_TRUE(r.keysRanOut) << c.what;   // the box waits for Esc
+        EXPECT_EQ(FixtureReadFile(path), before) << c.what;
+    }
+}
+
+TEST(Load, MissingFileLeavesNoFileOpen) {
+    const std::string path = RelativePath(FixtureTempPath("nothere.gam"));
+    EditorRun run = RunEditor({path}, {});
+    EXPECT_TRUE(run.r.Shows("File Error")) << run.r.Screen();
+    EXPECT_TRUE(run.r.Shows("Unable to open input file"));
+    EXPECT_TRUE(run.r.Shows(path));
+    EXPECT_FALSE(run.st.open);
+    // After Esc the editor runs with no file: the keys of the grid refuse.
+    EditorRun after = RunEditor({path}, {KeyEsc, KeyDown, KeyF3});
+    EXPECT_EQ(after.r.ErrorTones(), 2u);
+    EXPECT_EQ(after.r.Text(21, 0, 9), "  File:  ");
+    EXPECT_TRUE(after.r.keysRanOut);
+}
+
+TEST(Load, TooShortFileHoldsNoPlanets) {
+    FixtureSpec s = OldGalaxy(24);
+    s.length = 100;
+    EditorRun run = RunEditor({WriteSave(s)}, {KeyDown, KeyF3});
+    ASSERT_TRUE(run.r.completed);
+    EXPECT_TRUE(run.st.open);
+    EXPECT_EQ(run.st.rows, 0);
+    EXPECT_EQ(run.r.ErrorTones(), 2u);
+    EXPECT_NE(run.r.Row(21).find(", 0 planets)"), std::string::npos) << run.r.Row(21);
+}
+
+TEST(Load, LongFileNameIsKept) {
+    std::string dir = FixtureTempPath("d");
+    for (int i = 0; i < 6; ++i) dir += "/" + std::string(40, char('a' + i));
+    ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+    const std::string path = RelativePath(dir + "/save1.gam");
+    ASSERT_TRUE(FixtureWrite(path, OldGalaxy(24)));
+    ASSERT_GT(path.size(), 200u);
+    const std::vector<uint8_t> before = FixtureReadFile(path);
+    EditorRun run = RunEditor({path}, Keys("+") + SaveKeys());
+    ASSERT_TRUE(run.r.completed);
+    EXPECT_EQ(run.st.rows, 24);
+    EXPECT_EQ(run.r.Text(21, 9, 20), path.substr(0, 20));
+    EXPECT_EQ(FixtureDiffText(before, FixtureReadFile(path)), "");   // + on a name does nothing
+    EXPECT_FALSE(run.r.Shows("Error"));
+}
+
+TEST(Load, PickerLeftWithEscKeepsTheFile) {
+    const std::string path = WriteSave(OldGalaxy(24));
+    for (uint16_t key : {uint16_t(KeyF2), uint16_t('l'), uint16_t(KeyAltL)}) {
+        EditorRun run = RunEditor({path}, Keys({KeyRight, KeyDown, key, KeyEsc}));
+        ASSERT_TRUE(run.r.completed);
+        EXPECT_TRUE(run.st.open) << key;
+        EXPECT_EQ(run.st.rows, 24);
+        EXPECT_EQ(run.st.column, 1);
+        EXPECT_EQ(run.st.selected, 1);
+        EXPECT_FALSE(run.r.Shows("Load File"));
+    }
+    EditorRun open = RunEditor({path}, {KeyF2});
+    EXPECT_TRUE(open.r.Shows("Load File")) << open.r.Screen();
+}
+
+}  // namespace
