@@ -1,0 +1,190 @@
+// The terminal backend in a real terminal: the test card of the termcheck
+// tool run in tmux, read back cell by cell with capture-pane (glyphs and
+// colours, and monochrome under NO_COLOR), then the terminal after the
+// program ended normally, by SIGTERM and by SIGSEGV.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/vt.h"
+
+namespace {
+
+std::string Run(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+class Tmux {
+public:
+    Tmux() {
+        static int serial = 0;
+        name_ = "quib-plat-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+        char dir[] = "/tmp/quib-plat-tmuxXXXXXX";
+        dir_ = mkdtemp(dir) ? dir : "/tmp";
+        Cmd("-f /dev/null new-session -d -x 80 -y 25 sh");
+        Cmd("set-option -g status off");
+    }
+    ~Tmux() {
+        Cmd("kill-server");
+        Run("rm -rf '" + dir_ + "'");
+    }
+    std::string Cmd(const std::string& args) {
+        return Run("env -u TMUX tmux -L " + name_ + " " + args + " 2>&1");
+    }
+    std::string Screen(bool escapes) { return Cmd(std::string("capture-pane -p") + (escapes ? " -e -N" : "")); }
+    // Polls the pane until it contains text (generous upper bound).
+    bool WaitFor(const std::string& text) {
+        for (int i = 0; i < 1000; ++i) {
+            if (Screen(false).find(text) != std::string::npos) return true;
+            usleep(20000);
+        }
+        return false;
+    }
+    void Type(const std::string& line) {
+        std::string quoted;
+        for (char c : line) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        Cmd("send-keys -l '" + quoted + "'");
+        Cmd("send-keys Enter");
+    }
+    void Key(const std::string& key) { Cmd("send-keys " + key); }
+    const std::string& dir() const { return dir_; }
+
+private:
+    std::string name_, dir_;
+};
+
+std::string Tool() { return std::string(QUIB_BINARY_DIR) + "/termcheck"; }
+
+// Starts the test card in the pane; its process id lands in dir/pid.
+void StartCard(Tmux& t, bool noColor) {
+    std::string env = "TERM=tmux-256color LANG=C.UTF-8 LC_ALL= ";
+    env += noColor ? "NO_COLOR=1 " : "NO_COLOR= ";
+    t.Type("clear; " + env + "sh -c 'echo $$ > " + t.dir() + "/pid; exec " + Tool() + "'; echo MARK-$?");
+    ASSERT_TRUE(t.WaitFor("ready")) << t.Screen(false);
+}
+
+// The captured pane as a terminal emulator shows it.
+void Load(Tmux& t, Vt& vt) {
+    std::string cap = t.Screen(true), feed;
+    while (!cap.empty() && cap.back() == '\n') cap.pop_back();   // no scroll past the last row
+    for (char c : cap) {
+        if (c == '\n') feed += "\r\n";
+        else feed += c;
+    }
+    vt.Feed("\x1b[H" + feed);
+}
+
+void ExpectCell(const Vt& vt, int row, int col, uint32_t ch, int fg, int bg) {
+    VTermScreenCell c = vt.Cell(row, col);
+    EXPECT_EQ(c.chars[0], ch) << "glyph at " << row << "," << col;
+    EXPECT_EQ(ColorIndex(c.fg, true), fg) << "foreground at " << row << "," << col;
+    EXPECT_EQ(ColorIndex(c.bg, false), bg) << "background at " << row << "," << col;
+}
+
+void ExpectNormalTerminal(Tmux& t, const std::string& mark) {
+    ASSERT_TRUE(t.WaitFor(mark)) << t.Screen(false);
+    EXPECT_EQ(t.Cmd("display -p '#{alternate_on}'"), "0\n");
+    EXPECT_EQ(t.Cmd("display -p '#{cursor_flag}'"), "1\n");
+    EXPECT_EQ(t.Screen(false).find("ready"), std::string::npos) << "the card is still showing";
+    t.Type("clear; stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon -e -echo -e -icanon | tr '\\n' ' '; echo; echo STTY-DONE");
+    ASSERT_TRUE(t.WaitFor("STTY-DONE")) << t.Screen(false);
+    std::string s = t.Screen(false);
+    EXPECT_NE(s.find("icanon echo"), std::string::npos) << s;
+}
+
+}  // namespace
+
+class TmuxCard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (access(Tool().c_str(), X_OK) != 0) FAIL() << "build the termcheck tool first: " << Tool();
+        if (system("command -v tmux >/dev/null 2>&1") != 0) FAIL() << "tmux is not installed";
+    }
+};
+
+TEST_F(TmuxCard, GlyphsAndColoursAsAPersonSeesThem) {
+    Tmux t;
+    StartCard(t, false);
+    Vt vt(25, 80);
+    Load(t, vt);
+    // The double frame and its text in yellow on blue (0x1E).
+    ExpectCell(vt, 1, 2, 0x2554, 11, 4);
+    ExpectCell(vt, 1, 3, 0x2550, 11, 4);
+    ExpectCell(vt, 2, 2, 0x2551, 11, 4);
+    ExpectCell(vt, 5, 23, 0x255D, 11, 4);
+    ExpectCell(vt, 3, 5, 'Y', 11, 4);
+    ExpectCell(vt, 7, 2, 'G', 7, 0);   // grey on black (0x07)
+    static const int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int c = 1; c < 16; ++c) {
+        SCOPED_TRACE(c);
+        ExpectCell(vt, 8, 2 + c, uint32_t("0123456789ABCDEF"[c]), kPcToAnsi[c & 7] | (c & 8), 0);
+        ExpectCell(vt, 9, 2 + c, uint32_t("0123456789ABCDEF"[c]), 0, kPcToAnsi[c & 7] | (c & 8));
+    }
+    ExpectCell(vt, 10, 2, 'S', 0, 7);
+    ExpectCell(vt, 10, 12, 'B', 15, 0);
+    ExpectCell(vt, 11, 2, 0x263A, 7, 0);   // control bytes as their pictures
+    ExpectCell(vt, 11, 28, 0x2190, 7, 0);   // Esc
+    ExpectCell(vt, 12, 2, 0x2190, 7, 0);   // an escape sequence in the text is shown
+    ExpectCell(vt, 12, 3, '[', 7, 0);
+    ExpectCell(vt, 12, 7, 'n', 7, 0);
+    EXPECT_EQ(t.Cmd("display -p '#{alternate_on}'"), "1\n");
+    EXPECT_EQ(t.Cmd("display -p '#{cursor_flag}'"), "0\n");
+    // A key read from the terminal: Alt-X.
+    t.Key("M-x");
+    EXPECT_TRUE(t.WaitFor("key 1: 00 2D")) << t.Screen(false);
+    t.Key("q");
+    ExpectNormalTerminal(t, "MARK-0");
+}
+
+TEST_F(TmuxCard, MonochromeUnderNoColor) {
+    Tmux t;
+    StartCard(t, true);
+    Vt vt(25, 80);
+    Load(t, vt);
+    VTermScreenCell sel = vt.Cell(10, 2), bright = vt.Cell(10, 12), grey = vt.Cell(7, 2),
+                    frame = vt.Cell(3, 5);
+    EXPECT_EQ(sel.chars[0], uint32_t('S'));
+    EXPECT_TRUE(sel.attrs.reverse);
+    EXPECT_TRUE(bright.attrs.bold);
+    EXPECT_FALSE(grey.attrs.bold || grey.attrs.reverse);
+    EXPECT_TRUE(frame.attrs.bold);   // yellow on blue: bright foreground
+    for (const VTermScreenCell& c : {sel, bright, grey, frame}) {
+        EXPECT_EQ(ColorIndex(c.fg, true), -1);
+        EXPECT_EQ(ColorIndex(c.bg, false), -1);
+    }
+    t.Key("q");
+    ExpectNormalTerminal(t, "MARK-0");
+}
+
+TEST_F(TmuxCard, TerminalGivenBackAfterSigtermAndSigsegv) {
+    {
+        Tmux t;
+        StartCard(t, false);
+        std::ifstream f(t.dir() + "/pid");
+        int pid = 0;
+        f >> pid;
+        ASSERT_GT(pid, 1);
+        kill(pid, SIGTERM);
+        ExpectNormalTerminal(t, "MARK-143");
+    }
+    {
+        Tmux t;
+        StartCard(t, false);
+        t.Key("s");
+        ExpectNormalTerminal(t, "MARK-139");
+    }
+}
