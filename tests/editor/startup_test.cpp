@@ -107,6 +107,18 @@ TEST(MainLoop, NavigationWithoutFileSoundsTheTone) {
     }
 }
 
+// The detail editors and the bulk commands with no file open return to the
+// loop, which still answers keys.
+TEST(MainLoop, EveryCommandWithoutFileReturnsToTheLoop) {
+    for (uint16_t key : {uint16_t(KeyAltE), uint16_t(KeyAltH), uint16_t(KeyAltT), uint16_t(KeyAltS),
+                         uint16_t(KeyAltEnter), uint16_t(KeyAltM), uint16_t(KeyCtrlR), uint16_t(KeyDel),
+                         uint16_t(KeyAltMinus), uint16_t('-'), uint16_t('S')}) {
+        EditorRun run = RunEditor({}, {key, KeyEsc, KeyEsc});
+        ASSERT_TRUE(run.r.completed) << key << " signal " << run.r.signal;
+        EXPECT_EQ(run.r.status, 0) << key;   // the last Esc ended the program
+    }
+}
+
 TEST(MainLoop, TechnologyCommandRefusals) {
     // A release 1.0 file: the patch message.
     EditorRun old = RunEditor({WriteSave(OldGalaxy(24))}, {KeyAltT});
