@@ -3,6 +3,8 @@
 // terminal is given back).  Used by the terminal tests; handy by hand too:
 //
 //   termcheck            test card; keys are shown on row 14; q ends
+#include <sys/mman.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -76,8 +78,10 @@ int main(int argc, char** argv) {
         Text(14, 2, line, 0x07);
         if (k.ch == 'q') PlatExit(0);
         if (k.ch == 's') {
-            volatile int* p = nullptr;
-            *p = 1;
+            // A real fault (a page that may not be touched), not one the
+            // sanitizers would report first.
+            void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            *static_cast<volatile int*>(page) = 1;
         }
         if (k.ch == 'c') {
             VIOCURSORINFO shown{6, 7, 1, 0};

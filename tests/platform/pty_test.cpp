@@ -101,8 +101,10 @@ void Text(uint16_t row, uint16_t col, const char* s, uint8_t attr) {
         if (k.ch == 'q') PlatExit(0);
         if (k.ch == 'x') std::exit(3);
         if (k.ch == 's') {
-            volatile int* p = nullptr;
-            *p = 1;
+            // A real fault (a page that may not be touched), not one the
+            // sanitizers would report first.
+            void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            *static_cast<volatile int*>(page) = 1;
         }
     }
 }
