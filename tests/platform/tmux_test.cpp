@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,13 @@ public:
     bool WaitFor(const std::string& text) {
         for (int i = 0; i < 1000; ++i) {
             if (Screen(false).find(text) != std::string::npos) return true;
+            usleep(20000);
+        }
+        return false;
+    }
+    bool WaitUntil(const std::function<bool()>& cond) {
+        for (int i = 0; i < 1000; ++i) {
+            if (cond()) return true;
             usleep(20000);
         }
         return false;
@@ -142,7 +150,8 @@ TEST_F(TmuxCard, GlyphsAndColoursAsAPersonSeesThem) {
     ExpectCell(vt, 12, 3, '[', 7, 0);
     ExpectCell(vt, 12, 7, 'n', 7, 0);
     EXPECT_EQ(t.Cmd("display -p '#{alternate_on}'"), "1\n");
-    EXPECT_EQ(t.Cmd("display -p '#{cursor_flag}'"), "0\n");
+    // The cursor is hidden at the end of the same frame (tmux may not have read it all yet).
+    EXPECT_TRUE(t.WaitUntil([&] { return t.Cmd("display -p '#{cursor_flag}'") == "0\n"; }));
     // A key read from the terminal: Alt-X.
     t.Key("M-x");
     EXPECT_TRUE(t.WaitFor("key 1: 00 2D")) << t.Screen(false);
