@@ -93,7 +93,7 @@ uint16_t GridRowPainter(Window* w, uint16_t planet, uint16_t row) {
 }
 
 void RepaintRow(uint16_t planet) {
-    if (!GridWindow || planet < GridWindow->uTop) return;
+    if (!GridWindow || planet < GridWindow->uTop || planet >= GridWindow->uTop + RowsShown()) return;
     GridRowPainter(GridWindow, planet, static_cast<uint16_t>(planet - GridWindow->uTop));
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "lib/Scr1/scr1.h"
@@ -66,6 +67,12 @@ uint16_t LoadCommand(const char* name) {
     ReleaseGame();
 
     FILE* f = std::fopen(fileName.c_str(), "rb");
+    // A directory opens for reading here but is no save file.
+    struct stat st;
+    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        f = nullptr;
+    }
     if (!f) {
         ScrMessageBox("File Error", "Unable to open input file", fileName.c_str());
         ShowNoFile();

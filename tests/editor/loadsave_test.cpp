@@ -136,6 +136,14 @@ TEST(Load, MissingFileLeavesNoFileOpen) {
     EXPECT_TRUE(after.r.keysRanOut);
 }
 
+TEST(Load, DirectoryIsNoSaveFile) {
+    const std::string dir = RelativePath(FixtureTempPath("adir.gam"));
+    ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+    EditorRun run = RunEditor({dir}, {});
+    EXPECT_TRUE(run.r.Shows("Unable to open input file")) << run.r.Screen();
+    EXPECT_FALSE(run.st.open);
+}
+
 TEST(Load, TooShortFileHoldsNoPlanets) {
     FixtureSpec s = OldGalaxy(24);
     s.length = 100;
