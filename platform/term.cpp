@@ -256,7 +256,8 @@ bool PlatStartTerminal(std::string* error) {
     g_steps.push_back({"", caps.cnorm});                      // the cursor shows again
     g_steps.push_back({"", caps.rmacs + caps.sgr0});          // plain characters and colours
     if (caps.linuxConsole) g_steps.push_back({"", "\x1b[10]\x1b[11]"});   // default bell tone
-    std::string on, off;
+    // CAN first ends any escape sequence a signal may have cut in half.
+    std::string on, off = "\x18";
     for (const Step& s : g_steps) on += s.on;
     for (auto it = g_steps.rbegin(); it != g_steps.rend(); ++it) off += it->off;
     g_restoreLen = off.size() < sizeof g_restore ? off.size() : sizeof g_restore;

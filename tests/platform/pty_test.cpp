@@ -51,7 +51,8 @@ void Text(uint16_t row, uint16_t col, const char* s, uint8_t attr) {
 }
 
 // The program in the child: a few screens, one key read after each; 'q'
-// ends through PlatExit, 'x' through exit(), 's' by a fault.
+// ends through PlatExit, 'x' through exit(), 's' by a fault; after 'w' the
+// next key is awaited with the key-ready test.
 [[noreturn]] void ChildProgram() {
     std::string error;
     PlatSetBackend(PlatBackendKind::None);   // the test process may have run the memory one
@@ -60,6 +61,7 @@ void Text(uint16_t row, uint16_t col, const char* s, uint8_t attr) {
         _exit(50);
     }
     const uint8_t blue[2] = {' ', 0x1E};
+    bool pollNext = false;
     for (unsigned n = 0;; ++n) {
         switch (n % 4) {
         case 0:
@@ -93,8 +95,13 @@ void Text(uint16_t row, uint16_t col, const char* s, uint8_t attr) {
         }
         }
         Publish();
+        if (pollNext) {   // wait through the key-ready test instead of the reader
+            while (!ConKeyWaiting()) DosSleep(2);
+            pollNext = false;
+        }
         KeyPair k{};
         ConReadKey(&k);
+        if (k.ch == 'w') pollNext = true;
         int i = g_shared->keys;
         if (i < 32) g_shared->key[i] = k;
         __atomic_store_n(&g_shared->keys, i + 1, __ATOMIC_SEQ_CST);
@@ -243,9 +250,12 @@ TEST(Pty, KeysArriveAsPcPairs) {
     std::string why;
     ASSERT_TRUE(run.MatchesModel(vt, 1, TermColors::Sixteen, &why)) << why << g_shared->error;
     // Up, Alt-X, F1, a lone Esc (decoded after the short wait), Backspace,
-    // a UTF-8 e-acute, Ctrl-C and Ctrl-S as plain keys, then q.
-    const char* sends[] = {"\x1b[A", "\x1bx", "\x1bOP", "\x1b", "\x7f", "\xc3\xa9", "\x03", "\x13", "q"};
-    const KeyPair want[] = {{0, 0x48}, {0, 0x2D}, {0, 0x3B}, {27, 0}, {8, 0}, {0x82, 0}, {3, 0}, {0x13, 0}, {'q', 0}};
+    // a UTF-8 e-acute, Ctrl-C and Ctrl-S as plain keys, a lone Esc seen by
+    // the key-ready test (half a key counts as waiting), then q.
+    const char* sends[] = {"\x1b[A", "\x1bx", "\x1bOP", "\x1b", "\x7f", "\xc3\xa9", "\x03", "\x13",
+                           "w", "\x1b", "q"};
+    const KeyPair want[] = {{0, 0x48}, {0, 0x2D}, {0, 0x3B}, {27, 0}, {8, 0}, {0x82, 0},
+                            {3, 0}, {0x13, 0}, {'w', 0}, {27, 0}, {'q', 0}};
     for (size_t i = 0; i < std::size(sends); ++i) {
         run.Send(sends[i]);
         run.WaitFor(vt, [&] { return __atomic_load_n(&g_shared->keys, __ATOMIC_SEQ_CST) > int(i); });

@@ -77,11 +77,12 @@ private:
 
 std::string Tool() { return std::string(QUIB_BINARY_DIR) + "/termcheck"; }
 
-// Starts the test card in the pane; its process id lands in dir/pid.
+// Starts the test card in the pane, its standard output sent elsewhere (the
+// screen goes to the terminal itself); its process id lands in dir/pid.
 void StartCard(Tmux& t, bool noColor) {
     std::string env = "TERM=tmux-256color LANG=C.UTF-8 LC_ALL= ";
     env += noColor ? "NO_COLOR=1 " : "NO_COLOR= ";
-    t.Type("clear; " + env + "sh -c 'echo $$ > " + t.dir() + "/pid; exec " + Tool() + "'; echo MARK-$?");
+    t.Type("clear; " + env + "sh -c 'echo $$ > " + t.dir() + "/pid; exec " + Tool() + " >/dev/null'; echo MARK-$?");
     ASSERT_TRUE(t.WaitFor("ready")) << t.Screen(false);
 }
 
