@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "platform/dos.h"
 #include "tests/editor/editor_util.h"
 
 namespace {
@@ -184,6 +186,40 @@ TEST(Load, PickerLeftWithEscKeepsTheFile) {
     }
     EditorRun open = RunEditor({path}, {KeyF2});
     EXPECT_TRUE(open.r.Shows("Load File")) << open.r.Screen();
+}
+
+// Loading through the picker, even the same file again, starts the view at
+// the first row and the Planet Name column.
+TEST(Load, PickerLoadResetsTheView) {
+    const std::string own = FixtureTempPath("pickdir");   // a directory of its own
+    ASSERT_EQ(system(("mkdir -p " + own).c_str()), 0);
+    const std::string path = own + "/pick.gam";
+    ASSERT_TRUE(FixtureWrite(path, OldGalaxy(24)));
+    static std::string dir;
+    dir = std::filesystem::path(path).parent_path().string();
+    const std::string name = std::filesystem::path(path).filename().string();
+    Scenario s;
+    s.args = {name};
+    s.setup = [] {
+        if (chdir(dir.c_str()) != 0) _exit(3);
+        DosSetStartDir(dir.c_str());
+    };
+    s.probe = ProbeState;
+    // The picker lists "[/]", "../", then the directory's files.
+    s.keys = std::vector<uint16_t>(9, KeyRight) + std::vector<uint16_t>(17, KeyDown) +
+             Keys({KeyF2, KeyDown, KeyDown, KeyEnter});
+    ScenarioResult r = RunScenario(s);
+    ASSERT_TRUE(r.completed);
+    EditorState st = ParseState(r.probe);
+    EXPECT_TRUE(st.open);
+    EXPECT_EQ(st.rows, 24);
+    EXPECT_EQ(st.column, 0);
+    EXPECT_EQ(st.scroll, 0);
+    EXPECT_EQ(st.selected, 0);
+    EXPECT_EQ(st.top, 0);
+    EXPECT_NE(r.Row(21).find(name + " (ver 1.00, 24 planets)"), std::string::npos) << r.Screen();
+    EXPECT_EQ(r.Text(3, 1, 2), "  ");
+    EXPECT_EQ(r.Attr(GridTopRow, CellCol(0)) >> 4, 5);
 }
 
 }  // namespace
