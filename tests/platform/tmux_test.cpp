@@ -82,7 +82,7 @@ std::string Tool() { return std::string(QUIB_BINARY_DIR) + "/termcheck"; }
 void StartCard(Tmux& t, bool noColor) {
     std::string env = "TERM=tmux-256color LANG=C.UTF-8 LC_ALL= ";
     env += noColor ? "NO_COLOR=1 " : "NO_COLOR= ";
-    t.Type("clear; " + env + "sh -c 'echo $$ > " + t.dir() + "/pid; exec " + Tool() + " >/dev/null'; echo MARK-$?");
+    t.Type(env + "sh -c 'echo $$ > " + t.dir() + "/pid; exec " + Tool() + " >/dev/null'; echo MARK-$?");
     ASSERT_TRUE(t.WaitFor("ready")) << t.Screen(false);
 }
 
@@ -109,7 +109,7 @@ void ExpectNormalTerminal(Tmux& t, const std::string& mark) {
     EXPECT_EQ(t.Cmd("display -p '#{alternate_on}'"), "0\n");
     EXPECT_EQ(t.Cmd("display -p '#{cursor_flag}'"), "1\n");
     EXPECT_EQ(t.Screen(false).find("ready"), std::string::npos) << "the card is still showing";
-    t.Type("clear; stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon -e -echo -e -icanon | tr '\\n' ' '; echo; echo STTY-DONE");
+    t.Type("stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon -e -echo -e -icanon | tr '\\n' ' '; echo; echo STTY-DONE");
     ASSERT_TRUE(t.WaitFor("STTY-DONE")) << t.Screen(false);
     std::string s = t.Screen(false);
     EXPECT_NE(s.find("icanon echo"), std::string::npos) << s;
