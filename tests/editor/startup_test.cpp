@@ -134,3 +134,22 @@ TEST(MainLoop, TechnologyCommandRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tiny screens are allowed by /lines; the editor must not crash on them.
+TEST(StartUp, TinyScreensDoNotCrash) {
+    const std::string path = WriteSave(OldGalaxy(24));
+    for (const char* lines : {"/lines=1", "/lines=5", "/lines=9", "/lines=10"}) {
+        EditorRun run = RunEditor({lines, path},
+                                  Keys({KeyDown, KeyRight, KeyCtrlRight, KeyLeft, KeyEnd, KeyF1, KeyEsc}) +
+                                      Keys("+\r5\r") + Keys({KeyAltS, KeyAltEnter, KeyCtrlR, KeyEsc, 'Y'}));
+        ASSERT_TRUE(run.r.completed) << lines << " signal " << run.r.signal;
+        EXPECT_EQ(run.r.status, 0) << lines;
+    }
+    EditorRun mono = RunEditor({path}, Keys({KeyRight, KeyEnter}), 25, false);
+    ASSERT_TRUE(mono.r.completed);
+    EXPECT_TRUE(mono.r.Shows("Race#6"));
+}
+
+}  // namespace
