@@ -37,6 +37,8 @@ struct Shared {
     int keys;
     KeyPair key[32];
     char error[200];
+    uint16_t startRows;   // the model's rows at start
+    uint16_t set28;       // what a mode set to 28 rows returned
 };
 
 Shared* g_shared = nullptr;
@@ -60,6 +62,13 @@ void Text(uint16_t row, uint16_t col, const char* s, uint8_t attr) {
         std::snprintf(g_shared->error, sizeof g_shared->error, "%s", error.c_str());
         _exit(50);
     }
+    g_shared->startRows = PlatScreen().rows;
+    VIOMODEINFO mode;
+    VioGetMode(&mode, 0);
+    mode.row = 28;
+    g_shared->set28 = VioSetMode(&mode, 0);
+    mode.row = g_shared->startRows;
+    VioSetMode(&mode, 0);
     const uint8_t blue[2] = {' ', 0x1E};
     bool pollNext = false;
     for (unsigned n = 0;; ++n) {
@@ -118,11 +127,11 @@ void Text(uint16_t row, uint16_t col, const char* s, uint8_t attr) {
 
 class PtyRun {
 public:
-    PtyRun(const char* term, bool noColor) {
+    PtyRun(const char* term, bool noColor, uint16_t rows = 25, uint16_t cols = 80) {
         g_shared = static_cast<Shared*>(mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
                                              MAP_SHARED | MAP_ANONYMOUS, -1, 0));
         new (g_shared) Shared{};
-        struct winsize ws{25, 80, 0, 0};
+        struct winsize ws{rows, cols, 0, 0};
         std::fflush(stdout);
         std::fflush(stderr);
         pid_ = forkpty(&master_, nullptr, nullptr, &ws);
@@ -242,6 +251,28 @@ TEST(Pty, EveryUpdateAndResizeReachesTheTerminal) {
     run.Send("q");
     EXPECT_EQ(run.Wait(vt), 0);
     ExpectGivenBack(run, vt);
+}
+
+TEST(Pty, ScreenRowsFollowTheTerminalAtStart) {
+    struct Case {
+        uint16_t termRows, termCols, modelRows;
+        bool set28;
+    };
+    // At least 25 rows (a smaller terminal shows the top left), 28 only
+    // where the terminal has them.
+    for (const Case& c : {Case{25, 80, 25, false}, Case{20, 60, 25, false}, Case{50, 100, 50, true},
+                          Case{28, 80, 28, true}}) {
+        SCOPED_TRACE(testing::Message() << c.termCols << "x" << c.termRows);
+        PtyRun run("xterm-256color", false, c.termRows, c.termCols);
+        Vt vt(c.termRows, c.termCols);
+        std::string why;
+        ASSERT_TRUE(run.MatchesModel(vt, 1, TermColors::Sixteen, &why)) << why << g_shared->error;
+        EXPECT_EQ(g_shared->startRows, c.modelRows);
+        EXPECT_EQ(g_shared->model.rows, c.modelRows);
+        EXPECT_EQ(g_shared->set28 == 0, c.set28);
+        run.Send("q");
+        EXPECT_EQ(run.Wait(vt), 0);
+    }
 }
 
 TEST(Pty, KeysArriveAsPcPairs) {
