@@ -3,7 +3,9 @@
 // that start-up needs.  Runs before anything touches the screen.
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
@@ -44,6 +46,16 @@ uint16_t ToLines(const char* text) {
     return negative ? static_cast<uint16_t>(0u - value) : value;
 }
 
+// On this system a file name may begin with '/', the parser's switch
+// character.  A word that starts with '/' and holds a further '/' is an
+// absolute path, never an option: it reaches the parser as a stand-in free
+// argument that names its place in the vector.
+constexpr char kPathMark = '\x01';
+
+bool IsAbsolutePath(const char* word) {
+    return word[0] == '/' && std::strchr(word + 1, '/') != nullptr;
+}
+
 }  // namespace
 
 void Usage() {
@@ -63,7 +75,16 @@ void Usage() {
 void ParseCommandLine(int argc, char** argv) {
     // The parser wants a null-terminated vector; build one from argc.
     std::vector<char*> args;
-    for (int i = 0; i < argc && argv && argv[i]; ++i) args.push_back(argv[i]);
+    std::vector<std::string> standIns;
+    standIns.reserve(argc > 0 ? argc : 0);
+    for (int i = 0; i < argc && argv && argv[i]; ++i) {
+        if (i > 0 && IsAbsolutePath(argv[i])) {
+            standIns.push_back(kPathMark + std::to_string(i));
+            args.push_back(standIns.back().data());
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
     if (args.empty()) args.push_back(const_cast<char*>("quib"));
     args.push_back(nullptr);
 
@@ -82,6 +103,10 @@ void ParseCommandLine(int argc, char** argv) {
     AppSettings.requestedLines = ArgIs("lines") ? ToLines(ArgGet("lines", 0)) : 0;
     if (ArgIs(nullptr)) {
         const char* file = ArgGet(nullptr, 0);
+        if (file && file[0] == kPathMark) {
+            int i = std::atoi(file + 1);
+            if (i > 0 && i < argc && args[i] != argv[i]) file = argv[i];
+        }
         AppSettings.haveFile = file != nullptr;
         AppSettings.startupFile = file ? file : "";
     }

@@ -109,6 +109,11 @@ TEST(CommandLine, Settings) {
         {{"save1.gam"}, "debug=0 release=0 lines=0 file=yes:save1.gam"},
         {{"save1.gam", "save2.gam", "/new"}, "debug=0 release=2 lines=0 file=yes:save1.gam"},
         {{"/o", "DIR/SAVE3.GAM", "/l:50"}, "debug=0 release=1 lines=50 file=yes:DIR/SAVE3.GAM"},
+        // An absolute path is a file name, not an option.
+        {{"/home/me/SAVE1.GAM"}, "debug=0 release=0 lines=0 file=yes:/home/me/SAVE1.GAM"},
+        {{"/o", "/games/krv/save2.gam", "/l=50"},
+         "debug=0 release=1 lines=50 file=yes:/games/krv/save2.gam"},
+        {{"save1.gam", "/tmp/save2.gam"}, "debug=0 release=0 lines=0 file=yes:save1.gam"},
     };
     for (const Case& c : cases) {
         ChildResult r = RunCommandLine(c.words);
