@@ -27,8 +27,6 @@ namespace {
 
 const char kFooter[] = "[select file or <ESC> to abort]";
 const char kModule[] = "Scr6";
-// Size, date and time after the padded name: "%10lu  %02u-%02u-%02u  %2u:%02u%cm".
-constexpr size_t kFileTail = 10 + 2 + 8 + 2 + 7;
 
 // ---- Growing texts (through the allocation table) ---------------------------
 

@@ -2,7 +2,6 @@
 // each run in a child that parses one command line.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,15 +36,31 @@ ChildResult RunCommandLine(const std::vector<std::string>& words) {
     });
 }
 
+// True when text has the shape: 'A' an upper-case letter, 'a' a lower-case
+// one, '9' a digit, anything else itself.
+bool MatchesShape(const std::string& text, const std::string& shape) {
+    if (text.size() != shape.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        switch (shape[i]) {
+        case 'A': if (c < 'A' || c > 'Z') return false; break;
+        case 'a': if (c < 'a' || c > 'z') return false; break;
+        case '9': if (c < '0' || c > '9') return false; break;
+        default: if (c != shape[i]) return false;
+        }
+    }
+    return true;
+}
+
 void ExpectUsage(const ChildResult& r) {
     EXPECT_EQ(r.status, 0);
     size_t banner = r.out.find("\n\n");
     ASSERT_NE(banner, std::string::npos) << r.out;
     // The banner carries the build date ("Jan 06 1994") and time ("14:03:26").
-    EXPECT_TRUE(std::regex_match(r.out.substr(0, banner + 2),
-                                 std::regex("QUIB     Korvane Save File Editor          v1\\.1  "
-                                            "[A-Z][a-z][a-z] [0-3][0-9] [0-9]{4}  "
-                                            "[0-2][0-9]:[0-5][0-9]:[0-6][0-9]\n\n")))
+    const std::string title = "QUIB     Korvane Save File Editor          v1.1  ";
+    EXPECT_EQ(r.out.substr(0, title.size()), title);
+    EXPECT_TRUE(MatchesShape(r.out.substr(title.size(), banner + 2 - title.size()),
+                             "Aaa 99 9999  99:99:99\n\n"))
         << r.out.substr(0, banner);
     EXPECT_EQ(r.out.substr(banner + 2), kUsageBody);
 }

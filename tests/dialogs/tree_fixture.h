@@ -41,7 +41,9 @@ public:
         std::string p = Path(rel);
         int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0) << rel;
-        if (size) EXPECT_EQ(ftruncate(fd, off_t(size)), 0);
+        if (size) {
+            EXPECT_EQ(ftruncate(fd, off_t(size)), 0);
+        }
         close(fd);
         struct tm tm {};
         tm.tm_year = year - 1900;
