@@ -18,7 +18,7 @@ std::vector<std::string> Names(const EditorState& st) {
 }
 
 TEST(Sort, ByOwnerPutsNobodyFirst) {
-    FixtureSpec s;
+    FixtureDesc s;
     s.layout = LayoutOld;
     s.planets = {{"R3", 3}, {"N1", OwnerNobody}, {"P", 0}, {"R5", 5}, {"R1", 1}, {"N2", OwnerNobody}};
     EditorRun run = RunEditor(OldFile(WriteSave(s)), ToColumn(ColOwner) + Keys({KeyAltS}));
@@ -32,7 +32,7 @@ TEST(Sort, ByOwnerPutsNobodyFirst) {
 }
 
 TEST(Sort, ByNameIgnoresCaseAndStarIndexRestoresFileOrder) {
-    FixtureSpec s;
+    FixtureDesc s;
     s.layout = LayoutOld;
     s.planets = {{"delta"}, {"Alpha"}, {"charlie"}, {"Bravo"}, {"alp"}};
     const std::string path = WriteSave(s);
@@ -45,7 +45,7 @@ TEST(Sort, ByNameIgnoresCaseAndStarIndexRestoresFileOrder) {
 // Keys more than 32767 apart do not form an order under the signed 16-bit
 // difference; the sort must still end with every record in place.
 TEST(Sort, InconsistentWordOrderKeepsEveryRecord) {
-    FixtureSpec s;
+    FixtureDesc s;
     s.layout = LayoutOld;
     const uint16_t keys[] = {0, 40000, 20000, 60000, 100, 33000, 65535, 32768, 1, 50000,
                              12345, 45000, 30000, 64000, 2, 32767, 16000, 48000, 8, 56000,
@@ -74,7 +74,7 @@ TEST(Sort, InconsistentWordOrderKeepsEveryRecord) {
 }
 
 TEST(Propagate, CopiesDownOnly) {
-    FixtureSpec s = OldGalaxy(24);   // factories 0, 10, 20, ...
+    FixtureDesc s = OldGalaxy(24);   // factories 0, 10, 20, ...
     EditorRun run = RunEditor({WriteSave(s)},
                               ToColumn(ColFactory) + std::vector<uint16_t>(5, KeyDown) + Keys({KeyAltEnter}));
     for (uint16_t i = 0; i < 24; ++i)
@@ -89,7 +89,7 @@ TEST(Propagate, CopiesDownOnly) {
 }
 
 TEST(Propagate, OwnerRecoloursAndShipColumnsCopyFleets) {
-    FixtureSpec s;
+    FixtureDesc s;
     s.planets = {{"A", 0}, {"B", 1}, {"C", 1}, {"D", OwnerNobody}};
     s.races.resize(2);
     s.races[1].designs = {{"Frigate"}};
@@ -116,7 +116,7 @@ TEST(Propagate, OwnerRecoloursAndShipColumnsCopyFleets) {
 }
 
 TEST(MaxFunding, OnlyYChangesTheTenWords) {
-    FixtureSpec s = OldGalaxy(3);
+    FixtureDesc s = OldGalaxy(3);
     const std::string path = WriteSave(s);
     for (uint16_t no : {uint16_t('N'), uint16_t(KeyEnter), uint16_t(KeyEsc)}) {
         EditorRun run = RunEditor(OldFile(path), {KeyDown, KeyAltM, no});
@@ -140,7 +140,10 @@ TEST(MaxFunding, OnlyYChangesTheTenWords) {
         for (uint16_t off = 0; off < PlanetBytes; ++off) {
             const bool funded = p == 1 && ((off >= PlFunding && off < PlFunding + 10) ||
                                            (off >= PlFundFlags && off < PlFundFlags + 10));
-            if (!funded) EXPECT_EQ(run.st.planets[p].bytes[off], untouched.st.planets[p].bytes[off]) << p << ":" << off;
+            if (!funded) {
+                EXPECT_EQ(run.st.planets[p].bytes[off], untouched.st.planets[p].bytes[off])
+                    << p << ":" << off;
+            }
         }
 }
 

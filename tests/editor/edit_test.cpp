@@ -12,8 +12,8 @@ constexpr int ColOwner = 1, ColFactory = 2, ColShield = 4, ColEcology = 5, ColWe
 
 std::vector<uint16_t> ToColumn(int column) { return std::vector<uint16_t>(size_t(column), KeyRight); }
 
-FixtureSpec OnePlanet(uint16_t owner, std::vector<FixtureWord> words) {
-    FixtureSpec s;
+FixtureDesc OnePlanet(uint16_t owner, std::vector<FixtureWord> words) {
+    FixtureDesc s;
     s.layout = LayoutOld;
     s.planets = {{"Sol", owner, std::move(words)}, {"Vega", 0}};
     return s;
@@ -42,7 +42,7 @@ TEST(Edit, ChoiceConsequences) {
     };
     for (const Case& c : cases) {
         const uint16_t owner = c.offset == PlOwner ? c.before : 0;
-        FixtureSpec s = OnePlanet(owner, {});
+        FixtureDesc s = OnePlanet(owner, {});
         if (c.offset != PlOwner) s.planets[0].words = {{c.offset, c.before}};
         EditorRun run = RunEditor(OldFile(WriteSave(s)), ToColumn(c.column) + c.keys);
         ASSERT_TRUE(run.r.completed);
@@ -59,7 +59,7 @@ TEST(Edit, OwnerChangeRecoloursTheRow) {
 }
 
 TEST(Edit, WealthListOpensAtTheCell) {
-    FixtureSpec s = OnePlanet(0, {{PlWealth, 4}});
+    FixtureDesc s = OnePlanet(0, {{PlWealth, 4}});
     EditorRun run = RunEditor(OldFile(WriteSave(s)), ToColumn(ColWealth) + Keys({KeyEnter}));
     const ScenarioResult& r = run.r;
     // The list's rows hold the seven names; its first name lies on the
@@ -94,14 +94,14 @@ TEST(Edit, NumberEntry) {
         {"alt-minus as enter", 12, Keys({KeyAltMinus}) + Keys("4\r"), 412},
     };
     for (const Case& c : cases) {
-        FixtureSpec s = OnePlanet(0, {{PlFactories, c.before}});
+        FixtureDesc s = OnePlanet(0, {{PlFactories, c.before}});
         EditorRun run = RunEditor(OldFile(WriteSave(s)), ToColumn(ColFactory) + c.keys);
         ASSERT_TRUE(run.r.completed) << c.what;
         EXPECT_EQ(run.st.Word(0, PlFactories), c.after) << c.what;
         EXPECT_EQ(run.st.selected, 0) << c.what;   // Up ended the edit without moving
     }
     // The population cell shows the new number.
-    FixtureSpec s = OnePlanet(0, {{PlPopulation, 1}});
+    FixtureDesc s = OnePlanet(0, {{PlPopulation, 1}});
     EditorRun run = RunEditor(OldFile(WriteSave(s)), ToColumn(ColPopulation) + Keys("250") + Keys({KeyDown}));
     EXPECT_EQ(run.st.Word(0, PlPopulation), 250);
     EXPECT_EQ(run.st.selected, 0);
@@ -124,7 +124,7 @@ TEST(Edit, NameInPlace) {
         {"plus does nothing", "Sol", Keys("+-"), "Sol"},
     };
     for (const Case& c : cases) {
-        FixtureSpec s = OnePlanet(0, {});
+        FixtureDesc s = OnePlanet(0, {});
         s.planets[0].name = c.before;
         EditorRun run = RunEditor(OldFile(WriteSave(s)), c.keys);
         ASSERT_TRUE(run.r.completed) << c.what;
@@ -138,7 +138,7 @@ TEST(Edit, NameInPlace) {
 
 // F1 inside the line editor opens the help; after Esc the edit goes on.
 TEST(Edit, HelpInsideTheLineEditor) {
-    FixtureSpec s = OnePlanet(0, {{PlFactories, 12}});
+    FixtureDesc s = OnePlanet(0, {{PlFactories, 12}});
     EditorRun run = RunEditor(OldFile(WriteSave(s)), ToColumn(ColFactory) + Keys({KeyEnter, KeyF1}));
     EXPECT_TRUE(run.r.Shows("[Help]")) << run.r.Screen();
     EditorRun after = RunEditor(OldFile(WriteSave(s)),

@@ -91,9 +91,9 @@ inline EditorRun RunEditor(std::vector<std::string> args, std::vector<uint16_t> 
 inline std::string RelativePath(const std::string& path) {
     return std::filesystem::relative(path).string();
 }
-inline std::string WriteSave(const FixtureSpec& spec, const std::string& name = "save1.gam") {
+inline std::string WriteSave(const FixtureDesc& desc, const std::string& name = "save1.gam") {
     const std::string path = FixtureTempPath(name);
-    FixtureWrite(path, spec);
+    FixtureWrite(path, desc);
     return RelativePath(path);
 }
 
@@ -102,8 +102,8 @@ inline std::string WriteSave(const FixtureSpec& spec, const std::string& name = 
 inline std::vector<std::string> OldFile(const std::string& path) { return {"/old", path}; }
 
 // A layout-0 galaxy of n planets named P00, P01, ... owned by nobody.
-inline FixtureSpec OldGalaxy(uint16_t n) {
-    FixtureSpec s;
+inline FixtureDesc OldGalaxy(uint16_t n) {
+    FixtureDesc s;
     s.layout = LayoutOld;
     for (uint16_t i = 0; i < n; ++i) {
         char name[8];

@@ -60,7 +60,7 @@ TEST(Grid, NavigationEdgeCases) {
 // Moving sideways shifts the cells and paints only what is new; the result
 // must be the screen that a full repaint draws.
 TEST(Grid, ScrolledScreenEqualsFullRepaint) {
-    FixtureSpec s = OldGalaxy(24);
+    FixtureDesc s = OldGalaxy(24);
     for (uint16_t i = 0; i < 24; ++i) s.planets[i].owner = uint16_t(i % 7);
     const std::string path = WriteSave(s);
     const std::vector<std::vector<uint16_t>> scripts = {
@@ -82,7 +82,7 @@ TEST(Grid, ScrolledScreenEqualsFullRepaint) {
 }
 
 TEST(Grid, CellColoursFollowTheOwner) {
-    FixtureSpec s = OldGalaxy(10);
+    FixtureDesc s = OldGalaxy(10);
     const uint16_t owners[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, OwnerNobody};
     for (int i = 0; i < 10; ++i) s.planets[size_t(i)].owner = owners[i];
     EditorRun run = RunEditor({WriteSave(s)}, {});
@@ -97,7 +97,7 @@ TEST(Grid, CellColoursFollowTheOwner) {
 }
 
 TEST(Grid, ScreenLayoutPerHeight) {
-    FixtureSpec s = OldGalaxy(70);
+    FixtureDesc s = OldGalaxy(70);
     s.layout = LayoutNew;
     s.races.resize(1);
     const std::string path = WriteSave(s, "save3.gam");
@@ -129,7 +129,7 @@ TEST(Grid, ReleaseOneFileLine) {
 }
 
 TEST(Grid, CellTexts) {
-    FixtureSpec s;
+    FixtureDesc s;
     s.layout = LayoutOld;
     s.planets = {
         {"Elevenchars", 7, {{PlEcology, 4}, {PlWealth, 300}, {PlShield, 12}, {PlFactories, 65535}}},
@@ -155,7 +155,7 @@ TEST(Grid, CellTexts) {
 }
 
 TEST(Grid, ShipColumnsFollowTheDesigns) {
-    FixtureSpec s;
+    FixtureDesc s;
     s.planets = {{"Sol", 0}, {"Vega", 1}, {"Rigel", 2}};
     s.races.resize(3);
     s.races[0].designs = {{"Scout"}, {"Destroyer"}};
@@ -177,7 +177,7 @@ TEST(Grid, ShipColumnsFollowTheDesigns) {
     EXPECT_EQ(r.Text(GridTopRow + 1, CellCol(1), 9), "      42 ");
 
     // A design count above six gives six columns.
-    FixtureSpec many;
+    FixtureDesc many;
     many.planets = {{"Sol", 0}};
     many.races.resize(1);
     many.races[0].designs = {{"A"}, {"B"}, {"C"}, {"D"}, {"E"}, {"F"}};
@@ -188,7 +188,7 @@ TEST(Grid, ShipColumnsFollowTheDesigns) {
 // A planet whose slot lies outside the fleet tables shows nothing in the
 // ship columns, and stepping or propagating there changes nothing.
 TEST(Grid, ShipCellOutsideTheFleetTables) {
-    FixtureSpec s;
+    FixtureDesc s;
     s.planets = {{"Sol", 0}, {"Vega", 0}};
     s.races.resize(1);
     s.races[0].designs = {{"Scout"}};

@@ -17,7 +17,7 @@ constexpr int ColFactory = 2;
 std::vector<uint16_t> SaveKeys() { return {KeyF3, 'Y'}; }
 
 TEST(Save, RightAfterLoadKeepsEveryByte) {
-    FixtureSpec s = FixtureSampleNew();
+    FixtureDesc s = FixtureSampleNew();
     const std::string path = WriteSave(s);
     const std::vector<uint8_t> before = FixtureReadFile(path);
     for (auto keys : {SaveKeys(), Keys({KeyAltS}) + SaveKeys(), Keys({KeyRight, KeyAltS}) + SaveKeys()}) {
@@ -30,7 +30,7 @@ TEST(Save, RightAfterLoadKeepsEveryByte) {
 }
 
 TEST(Save, OnlyTheEditedFieldChanges) {
-    FixtureSpec s = OldGalaxy(24);
+    FixtureDesc s = OldGalaxy(24);
     const std::string path = WriteSave(s);
     const std::vector<uint8_t> before = FixtureReadFile(path);
     // Sort by factories descending is not possible; sort by name after the
@@ -98,7 +98,7 @@ TEST(Save, FileGoneShowsOpenError) {
 TEST(Save, RefusedWritesAreReported) {
     struct Case {
         const char* what;
-        FixtureSpec spec;
+        FixtureDesc desc;
         bool old;
     } cases[] = {
         {"buffered, fails at the end", OldGalaxy(3), true},
@@ -106,7 +106,7 @@ TEST(Save, RefusedWritesAreReported) {
         {"newer layout", FixtureSampleNew(), false},
     };
     for (Case& c : cases) {
-        const std::string path = WriteSave(c.spec);
+        const std::string path = WriteSave(c.desc);
         const std::vector<uint8_t> before = FixtureReadFile(path);
         Scenario s;
         s.args = c.old ? OldFile(path) : std::vector<std::string>{path};
@@ -147,7 +147,7 @@ TEST(Load, DirectoryIsNoSaveFile) {
 }
 
 TEST(Load, TooShortFileHoldsNoPlanets) {
-    FixtureSpec s = OldGalaxy(24);
+    FixtureDesc s = OldGalaxy(24);
     s.length = 100;
     EditorRun run = RunEditor({WriteSave(s)}, {KeyDown, KeyF3});
     ASSERT_TRUE(run.r.completed);

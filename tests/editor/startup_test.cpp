@@ -125,7 +125,7 @@ TEST(MainLoop, TechnologyCommandRefusals) {
     EXPECT_TRUE(old.r.Shows("You need be patched to v1.02 or 1.03 of KRV")) << old.r.Screen();
     EXPECT_TRUE(old.r.Shows("[Error]"));
     // A planet without owner.
-    FixtureSpec s;
+    FixtureDesc s;
     s.planets = {{"Sol", OwnerNobody}, {"Vega", 0}};
     s.races.resize(1);
     EditorRun none = RunEditor({WriteSave(s)}, {KeyAltT});

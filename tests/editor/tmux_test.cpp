@@ -87,9 +87,9 @@ TEST(EditorInTmux, GridCommandsReachTheFileAndTheTerminalIsRestored) {
     struct stat st;
     ASSERT_EQ(stat(quib.c_str(), &st), 0) << "build the quib target first: " << quib;
 
-    const FixtureSpec spec = OldGalaxy(24);   // factories 0, 10, 20, ...; owned by nobody
+    const FixtureDesc desc = OldGalaxy(24);   // factories 0, 10, 20, ...; owned by nobody
     const std::string path = FixtureTempPath("grid.gam");
-    const std::vector<uint8_t> before = FixtureBytes(spec);
+    const std::vector<uint8_t> before = FixtureBytes(desc);
     ASSERT_TRUE(FixtureWriteFile(path, before));
 
     const std::filesystem::path file(path);

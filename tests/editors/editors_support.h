@@ -33,12 +33,12 @@ struct EditorRun {
 };
 
 // Writes the fixture, runs the program on it with the keys, reads it back.
-inline EditorRun RunOn(const FixtureSpec& spec, const std::vector<uint16_t>& keys,
+inline EditorRun RunOn(const FixtureDesc& desc, const std::vector<uint16_t>& keys,
                        uint16_t rows = 25) {
     static int serial = 0;
     const std::string path = FixtureTempPath("save" + std::to_string(++serial) + ".gam");
     EditorRun run;
-    run.before = FixtureBytes(spec);
+    run.before = FixtureBytes(desc);
     EXPECT_TRUE(FixtureWriteFile(path, run.before));
     Scenario s;
     s.rows = rows;

@@ -7,8 +7,8 @@
 
 namespace {
 
-FixtureSpec HexFixture() {
-    FixtureSpec s;
+FixtureDesc HexFixture() {
+    FixtureDesc s;
     s.planets = {{"Sol", 0, {{PlFactories, 0x1234}}}, {"Vega", 1, {}}, {"Rigel", OwnerNobody, {}}};
     s.races.resize(2);
     return s;

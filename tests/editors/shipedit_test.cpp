@@ -8,8 +8,8 @@ namespace {
 
 // Three races with planets; race 0 has two designs, race 2 one.  Columns
 // 17 and 18 are race 0's designs, 19 race 2's, 20 the Star Index.
-FixtureSpec ShipFixture() {
-    FixtureSpec s;
+FixtureDesc ShipFixture() {
+    FixtureDesc s;
     s.planets = {{"Sol", 0, {}}, {"Vega", 1, {}}, {"Rigel", 2, {}}, {"Deneb", OwnerNobody, {}}};
     s.races.resize(3);
     s.races[0].designs = {

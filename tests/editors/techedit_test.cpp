@@ -9,8 +9,8 @@ namespace {
 enum { Computer = 0, Construction = 1, Weapons = 5 };
 
 // Three races; the planet in row 0 belongs to the player.
-FixtureSpec TechFixture() {
-    FixtureSpec s;
+FixtureDesc TechFixture() {
+    FixtureDesc s;
     s.planets = {{"Sol", 0, {}}, {"Vega", 1, {}}, {"Rigel", 2, {}}};
     s.races.resize(3);
     s.races[0].tech[Computer] = {1, 2, 4};

@@ -106,13 +106,13 @@ TEST(EditorsInTmux, ShipTechnologyAndHexEditsReachTheFile) {
     struct stat st;
     ASSERT_EQ(stat(quib.c_str(), &st), 0) << "build the quib target first: " << quib;
 
-    FixtureSpec spec;
-    spec.planets = {{"Sol", 0, {}}, {"Vega", 1, {}}};
-    spec.races.resize(2);
-    spec.races[0].designs = {{"Scout", {{SdHitPoints, 100}, {SdCost, 50}, {SdSize, 1}}}};
-    spec.races[0].tech[0] = {1, 2};
+    FixtureDesc desc;
+    desc.planets = {{"Sol", 0, {}}, {"Vega", 1, {}}};
+    desc.races.resize(2);
+    desc.races[0].designs = {{"Scout", {{SdHitPoints, 100}, {SdCost, 50}, {SdSize, 1}}}};
+    desc.races[0].tech[0] = {1, 2};
     const std::string path = FixtureTempPath("tmux.gam");
-    const std::vector<uint8_t> before = FixtureBytes(spec);
+    const std::vector<uint8_t> before = FixtureBytes(desc);
     ASSERT_TRUE(FixtureWriteFile(path, before));
 
     // From the file's directory: on the command line a leading '/' starts an option.

@@ -18,15 +18,15 @@ protected:
     void SetUp() override { ResetImageState(); }
 
     // Writes the description to a fresh file and returns its path.
-    std::string Make(const FixtureSpec& s, const std::string& name = "save.gam") {
+    std::string Make(const FixtureDesc& s, const std::string& name = "save.gam") {
         std::string path = FixtureTempPath(name);
         EXPECT_TRUE(FixtureWrite(path, s));
         return path;
     }
 };
 
-FixtureSpec Planets(uint16_t layout, std::vector<uint16_t> owners) {
-    FixtureSpec s;
+FixtureDesc Planets(uint16_t layout, std::vector<uint16_t> owners) {
+    FixtureDesc s;
     s.layout = layout;
     for (size_t i = 0; i < owners.size(); ++i)
         s.planets.push_back({"P" + std::to_string(i), owners[i], {{PlFactories, uint16_t(10 + i)}}});
@@ -56,7 +56,7 @@ TEST_F(ImageTest, DetectsTheLayoutFromTheCountWordsAndTheLength) {
         {"forced old count above 108 is cut", 1, 4000, 24, NewFileLength, LayoutOld, 108},
     };
     for (const Case& c : cases) {
-        FixtureSpec s;
+        FixtureDesc s;
         s.countOld = c.atOld;
         s.countNew = c.atNew;
         s.length = c.length;
@@ -79,7 +79,7 @@ TEST_F(ImageTest, AFileTooShortForTheCountWordHoldsNoPlanets) {
     } cases[] = {{0, 0}, {0, 100}, {0, FileCountOld + 1}, {1, FileCountOld + 1},
                  {2, FileCountNew + 1}, {0, FileCountNew}};
     for (const Case& c : cases) {
-        FixtureSpec s;
+        FixtureDesc s;
         s.countOld = 49;   // not a size: automatic detection goes on to 58070
         s.length = c.length;
         std::string path = Make(s);
@@ -121,7 +121,7 @@ TEST_F(ImageTest, RaceCountIsOnePastTheHighestOwnerAndAtMostSix) {
 // ---------------------------------------------------------------- round trips
 
 TEST_F(ImageTest, LoadAndSaveWithoutEditsLeavesEveryByte) {
-    for (const FixtureSpec& s : {FixtureDemo(), FixtureSampleNew(), FixtureSampleOld()}) {
+    for (const FixtureDesc& s : {FixtureDemo(), FixtureSampleNew(), FixtureSampleOld()}) {
         std::string path = Make(s);
         std::vector<uint8_t> before = FixtureReadFile(path);
         Image im = LoadImage(path);
@@ -170,7 +170,7 @@ TEST_F(ImageTest, TheDemoLoadsAsABelievableGalaxy) {
 }
 
 TEST_F(ImageTest, EditsReachExactlyTheirBytes) {
-    FixtureSpec s = FixtureSampleNew();
+    FixtureDesc s = FixtureSampleNew();
     std::string path = Make(s);
     std::vector<uint8_t> before = FixtureReadFile(path);
     Image im = LoadImage(path);
@@ -210,7 +210,7 @@ void ExpectTechAgrees(const std::vector<uint8_t>& b, uint16_t races) {
 }
 
 TEST_F(ImageTest, AnUnknownTechnologyIdIsDroppedAndTheCountIsOneLower) {
-    FixtureSpec s = FixtureSampleNew();
+    FixtureDesc s = FixtureSampleNew();
     s.races[0].tech[5] = {1, 3, 2};      // 3 is no weapon
     s.races[1].tech[0] = {4, 200, 1};    // 200 is negative as a signed byte
     s.races[1].techHighest[0] = 9;       // stale highest id
@@ -239,7 +239,7 @@ TEST_F(ImageTest, AnUnknownTechnologyIdIsDroppedAndTheCountIsOneLower) {
 }
 
 TEST_F(ImageTest, ChangedFlagsAreWrittenAsConsistentListsWithinTheirSixtyBytes) {
-    FixtureSpec s = FixtureDemo();
+    FixtureDesc s = FixtureDemo();
     // A count past the field's 60 bytes reads on into the next list.
     s.races[2].techCount[0] = 62;
     s.races[2].tech[1] = {1, 3};
@@ -275,7 +275,7 @@ TEST_F(ImageTest, AShortFileNeverReceivesDataOfAnEarlierFile) {
         ResetImageState();
         std::string full = Make(FixtureDemo(), "full.gam");
         LoadImage(full);   // fills every race block and flag
-        FixtureSpec s = FixtureSampleNew();
+        FixtureDesc s = FixtureSampleNew();
         s.length = cut;
         std::string path = Make(s, "short.gam");
         std::vector<uint8_t> before = FixtureReadFile(path);
@@ -301,7 +301,7 @@ TEST_F(ImageTest, AShortFileNeverReceivesDataOfAnEarlierFile) {
 }
 
 TEST_F(ImageTest, FleetWordsTheFileDidNotSupplyAreNotOffered) {
-    FixtureSpec s = FixtureSampleNew();
+    FixtureDesc s = FixtureSampleNew();
     s.length = FileFleet + 24 * 10 + 4;   // rows 0..9 whole, two words of row 10
     std::string path = Make(s);
     LoadImage(path, 2);
@@ -315,7 +315,7 @@ TEST_F(ImageTest, FleetWordsTheFileDidNotSupplyAreNotOffered) {
 TEST_F(ImageTest, ALayoutZeroLoadAfterALayoutTwoLoadLeavesNoDesigns) {
     LoadImage(Make(FixtureDemo(), "demo.gam"));
     ASSERT_GT(RaceArea[0].uDesignCount, 0);
-    FixtureSpec s = FixtureSampleOld();
+    FixtureDesc s = FixtureSampleOld();
     std::string path = Make(s, "old.gam");
     std::vector<uint8_t> before = FixtureReadFile(path);
     Image im = LoadImage(path);
@@ -329,7 +329,7 @@ TEST_F(ImageTest, ALayoutZeroLoadAfterALayoutTwoLoadLeavesNoDesigns) {
 // ---------------------------------------------------------------- bounds
 
 TEST_F(ImageTest, ClaimsBeyondTheModelStayInsideTheTables) {
-    FixtureSpec s = Planets(LayoutNew, {0, 7, 6, OwnerNobody});
+    FixtureDesc s = Planets(LayoutNew, {0, 7, 6, OwnerNobody});
     s.races.resize(6);
     s.races[0].designs = {{"A", {}}, {"B", {}}};
     s.races[0].designCount = 200;
@@ -348,7 +348,7 @@ TEST_F(ImageTest, ClaimsBeyondTheModelStayInsideTheTables) {
     EXPECT_EQ(FixtureDiffText(before, FixtureReadFile(path)), "");
 
     // A count past 108 never reads records over the race area.
-    FixtureSpec big = Planets(LayoutNew, std::vector<uint16_t>(110, 0));
+    FixtureDesc big = Planets(LayoutNew, std::vector<uint16_t>(110, 0));
     big.countNew = 200;
     Image bi = LoadImage(Make(big, "big.gam"));
     EXPECT_EQ(bi.planets.size(), 108u);
@@ -369,7 +369,7 @@ TEST_F(ImageTest, ClaimsBeyondTheModelStayInsideTheTables) {
 }
 
 TEST_F(ImageTest, SlotIndicesThatAreNotExactlyTheRowsWriteNothing) {
-    FixtureSpec s = Planets(LayoutOld, {0, 1, OwnerNobody, 2});
+    FixtureDesc s = Planets(LayoutOld, {0, 1, OwnerNobody, 2});
     std::string path = Make(s);
     std::vector<uint8_t> before = FixtureReadFile(path);
     Image im = LoadImage(path, 1);

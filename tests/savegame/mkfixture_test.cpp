@@ -30,7 +30,7 @@ TEST(MkFixture, WritesTheDemoAndBothSamples) {
     if (stat(kTool.c_str(), &st) != 0) GTEST_SKIP() << "mkfixture not built";
     struct Case {
         const char* kind;
-        FixtureSpec spec;
+        FixtureDesc desc;
         size_t length;
     } cases[] = {{"demo", FixtureDemo(), NewFileLength},
                  {"new", FixtureSampleNew(), NewFileLength},
@@ -40,7 +40,7 @@ TEST(MkFixture, WritesTheDemoAndBothSamples) {
         ASSERT_EQ(RunTool(std::string(c.kind) + " " + path, &out), 0) << c.kind;
         std::vector<uint8_t> bytes = FixtureReadFile(path);
         EXPECT_EQ(bytes.size(), c.length) << c.kind;
-        EXPECT_EQ(FixtureDiffText(FixtureBytes(c.spec), bytes), "") << c.kind;
+        EXPECT_EQ(FixtureDiffText(FixtureBytes(c.desc), bytes), "") << c.kind;
     }
 }
 
