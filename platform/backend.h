@@ -17,7 +17,7 @@ bool MemKeyWaiting();
 void MemBeep(uint16_t freq, uint16_t ms);
 void MemSleep(uint32_t ms);
 uint16_t MemMaxRows();
-[[noreturn]] void MemExit(int status);
+[[noreturn]] void MemScrExit(int status);
 
 // Terminal backend.
 void TermPresent();

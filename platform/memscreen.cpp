@@ -127,7 +127,7 @@ void MemBeep(uint16_t freq, uint16_t ms) { g_tones.push_back(MemTone{freq, ms});
 void MemSleep(uint32_t ms) { g_clock += ms; }
 uint16_t MemMaxRows() { return g_maxRows; }
 
-void MemExit(int status) {
+void MemScrExit(int status) {
     std::fflush(nullptr);
     if (g_exitHook) g_exitHook(status);
     _exit(status);

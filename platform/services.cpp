@@ -28,7 +28,7 @@ uint16_t PlatDisplayMaxRows() {
 void PlatExit(int status) {
     switch (g_backend) {
     case PlatBackendKind::Terminal: TermExit(status);
-    case PlatBackendKind::Memory: MemExit(status);
+    case PlatBackendKind::Memory: MemScrExit(status);
     default: break;
     }
     std::fflush(nullptr);
