@@ -223,3 +223,49 @@ TEST(Load, PickerLoadResetsTheView) {
 }
 
 }  // namespace
+
+namespace {
+
+// The screen as it stood when the first box after the save's start
+// appeared: the progress window is still up then.
+std::string g_progressSnap;
+void SnapProgress() {
+    if (!g_progressSnap.empty()) return;
+    std::string screen;
+    for (uint16_t row = 0; row < 25; ++row) screen += MemScrRowText(row);
+    if (screen.find("Saving") != std::string::npos) g_progressSnap = screen;
+}
+
+// A save whose first planet the disk refuses: the progress window stands on
+// the screen when the error box comes, and the box names the planet.
+TEST(Save, ShowsTheProgressWindowAndNamesTheRefusedPlanet) {
+    const std::string path = WriteSave(OldGalaxy(24));
+    Scenario s;
+    s.args = OldFile(path);
+    s.keys = SaveKeys();
+    s.setup = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{1, 1};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        MemScrSetIdlePollHook(SnapProgress);
+    };
+    s.probe = [] { return g_progressSnap; };
+    ScenarioResult r = RunScenario(s);
+    ASSERT_TRUE(r.completed);
+    ASSERT_EQ(r.probe.size(), 25u * 80u) << r.Screen();
+    auto row = [&r](uint16_t n) { return r.probe.substr(n * 80u, 80); };
+    // 5 rows by 20 columns, centred: rows 10 to 14, columns 30 to 49.
+    EXPECT_EQ(uint8_t(row(10)[30]), 0xC9) << row(10);
+    EXPECT_EQ(uint8_t(row(10)[49]), 0xBB);
+    EXPECT_EQ(uint8_t(row(14)[30]), 0xC8);
+    EXPECT_EQ(uint8_t(row(14)[49]), 0xBC);
+    EXPECT_EQ(row(11).substr(31, 18), std::string(18, ' '));
+    EXPECT_EQ(row(12).substr(31, 18), "    Saving ...    ");
+    EXPECT_EQ(row(13).substr(31, 18), std::string(18, ' '));
+    // The box then names the record whose write failed.
+    EXPECT_TRUE(r.Shows("Write Error")) << r.Screen();
+    EXPECT_TRUE(r.Shows("Unable to write planet"));
+    EXPECT_TRUE(r.Shows("P00"));
+}
+
+}  // namespace
