@@ -230,22 +230,25 @@ bool WriteKnownTech(FILE* f, uint16_t raceCount) {
     for (uint16_t r = 0; r < raceCount; ++r) {
         if (!TechAreaRead[r]) continue;
         uint8_t counts[12], highest[12];
+        uint8_t lists[TechFieldCount][TechListBytes];
+        uint16_t used[TechFieldCount];
         for (uint16_t k = 0; k < TechFieldCount; ++k) {
-            uint8_t list[TechListBytes];
             uint16_t n = 0, top = 0;
             for (const TechEntry* e = TechCatalogue[k].pEntries; e->pszName; ++e) {
                 if (!e->known[r]) continue;
-                if (n < TechListBytes) list[n] = static_cast<uint8_t>(e->uId & 0xFF);
+                if (n < TechListBytes) lists[k][n] = static_cast<uint8_t>(e->uId & 0xFF);
                 ++n;
                 top = std::max(top, e->uId);
             }
-            n = std::min<uint16_t>(n, TechListBytes);
-            PutWord(counts + 2 * k, n);
+            used[k] = std::min<uint16_t>(n, TechListBytes);
+            PutWord(counts + 2 * k, used[k]);
             PutWord(highest + 2 * k, top);
-            ok = WriteAt(f, FileTechList + long{r} * DesignStride + long{k} * TechListBytes, list, n) && ok;
         }
+        // Counts, then highest ids, then the lists.
         ok = WriteAt(f, FileTechCount + long{r} * RaceStride, counts, sizeof counts) && ok;
         ok = WriteAt(f, FileHighestTech + long{r} * RaceStride, highest, sizeof highest) && ok;
+        for (uint16_t k = 0; k < TechFieldCount; ++k)
+            ok = WriteAt(f, FileTechList + long{r} * DesignStride + long{k} * TechListBytes, lists[k], used[k]) && ok;
     }
     return std::fflush(f) == 0 && ok;
 }

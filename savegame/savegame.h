@@ -125,9 +125,10 @@ uint16_t* FleetWord(uint16_t race, uint16_t slot, uint16_t design);
 // releaseOption: 0 detect, 1 force 1.0, 2 force 1.2/1.3.  False when the
 // file is too short to hold the count word; the count is then 0.  The count
 // is cut to 108 (the model's planet slots); it is also stored in
-// PlanetCountInFile.  Detection takes layout 2 when the word at 58048 is a
-// galaxy size (24, 48, 70, 108) unless the word at 58070 is one too and the
-// file is exactly 59036 bytes long (the length of every 1.2/1.3 save).
+// PlanetCountInFile.  Detection takes layout 0 when the word at 58048 is a
+// galaxy size (24, 48, 70, 108), unless the word at 58070 is one too and the
+// file is exactly 59036 bytes long (the length of every 1.2/1.3 save);
+// otherwise layout 2 with the word at 58070.
 bool DetectLayout(FILE* f, uint16_t releaseOption, uint16_t* layout, uint16_t* planetCount);
 // Reads up to planetCount (at most 108) whole records from offset 0, setting
 // each slot index; PlanetRecordsRead follows.  Returns the records read.
