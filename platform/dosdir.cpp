@@ -1,6 +1,7 @@
 // Directory services: the file system presented as one drive whose letter
-// is '/'.  Its current directory is the one the program was started in,
-// relative to '/' and without the leading slash.  Searches take a pattern
+// is '/'.  Its current directory is the one the program was started in
+// (or, once that is gone, its nearest remaining ancestor), relative to '/'
+// and without the leading slash.  Searches take a pattern
 // "/" + directory + name pattern and return one entry per call.
 //
 // Names match case-insensitively with * and ?; a pattern ending in ".*"
@@ -257,6 +258,14 @@ uint16_t DosQCurDir(uint16_t drive, char* buf, uint16_t* len) {
     size_t from = start.find_first_not_of('/');
     std::string rel = from == std::string::npos ? std::string() : start.substr(from);
     while (!rel.empty() && rel.back() == '/') rel.pop_back();
+    // A start directory removed since start-up would leave the picker with
+    // nowhere to go: its nearest ancestor that is still there stands in.
+    struct stat st {};
+    while (!rel.empty() && !(stat(("/" + rel).c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+        size_t cut = rel.find_last_of('/');
+        rel.erase(cut == std::string::npos ? 0 : cut);
+        while (!rel.empty() && rel.back() == '/') rel.pop_back();
+    }
     if (rel.size() + 1 > *len) {
         *len = uint16_t(std::min<size_t>(rel.size() + 1, 0xFFFF));
         return ERROR_BUFFER_OVERFLOW;

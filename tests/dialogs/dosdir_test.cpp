@@ -137,6 +137,24 @@ TEST_F(DirTree, FaultHookFailsTheSearch) {
     });
 }
 
+TEST_F(DirTree, RemovedStartDirectoryGivesWayToItsNearestAncestor) {
+    InChild([&] {
+        t.Dir("KRV/deep");
+        DosSetStartDir(t.Path("KRV/deep").c_str());
+        ASSERT_EQ(rmdir(t.Path("KRV/deep").c_str()), 0);
+        char buf[256];
+        uint16_t len = sizeof buf;
+        ASSERT_EQ(DosQCurDir(1, buf, &len), 0);
+        EXPECT_EQ(std::string(buf) + "/", t.Relative() + "KRV/");
+        // A plain file where the directory was counts as gone too.
+        t.File("KRV/deep");
+        len = sizeof buf;
+        ASSERT_EQ(DosQCurDir(1, buf, &len), 0);
+        EXPECT_EQ(std::string(buf) + "/", t.Relative() + "KRV/");
+        ASSERT_EQ(unlink(t.Path("KRV/deep").c_str()), 0);
+    });
+}
+
 TEST(DosDir, OneDriveWhoseDirectoryIsTheStartDirectory) {
     InChild([] {
         uint16_t drive = 0;
