@@ -50,6 +50,20 @@ TEST(TechCatalogue, NamesAreSpelledAsTheGameShowsThem) {
     }
 }
 
+// Every field name, id and entry name, one line each ("field name id name"),
+// hashed: a single changed character anywhere in the catalogue shows here.
+TEST(TechCatalogue, EveryNameAndIdIsAsListed) {
+    std::string text;
+    for (int k = 0; k < TechFieldCount; ++k)
+        for (const TechEntry* e = TechCatalogue[k].pEntries; e->pszName; ++e)
+            text += std::to_string(k) + " " + TechCatalogue[k].pszName + " " + std::to_string(e->uId) + " " +
+                    e->pszName + "\n";
+    uint64_t hash = 0xcbf29ce484222325u;   // FNV-1a
+    for (unsigned char c : text) hash = (hash ^ c) * 0x100000001b3u;
+    EXPECT_EQ(text.size(), 6245u);
+    EXPECT_EQ(hash, 0x1f9aff732ebaf2a6u);
+}
+
 TEST(TechCatalogue, ClearAllResetsEveryFlagOfEveryRace) {
     for (TechField& f : TechCatalogue)
         for (TechEntry* e = f.pEntries; e->pszName; ++e)
