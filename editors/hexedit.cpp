@@ -38,8 +38,9 @@ void HexEdit(uint16_t row, SaveGame* game) {
         return;
     }
     if (ScrGetVideo()->uRows < kWindowRows - 1) {
-        // The twelve dump rows need a window of at least 17 lines.
-        ScrMessageBox("[Error]", "The screen is too small", "for the hex editor");
+        // The window is 18 lines tall: on 17 only its bottom frame line falls
+        // off the screen; on fewer the dump no longer fits.
+        ScrMessageBox("[Error]", "The screen is too small", "for the hex editor (17 lines)");
         return;
     }
     PlanetRecord& record = game->pPlanets[row];

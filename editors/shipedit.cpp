@@ -82,9 +82,9 @@ void ShipEdit(SaveGame* game, const ColumnDef* column) {
         return;
     }
     if (ScrGetVideo()->uRows < kFormRows - 1) {
-        // The 21 fields and the frame under them need 24 lines; on fewer the
-        // last fields would fall on the frame or below the screen.
-        ScrMessageBox("[Error]", "The screen is too small", "for the ship editor");
+        // The window is 25 lines tall: on 24 only its bottom frame line falls
+        // off the screen; on fewer the form no longer fits.
+        ScrMessageBox("[Error]", "The screen is too small", "for the ship editor (24 lines)");
         return;
     }
     const uint16_t race = column->uRace;

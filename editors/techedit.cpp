@@ -81,7 +81,7 @@ void TechEdit(uint16_t race, const char* raceName) {
     const int h = (int(rows) - 5) / 2 - 1;
     if (h < 3) {
         // The two frames and their lists need 13 lines.
-        ScrMessageBox("[Error]", "The screen is too small", "for the technology editor");
+        ScrMessageBox("[Error]", "The screen is too small", "for the technology editor (13 lines)");
         return;
     }
     g_race = race;

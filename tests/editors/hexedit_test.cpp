@@ -143,6 +143,7 @@ TEST(HexEdit, RefusedWithoutAFile) {
 TEST(HexEdit, NeedsSeventeenLines) {
     EditorRun small = RunOn(HexFixture(), Keys({KeyAltH}), 16);
     EXPECT_TRUE(small.r.Shows("The screen is too small")) << small.r.Screen();
+    EXPECT_TRUE(small.r.Shows("for the hex editor (17 lines)"));
     EXPECT_FALSE(small.r.Shows("[Edit Offset]"));
 
     // On 17 lines the last dump row is still shown and edited.

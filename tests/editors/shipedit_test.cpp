@@ -164,6 +164,7 @@ TEST(ShipEdit, RefusedOffAShipColumnAndWithoutAFile) {
 TEST(ShipEdit, NeedsTwentyFourLines) {
     EditorRun small = RunOn(ShipFixture(), OpenForm(17), 23);
     EXPECT_TRUE(small.r.Shows("The screen is too small")) << small.r.Screen();
+    EXPECT_TRUE(small.r.Shows("for the ship editor (24 lines)"));
     EXPECT_FALSE(small.r.Shows("[Edit Ship]"));
 
     // On 24 lines the last field lies just above the frame.

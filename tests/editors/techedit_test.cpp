@@ -182,6 +182,7 @@ TEST(TechEdit, TooSmallAScreenIsRefusedWithAMessage) {
     EditorRun run = RunOn(TechFixture(), Open(), 12);
     ASSERT_TRUE(run.r.keysRanOut);
     EXPECT_TRUE(run.r.Shows("The screen is too small")) << run.r.Screen();
+    EXPECT_TRUE(run.r.Shows("for the technology editor (13 lines)"));
     EXPECT_FALSE(run.r.Shows("--Korvane Technology Editor--"));
 }
 
