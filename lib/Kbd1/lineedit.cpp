@@ -180,7 +180,10 @@ LineEditHandler Lookup(KeyCode key) {
 bool IsExitKey(KeyCode key) {
     if (key == 0) return false;
     if (key < 256) return std::strchr(ExitChars(), int(key)) != nullptr;
-    if (key < 512 && g_exitScans) return std::strchr(g_exitScans, int(key - 256)) != nullptr;
+    // Scan code 0 (code page 437's alpha arrives as 0xE0, 0) is in no string;
+    // strchr would find it at the terminator.
+    if (key > 256 && key < 512 && g_exitScans)
+        return std::strchr(g_exitScans, int(key - 256)) != nullptr;
     return false;
 }
 

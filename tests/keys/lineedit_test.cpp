@@ -122,6 +122,8 @@ TEST(LineEdit, Cases) {
          {KeyDown}, GridKeys, " => 336 [12] |12   | ok tones:0"},
         {"the grid's exit keys: PgUp is refused", "12", 2, 5,
          {KeyPgUp, KeyEnter}, GridKeys, " => 13 [12] |12   | ok tones:1"},
+        {"scan code 0 (a typed alpha, 0xE0 0) is no exit key", "12", 2, 5,
+         {256, KeyEnter}, GridKeys, " => 13 [12] |12   | ok tones:1"},
         {"the ship editor's exit keys: Tab accepts, Esc still abandons", "ab", 2, 5,
          {'c', KeyTab}, ShipKeys, " => 9 [abc] |abc  | ok tones:0"},
         {"the ship editor's exit keys: Esc", "ab", 2, 5,
