@@ -252,7 +252,10 @@ bool PlatStartTerminal(std::string* error) {
     // The steps, mirrored: each on-string at start, each off-string at the end.
     g_steps.clear();
     g_steps.push_back({caps.smcup, caps.rmcup});
-    g_steps.push_back({"\x1b[?1036h", "\x1b[?1036l"});       // Alt arrives as an Esc prefix
+    // Alt arrives as an Esc prefix.  The user's own setting is saved first
+    // and restored at the end; where the terminal cannot restore, the mode
+    // ends off as it starts in a new terminal.
+    g_steps.push_back({"\x1b[?1036s\x1b[?1036h", "\x1b[?1036l\x1b[?1036r"});
     g_steps.push_back({"", caps.cnorm});                      // the cursor shows again
     g_steps.push_back({"", caps.rmacs + caps.sgr0});          // plain characters and colours
     if (caps.linuxConsole) g_steps.push_back({"", "\x1b[10]\x1b[11]"});   // default bell tone

@@ -225,6 +225,10 @@ void ExpectGivenBack(PtyRun& run, Vt& vt) {
     EXPECT_TRUE(run.Cooked()) << "terminal left in raw mode";
     // The shell's screen is back: the program's cells are gone.
     EXPECT_EQ(vt.Cell(0, 0).chars[0], 0u);
+    // Alt came as an Esc prefix while the program ran; the user's own
+    // setting of that mode is back, whichever it was.
+    EXPECT_FALSE(vt.MetaSendsEscape(false));
+    EXPECT_TRUE(vt.MetaSendsEscape(true)) << "meta-sends-escape not given back as found";
 }
 
 }  // namespace
@@ -235,6 +239,7 @@ TEST(Pty, EveryUpdateAndResizeReachesTheTerminal) {
     std::string why;
     ASSERT_TRUE(run.MatchesModel(vt, 1, TermColors::Sixteen, &why)) << why << g_shared->error;
     EXPECT_TRUE(vt.altScreen());
+    EXPECT_TRUE(vt.MetaSendsEscape(false)) << "Alt would not arrive as an Esc prefix";
     for (int step = 2; step <= 5; ++step) {
         run.Send("n");
         EXPECT_TRUE(run.MatchesModel(vt, step, TermColors::Sixteen, &why)) << "step " << step << ": " << why;

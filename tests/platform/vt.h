@@ -41,6 +41,7 @@ public:
     Vt& operator=(const Vt&) = delete;
 
     void Feed(const std::string& bytes) {
+        raw_ += bytes;
         if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
         vterm_screen_flush_damage(screen_);
     }
@@ -64,6 +65,23 @@ public:
     bool cursorVisible() const { return cursorVisible_; }
     bool altScreen() const { return altScreen_; }
     int bells() const { return bells_; }
+    // xterm's "meta sends escape" mode (CSI ?1036 h/l, saved with s and
+    // restored with r) after everything fed so far, starting from initial.
+    // The emulator itself does not keep this mode.
+    bool MetaSendsEscape(bool initial) const {
+        const std::string key = "\x1b[?1036";
+        bool on = initial, saved = initial;
+        for (size_t i = raw_.find(key); i != std::string::npos; i = raw_.find(key, i + 1)) {
+            if (i + key.size() >= raw_.size()) break;
+            switch (raw_[i + key.size()]) {
+            case 'h': on = true; break;
+            case 'l': on = false; break;
+            case 's': saved = on; break;
+            case 'r': on = saved; break;
+            }
+        }
+        return on;
+    }
 
 private:
     VTerm* vt_;
@@ -72,6 +90,7 @@ private:
     bool cursorVisible_ = true;
     bool altScreen_ = false;
     int bells_ = 0;
+    std::string raw_;   // every byte fed
 };
 
 // Colour index of a cell colour, -1 for the terminal's default.
