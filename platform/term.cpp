@@ -251,7 +251,10 @@ bool PlatStartTerminal(std::string* error) {
 
     // The steps, mirrored: each on-string at start, each off-string at the end.
     g_steps.clear();
-    g_steps.push_back({caps.smcup, caps.rmcup});
+    // Without an alternate screen (the Linux console, vt100) the program's
+    // last frame would stay under the shell's prompt: it is cleared instead,
+    // after the colours are back to normal.
+    g_steps.push_back({caps.smcup, caps.rmcup.empty() ? caps.clear : caps.rmcup});
     // Alt arrives as an Esc prefix.  The user's own setting is saved first
     // and restored at the end; where the terminal cannot restore, the mode
     // ends off as it starts in a new terminal.

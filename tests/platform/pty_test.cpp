@@ -344,6 +344,24 @@ TEST(Pty, TerminalGivenBackAfterExitAndFatalSignals) {
     }
 }
 
+// A terminal without an alternate screen keeps what was drawn last; the
+// program clears it on the way out, in the terminal's normal colours.
+TEST(Pty, ScreenClearedAtExitWithoutAlternateScreen) {
+    PtyRun run("vt100", false);
+    Vt vt(25, 80);
+    std::string why;
+    ASSERT_TRUE(run.MatchesModel(vt, 1, TermColors::Mono, &why)) << why << g_shared->error;
+    run.Send("q");
+    EXPECT_EQ(run.Wait(vt), 0);
+    ExpectGivenBack(run, vt);
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+            VTermScreenCell cell = vt.Cell(r, c);
+            ASSERT_EQ(cell.chars[0], 0u) << "cell " << r << "," << c << " not cleared";
+            ASSERT_FALSE(cell.attrs.reverse || cell.attrs.bold) << "cell " << r << "," << c;
+        }
+}
+
 TEST(Pty, TerminalsWithoutCursorAddressingAreRefused) {
     for (const char* term : {"dumb", "no-such-terminal-type", ""}) {
         SCOPED_TRACE(term);
