@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -214,9 +214,10 @@ TEST(Args, DumpShowsPositionsAndValues) {
     size_t heading = r.out.find('\n');
     ASSERT_NE(heading, std::string::npos);
     // Positions count on from earlier parses; the first item here is p.
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("Free: Index: ([0-9]+)    Val: save1.gam")));
-    int p = std::stoi(m[1]);
+    const std::string freeLine = "Free: Index: ";
+    size_t at = r.out.find(freeLine);
+    ASSERT_NE(at, std::string::npos);
+    int p = std::atoi(r.out.c_str() + at + freeLine.size());
     char want[600];
     std::snprintf(want, sizeof want,
                   "bMin: 1   bNoCase: 1   cType: %%   uCount: 1   Param: lines\n"
