@@ -149,8 +149,11 @@ void TermRenderer::BuildTables() {
                 "m";
             break;
         case TermColors::Mono: {
-            // Monochrome: dark on light is reverse video, bright is bold.
-            bool reverse = (bg & 7) != 0 && (fg & 7) == 0;
+            // Monochrome: dark on light is reverse video, bright is bold.  A
+            // background lighter than blue (red or green in it) is reverse
+            // too, so that the grid's magenta active cell stands out from
+            // its blue rows on a terminal without colours.
+            bool reverse = ((bg & 7) != 0 && (fg & 7) == 0) || (bg & 6) != 0;
             s = caps_.sgr0;
             if (reverse) s += caps_.rev;
             if (fg & 8) s += caps_.bold;

@@ -161,6 +161,24 @@ TEST(Render, AlternateCharacterSet) { RunSeries("xterm", TermColors::Sixteen, Te
 TEST(Render, AsciiFallback) { RunSeries("xterm-256color", TermColors::Sixteen, TermGlyphs::Ascii); }
 TEST(Render, LinuxConsole) { RunSeries("linux", TermColors::Eight, TermGlyphs::Utf8); }
 
+// Without colours the grid's active cell (white on magenta) must still stand
+// out from the cells around it (white or yellow on blue).
+TEST(Render, MonochromeShowsTheActiveCell) {
+    PlatStartMemory(25, false);
+    TermRenderer r(LoadCaps("vt100", TermColors::Mono, TermGlyphs::Acs));
+    r.SetSize(25, 80);
+    Vt vt(25, 80);
+    Put(5, 4, 'S', 0x1F);
+    Put(5, 13, 'P', 0x5F);
+    Put(5, 22, 'R', 0x1E);
+    std::string out;
+    r.Render(PlatScreen(), &out);
+    vt.Feed(out);
+    EXPECT_FALSE(vt.Cell(5, 4).attrs.reverse);
+    EXPECT_TRUE(vt.Cell(5, 13).attrs.reverse);
+    EXPECT_FALSE(vt.Cell(5, 22).attrs.reverse);
+}
+
 TEST(Render, SmallChangesSendFewBytes) {
     PlatStartMemory(25, true);
     TermRenderer r(LoadCaps("xterm-256color", TermColors::Sixteen, TermGlyphs::Utf8));

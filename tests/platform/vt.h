@@ -153,7 +153,7 @@ inline std::string CompareWithModel(const Vt& vt, const ScreenModel& m, TermColo
                            (bold ? " bold" : "");
                 break;
             case TermColors::Mono: {
-                bool wantRev = (bg & 7) != 0 && (fg & 7) == 0;
+                bool wantRev = ((bg & 7) != 0 && (fg & 7) == 0) || (bg & 6) != 0;
                 if (gf != -1 || gb != -1 || bold != bool(fg & 8) || rev != wantRev)
                     return where + "mono " + std::to_string(gf) + "/" + std::to_string(gb) +
                            (bold ? " bold" : "") + (rev ? " reverse" : "");
