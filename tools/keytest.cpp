@@ -2,18 +2,11 @@
 // makes of it: the raw bytes, the character/scan-code pair, the key code
 // and its name.  Ctrl-C, or Esc three times in a row, quits.
 //
-// By default it puts /dev/tty into raw mode itself and feeds the bytes to
+// By default it reads the raw bytes from /dev/tty and feeds them to
 // the same decoder the editor's terminal screen uses, with the same wait
 // after a lone Esc, so a user can report exactly what a terminal sends.
 // With --screen it runs on the editor's own terminal screen instead and
 // shows the pairs exactly as the editor reads them (without the bytes).
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,43 +17,10 @@
 #include "platform/dos.h"
 #include "platform/keydecode.h"
 #include "platform/platform.h"
+#include "platform/rawtty.h"
 #include "platform/vio.h"
 
 namespace {
-
-int g_tty = -1;
-termios g_saved;
-bool g_raw = false;
-
-// Saves xterm's "meta sends escape" setting, turns it on, and puts it back.
-const char kSetup[] = "\x1b[?1036s\x1b[?1036h";
-const char kRestore[] = "\x1b[?1036r";
-
-void Put(const std::string& s) {
-    const char* p = s.data();
-    size_t left = s.size();
-    while (left) {
-        ssize_t n = write(g_tty, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        p += n;
-        left -= size_t(n);
-    }
-}
-
-void Restore() {
-    if (!g_raw) return;
-    ssize_t ignored = write(g_tty, kRestore, sizeof kRestore - 1);
-    (void)ignored;
-    tcsetattr(g_tty, TCSAFLUSH, &g_saved);
-    g_raw = false;
-}
-
-void OnSignal(int sig) {
-    Restore();   // write and tcsetattr only: safe in a handler
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
 
 // ---- Key names ----------------------------------------------------------------
 
@@ -136,14 +96,6 @@ std::string KeyName(KeyCode code) {
 
 // ---- The loop -------------------------------------------------------------------
 
-bool WaitForInput(int ms) {
-    pollfd p{g_tty, POLLIN, 0};
-    int r;
-    do r = poll(&p, 1, ms);
-    while (r < 0 && errno == EINTR);
-    return r > 0;
-}
-
 std::string Describe(KeyPair pair) {
     if (pair.ch == 0 && pair.scan == 0) return "  no key (dropped)";
     KeyCode code = (pair.ch == 0 || pair.ch == 0xE0) ? KeyCode(256 + pair.scan) : pair.ch;
@@ -161,7 +113,7 @@ void Show(unsigned number, const uint8_t* bytes, size_t n, KeyPair pair) {
         line += buf;
     }
     while (line.size() < 40) line += ' ';
-    Put(line + Describe(pair) + "\r\n");
+    RawTtyWrite(line + Describe(pair) + "\r\n");
 }
 
 // Code page 437 text for the screen: names are ASCII except a typed glyph,
@@ -227,27 +179,15 @@ int main(int argc, char** argv) {
                     "Ctrl-C, or Esc three times in a row, quits.\n");
         return std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ? 0 : 2;
     }
-    g_tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (g_tty < 0 || tcgetattr(g_tty, &g_saved) != 0) {
-        std::fprintf(stderr, "keytest: no terminal to read keys from (/dev/tty): %s\n",
-                     std::strerror(errno));
+    std::string error;
+    if (!RawTtyOpen(&error)) {
+        std::fprintf(stderr, "keytest: %s\n", error.c_str());
         return 1;
     }
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) signal(sig, OnSignal);
-    termios raw = g_saved;
-    cfmakeraw(&raw);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(g_tty, TCSAFLUSH, &raw) != 0) {
-        std::fprintf(stderr, "keytest: cannot set raw mode: %s\n", std::strerror(errno));
-        return 1;
-    }
-    g_raw = true;
-    Put(kSetup);
     const char* term = std::getenv("TERM");
-    Put(std::string("keytest: TERM=") + (term ? term : "(unset)") +
-        ". Press keys to see what they send.\r\n"
-        "Ctrl-C, or Esc three times in a row, quits.\r\n");
+    RawTtyWrite(std::string("keytest: TERM=") + (term ? term : "(unset)") +
+                ". Press keys to see what they send.\r\n"
+                "Ctrl-C, or Esc three times in a row, quits.\r\n");
 
     uint8_t buf[256];
     size_t len = 0;
@@ -260,7 +200,12 @@ int main(int argc, char** argv) {
             KeyPair pair{0, 0};
             size_t used = KeyDecode(buf, len, false, &pair);
             if (used == 0) {
-                if (len < sizeof buf && WaitForInput(KeyEscWaitMs)) break;
+                int n = len < sizeof buf ? RawTtyRead(buf + len, sizeof buf - len, KeyEscWaitMs) : 0;
+                if (n < 0) quit = true;
+                if (n != 0) {
+                    if (n > 0) len += size_t(n);
+                    continue;
+                }
                 used = KeyDecode(buf, len, true, &pair);
             }
             Show(++number, buf, used, pair);
@@ -271,11 +216,10 @@ int main(int argc, char** argv) {
             if (escapes == 3) quit = true;
         }
         if (quit) break;
-        ssize_t n = read(g_tty, buf + len, sizeof buf - len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        int n = RawTtyRead(buf + len, sizeof buf - len, -1);
+        if (n < 0) break;
         len += size_t(n);
     }
-    Restore();
+    RawTtyClose();
     return 0;
 }

@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/platform.h"
+#include "platform/rawtty.h"
 #include "platform/screen.h"
 #include "platform/vio.h"
 #include "tests/platform/vt.h"
@@ -204,11 +204,7 @@ public:
     }
 
     // The terminal mode as the child left it.
-    bool Cooked() {
-        struct termios t;
-        if (tcgetattr(master_, &t) != 0) return false;
-        return (t.c_lflag & ECHO) && (t.c_lflag & ICANON) && (t.c_lflag & ISIG);
-    }
+    bool Cooked() { return TtyModesCooked(master_); }
 
     int master() const { return master_; }
     pid_t pid() const { return pid_; }
