@@ -5,94 +5,15 @@
 // each screen by polling the pane (with a generous upper bound), and kills
 // its server at the end.
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "tests/editors/editors_support.h"
+#include "tests/support/tmux.h"
 
 namespace {
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
-}
-
-std::string Shell(const std::string& cmd, int* status = nullptr) {
-    std::string out;
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int st = pclose(p);
-    if (status) *status = st;
-    return out;
-}
-
-class Tmux {
-public:
-    Tmux(const std::string& name, const std::string& command)
-        : base_("tmux -L " + Quote(name) + " -f /dev/null") {
-        int st = 0;
-        std::string out = Shell(base_ + " new-session -d -x 80 -y 25 " + Quote(command), &st);
-        started_ = st == 0;
-        if (!started_) error_ = out;
-        if (started_) {
-            socket_ = Shell(base_ + " display-message -p '#{socket_path}'");
-            while (!socket_.empty() && socket_.back() == '\n') socket_.pop_back();
-        }
-    }
-    ~Tmux() {
-        Shell(base_ + " kill-server");
-        if (!socket_.empty()) unlink(socket_.c_str());
-    }
-    bool started() const { return started_; }
-    const std::string& error() const { return error_; }
-
-    void Send(const std::string& keys) { Shell(base_ + " send-keys -t 0 -- " + keys); }
-    std::string Capture() { return Shell(base_ + " capture-pane -p -t 0"); }
-    bool Alive() {
-        int st = 0;
-        Shell(base_ + " has-session", &st);
-        return st == 0;
-    }
-
-    // Polls until the pane shows (or, with gone set, no longer shows) the
-    // text; up to 20 s.
-    bool WaitFor(const std::string& text, std::string* pane, bool gone = false) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;) {
-            *pane = Capture();
-            if ((pane->find(text) != std::string::npos) != gone) return true;
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    bool WaitForEnd() {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (Alive()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
-private:
-    std::string base_;
-    std::string socket_;
-    bool started_ = false;
-    std::string error_;
-};
 
 std::string Times(const std::string& key, int n) {
     std::string s;
@@ -101,7 +22,7 @@ std::string Times(const std::string& key, int n) {
 }
 
 TEST(EditorsInTmux, ShipTechnologyAndHexEditsReachTheFile) {
-    if (Shell("command -v tmux").empty()) FAIL() << "tmux is not installed";
+    if (!TmuxInstalled()) FAIL() << "tmux is not installed";
     const std::string quib = std::string(QUIB_BINARY_DIR) + "/quib";
     struct stat st;
     ASSERT_EQ(stat(quib.c_str(), &st), 0) << "build the quib target first: " << quib;
@@ -117,43 +38,43 @@ TEST(EditorsInTmux, ShipTechnologyAndHexEditsReachTheFile) {
 
     // From the file's directory: on the command line a leading '/' starts an option.
     const std::filesystem::path file(path);
-    Tmux tmux("quib-detail-" + std::to_string(getpid()),
-              "cd " + Quote(file.parent_path().string()) + " && exec env TERM=tmux-256color " +
-                  Quote(quib) + " " + Quote(file.filename().string()));
+    TmuxPane tmux("detail", "cd " + ShellQuote(file.parent_path().string()) +
+                                " && exec env TERM=tmux-256color " + ShellQuote(quib) + " " +
+                                ShellQuote(file.filename().string()));
     ASSERT_TRUE(tmux.started()) << tmux.error();
-    std::string pane;
-    ASSERT_TRUE(tmux.WaitFor("Sol", &pane)) << pane;
+    const std::string& pane = tmux.Last();   // follows every capture
+    ASSERT_TRUE(tmux.WaitFor("Sol")) << pane;
 
     // Ship editor on the first ship column: rename the design.
-    tmux.Send(Times("Right", 17) + "M-e");
-    ASSERT_TRUE(tmux.WaitFor("[Edit Ship]", &pane)) << pane;
+    tmux.SendKeys(Times("Right", 17) + "M-e");
+    ASSERT_TRUE(tmux.WaitFor("[Edit Ship]")) << pane;
     EXPECT_NE(pane.find("Hit points:"), std::string::npos) << pane;
-    tmux.Send(Times("DC", 12) + "Nova Enter");
-    ASSERT_TRUE(tmux.WaitFor("[Edit Ship]", &pane, true)) << pane;
+    tmux.SendKeys(Times("DC", 12) + "Nova Enter");
+    ASSERT_TRUE(tmux.WaitFor("[Edit Ship]", true)) << pane;
     EXPECT_NE(pane.find("Nova"), std::string::npos) << pane;
 
     // Technology editor for the player: mark the first Construction advance.
-    tmux.Send("M-t");
-    ASSERT_TRUE(tmux.WaitFor("--Korvane Technology Editor--", &pane)) << pane;
+    tmux.SendKeys("M-t");
+    ASSERT_TRUE(tmux.WaitFor("--Korvane Technology Editor--")) << pane;
     EXPECT_NE(pane.find("*Battle Comp Mark 1"), std::string::npos) << pane;
-    tmux.Send("Tab + Enter");
-    ASSERT_TRUE(tmux.WaitFor("--Korvane Technology Editor--", &pane, true)) << pane;
+    tmux.SendKeys("Tab + Enter");
+    ASSERT_TRUE(tmux.WaitFor("--Korvane Technology Editor--", true)) << pane;
 
     // Hex editor on the first planet: byte 0 becomes 0x41.
-    tmux.Send("M-h");
-    ASSERT_TRUE(tmux.WaitFor("[Edit Offset]", &pane)) << pane;
+    tmux.SendKeys("M-h");
+    ASSERT_TRUE(tmux.WaitFor("[Edit Offset]")) << pane;
     EXPECT_NE(pane.find("00 01 02 03  04 05 06 07"), std::string::npos) << pane;
-    tmux.Send("4 1 Enter");
-    ASSERT_TRUE(tmux.WaitFor("[Edit Offset]", &pane, true)) << pane;
+    tmux.SendKeys("4 1 Enter");
+    ASSERT_TRUE(tmux.WaitFor("[Edit Offset]", true)) << pane;
 
     // Save, then quit.
-    tmux.Send("F3");
-    ASSERT_TRUE(tmux.WaitFor("Are you sure you want to save?", &pane)) << pane;
-    tmux.Send("y");
-    ASSERT_TRUE(tmux.WaitFor("Are you sure you want to save?", &pane, true)) << pane;
-    tmux.Send("Escape");
-    ASSERT_TRUE(tmux.WaitFor("Are you sure you want to quit?", &pane)) << pane;
-    tmux.Send("y");
+    tmux.SendKeys("F3");
+    ASSERT_TRUE(tmux.WaitFor("Are you sure you want to save?")) << pane;
+    tmux.SendKeys("y");
+    ASSERT_TRUE(tmux.WaitFor("Are you sure you want to save?", true)) << pane;
+    tmux.SendKeys("Escape");
+    ASSERT_TRUE(tmux.WaitFor("Are you sure you want to quit?")) << pane;
+    tmux.SendKeys("y");
     ASSERT_TRUE(tmux.WaitForEnd()) << tmux.Capture();
 
     std::vector<uint8_t> expected = before;

@@ -8,82 +8,15 @@
 // kills its server at the end.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <string>
-#include <thread>
 #include <tuple>
-#include <vector>
 
 #include "lib/Kbd0/kbd0.h"
+#include "tests/support/tmux.h"
 
 namespace {
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
-}
-
-std::string Shell(const std::string& cmd, int* status = nullptr) {
-    std::string out;
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int st = pclose(p);
-    if (status) *status = st;
-    return out;
-}
-
-// A tmux server of our own, running one program in an 80 x 25 pane.
-class Tmux {
-public:
-    Tmux(const std::string& name, const std::string& command)
-        : base_("tmux -L " + Quote(name) + " -f /dev/null") {
-        int st = 0;
-        std::string out = Shell(base_ + " new-session -d -x 80 -y 25 " + Quote(command), &st);
-        started_ = st == 0;
-        if (!started_) error_ = out;
-        if (started_) {
-            socket_ = Shell(base_ + " display-message -p '#{socket_path}'");
-            while (!socket_.empty() && socket_.back() == '\n') socket_.pop_back();
-        }
-    }
-    ~Tmux() {
-        Shell(base_ + " kill-server");
-        if (!socket_.empty()) unlink(socket_.c_str());   // tmux may leave it behind
-    }
-    bool started() const { return started_; }
-    const std::string& error() const { return error_; }
-
-    void Send(const std::string& key) { Shell(base_ + " send-keys -t 0 -- " + Quote(key)); }
-    // The whole pane with its history.
-    std::string Capture() { return Shell(base_ + " capture-pane -p -J -S - -t 0"); }
-
-    // Polls until text appears on the pane; up to 20 s.
-    bool WaitFor(const std::string& text, std::string* pane) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;) {
-            *pane = Capture();
-            if (pane->find(text) != std::string::npos) return true;
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-private:
-    std::string base_;
-    std::string socket_;
-    bool started_ = false;
-    std::string error_;
-};
 
 struct Key {
     const char* tmuxName;
@@ -126,31 +59,31 @@ long CodeOnLine(const std::string& pane, unsigned n) {
 class KeysInTmux : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
 
 TEST_P(KeysInTmux, EveryKeyArrivesAsItsCode) {
-    if (Shell("command -v tmux").empty()) FAIL() << "tmux is not installed";
+    if (!TmuxInstalled()) FAIL() << "tmux is not installed";
     std::string keytest = std::string(QUIB_BINARY_DIR) + "/keytest";
     struct stat st;
     ASSERT_EQ(stat(keytest.c_str(), &st), 0) << "build the keytest target first: " << keytest;
 
     std::string term = std::get<0>(GetParam());
     std::string mode = std::get<1>(GetParam());
-    std::string socket = "quib-keys-" + std::to_string(getpid()) + "-" + term + mode;
-    Tmux tmux(socket, "env TERM=" + term + " " + keytest + " " + mode);
+    TmuxPane tmux("keys", "env TERM=" + term + " " + keytest + " " + mode);
     ASSERT_TRUE(tmux.started()) << tmux.error();
-    std::string pane;
-    ASSERT_TRUE(tmux.WaitFor("quits.", &pane)) << pane;
+    tmux.SetCaptureOptions("-J -S -");   // the whole pane with its history
+    ASSERT_TRUE(tmux.WaitFor("quits.")) << tmux.Last();
+    const std::string& pane = tmux.Last();   // follows every capture
     EXPECT_NE(pane.find("TERM=" + term), std::string::npos) << pane;
 
     unsigned n = 0;
     for (const Key& k : kKeys) {
         SCOPED_TRACE(std::string("tmux key ") + k.tmuxName);
-        tmux.Send(k.tmuxName);
+        tmux.SendKey(k.tmuxName);
         ++n;
-        ASSERT_TRUE(tmux.WaitFor("#" + std::to_string(n) + "  ", &pane))
+        ASSERT_TRUE(tmux.WaitFor("#" + std::to_string(n) + "  "))
             << "no answer; pane:\n" << pane;
         EXPECT_EQ(CodeOnLine(pane, n), long(k.code)) << pane.substr(pane.rfind('#'));
     }
     // Ctrl-C ends keytest, and with it the session.
-    tmux.Send("C-c");
+    tmux.SendKey("C-c");
 }
 
 INSTANTIATE_TEST_SUITE_P(

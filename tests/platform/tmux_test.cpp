@@ -2,77 +2,52 @@
 // tool run in tmux, read back cell by cell with capture-pane (glyphs and
 // colours, and monochrome under NO_COLOR), then the terminal after the
 // program ended normally, by SIGTERM and by SIGSEGV.
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <vector>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
 #include "tests/platform/vt.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
-std::string Run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
+// A shell in a pane of its own, with a scratch directory for the files the
+// tests leave there.
 class Tmux {
 public:
-    Tmux() {
-        static int serial = 0;
-        name_ = "quib-plat-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    Tmux() : pane_("plat", "sh") {
         char dir[] = "/tmp/quib-plat-tmuxXXXXXX";
-        dir_ = mkdtemp(dir) ? dir : "/tmp";
-        Cmd("-f /dev/null new-session -d -x 80 -y 25 sh");
-        Cmd("set-option -g status off");
+        if (mkdtemp(dir)) dir_ = dir;
+        pane_.Command("set-option -g status off");
     }
     ~Tmux() {
-        Cmd("kill-server");
-        Run("rm -rf '" + dir_ + "'");
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }
-    std::string Cmd(const std::string& args) {
-        return Run("env -u TMUX tmux -L " + name_ + " " + args + " 2>&1");
-    }
-    std::string Screen(bool escapes) { return Cmd(std::string("capture-pane -p") + (escapes ? " -e -N" : "")); }
+    bool started() const { return pane_.started() && !dir_.empty(); }
+    std::string error() const { return dir_.empty() ? "no scratch directory" : pane_.error(); }
+    std::string Cmd(const std::string& args) { return pane_.Command(args); }
+    std::string Screen(bool escapes) { return pane_.Capture(escapes ? "-e -N" : ""); }
     // Polls the pane until it contains text (generous upper bound).
-    bool WaitFor(const std::string& text) {
-        for (int i = 0; i < 1000; ++i) {
-            if (Screen(false).find(text) != std::string::npos) return true;
-            usleep(20000);
-        }
-        return false;
-    }
-    bool WaitUntil(const std::function<bool()>& cond) {
-        for (int i = 0; i < 1000; ++i) {
-            if (cond()) return true;
-            usleep(20000);
-        }
-        return false;
-    }
+    bool WaitFor(const std::string& text) { return pane_.WaitFor(text); }
+    bool WaitUntil(const std::function<bool()>& cond) { return PollUntil(cond); }
     void Type(const std::string& line) {
-        std::string quoted;
-        for (char c : line) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        Cmd("send-keys -l '" + quoted + "'");
-        Cmd("send-keys Enter");
+        pane_.SendText(line);
+        pane_.SendKeys("Enter");
     }
-    void Key(const std::string& key) { Cmd("send-keys " + key); }
+    void Key(const std::string& key) { pane_.SendKeys(key); }
     const std::string& dir() const { return dir_; }
 
 private:
-    std::string name_, dir_;
+    TmuxPane pane_;
+    std::string dir_;
 };
 
 std::string Tool() { return std::string(QUIB_BINARY_DIR) + "/termcheck"; }
@@ -80,6 +55,7 @@ std::string Tool() { return std::string(QUIB_BINARY_DIR) + "/termcheck"; }
 // Starts the test card in the pane, its standard output sent elsewhere (the
 // screen goes to the terminal itself); its process id lands in dir/pid.
 void StartCard(Tmux& t, bool noColor) {
+    ASSERT_TRUE(t.started()) << t.error();
     std::string env = "TERM=tmux-256color LANG=C.UTF-8 LC_ALL= ";
     env += noColor ? "NO_COLOR=1 " : "NO_COLOR= ";
     t.Type(env + "sh -c 'echo $$ > " + t.dir() + "/pid; exec " + Tool() + " >/dev/null'; echo MARK-$?");
@@ -121,7 +97,7 @@ class TmuxCard : public ::testing::Test {
 protected:
     void SetUp() override {
         if (access(Tool().c_str(), X_OK) != 0) FAIL() << "build the termcheck tool first: " << Tool();
-        if (system("command -v tmux >/dev/null 2>&1") != 0) FAIL() << "tmux is not installed";
+        if (!TmuxInstalled()) FAIL() << "tmux is not installed";
     }
 };
 
