@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lib/Arg0/arg0.h"
-#include "tests/base/child.h"
+#include "tests/support/child.h"
 
 namespace {
 

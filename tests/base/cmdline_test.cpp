@@ -7,7 +7,7 @@
 
 #include "app/app.h"
 #include "platform/platform.h"
-#include "tests/base/child.h"
+#include "tests/support/child.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lib/Mem1/mem1.h"
-#include "tests/base/child.h"
+#include "tests/support/child.h"
 
 // Failing allocations are part of what is tested; let the sanitizer's
 // allocator answer null as the system one does.

@@ -1,9 +1,6 @@
 // Shared helpers of the dialog tests: a fresh process per case, the memory
 // screen, and a way to look at a modal box while it waits for a key.
 #pragma once
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,27 +14,7 @@
 #include "platform/memscreen.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
-
-// Runs body in a forked child that starts from the library's load state.
-template <class Body>
-void InChild(Body body) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        body();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    if (WIFSIGNALED(status))
-        ADD_FAILURE() << "child died of signal " << WTERMSIG(status);
-    else
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "child reported failures (see above)";
-}
+#include "tests/support/child.h"
 
 // Thrown when a dialog asks for a key after the queued ones are used up:
 // the dialog is still on the screen at that moment.

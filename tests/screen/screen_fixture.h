@@ -1,9 +1,6 @@
 // Shared helpers of the screen library tests: a fresh process per case (the
 // library keeps module state), the memory screen, and snapshots of its cells.
 #pragma once
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,30 +13,7 @@
 #include "platform/memscreen.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
-
-// Runs body in a forked child that starts from the library's load state.
-// The child's own failures are printed by its copy of the test framework and
-// returned through its exit status.
-template <class Body>
-void InChild(Body body) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        body();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    if (WIFSIGNALED(status)) {
-        ADD_FAILURE() << "child died of signal " << WTERMSIG(status);
-    } else {
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "child reported failures (see above)";
-    }
-}
+#include "tests/support/child.h"
 
 // Starts the memory screen and the library on it.
 inline VideoState* StartScreen(uint16_t rows = 25, bool color = true) {
