@@ -1,6 +1,6 @@
 // The terminal backend: the screen model mirrored to the controlling
 // terminal (/dev/tty), keys read from it, and the terminal's state restored
-// at every way out of the program.
+// at every way out of the program and while it is stopped.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -28,9 +28,10 @@
 namespace {
 
 int g_fd = -1;
-int g_wake[2] = {-1, -1};        // the resize handler writes here
+int g_wake[2] = {-1, -1};        // the resize and continue handlers write here
 struct termios g_saved;          // the terminal's mode as found
 volatile sig_atomic_t g_up = 0;  // 1 while the terminal is taken over
+volatile sig_atomic_t g_resumed = 0;   // 1 once continued after a stop
 uint16_t g_startRows = 25;
 int g_defaultRows = 0, g_defaultCols = 0;   // terminfo's size, when the terminal tells none
 TermRenderer* g_render = nullptr;
@@ -53,6 +54,7 @@ struct Step {
     std::string on, off;
 };
 std::vector<Step> g_steps;
+std::string g_setup;             // the on-strings, in order
 
 void WriteAll(int fd, const char* p, size_t n) {
     while (n > 0) {
@@ -88,12 +90,40 @@ void OnFatalSignal(int sig) {
     raise(sig);   // delivered with the default action once the handler returns
 }
 
-void OnResize(int) {
+// Wakes the key reader, which repaints (and sets the terminal up again
+// after a stop) outside the handler.
+void Wake() {
     int saved = errno;
-    char c = 'r';
+    char c = 'w';
     if (write(g_wake[1], &c, 1) < 0) {
     }
     errno = saved;
+}
+
+void OnResize(int) { Wake(); }
+
+void OnContinue(int) {
+    g_resumed = 1;
+    Wake();
+}
+
+// A stop from outside (job control): the terminal is given back as at exit,
+// then the process stops with the default action.  Continued, it takes the
+// terminal again at the next repaint.
+void OnStop(int sig) {
+    Restore();
+    struct sigaction sa, mine;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, &mine);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);   // stopped here until continued
+    sigaction(sig, &mine, nullptr);
+    OnContinue(sig);   // also where the stop was refused (an orphaned process group)
 }
 
 void AtExit() { Restore(); }
@@ -122,22 +152,53 @@ void TerminalSize(int* rows, int* cols) {
     *cols = g_defaultCols > 0 ? g_defaultCols : 80;
 }
 
-// A resize seen: the model is repainted, clipped to the new size.
-void TakeResize() {
+bool SetRaw() {
+    struct termios raw = g_saved;
+    cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return tcsetattr(g_fd, TCSANOW, &raw) == 0;
+}
+
+// Raw input, then the on-strings.  False when the mode cannot be set.
+bool TakeOver() {
+    g_up = 1;
+    if (!SetRaw()) return false;
+    WriteAll(g_fd, g_setup.data(), g_setup.size());
+    return true;
+}
+
+// A resize or a continue seen: after a stop the terminal is taken over
+// again (given back first where the stop did not do it: SIGSTOP, after
+// which the shell may have changed the modes); either way the model is
+// repainted, clipped to the terminal's size.
+void TakeWake() {
     char buf[64];
     bool seen = false;
     while (read(g_wake[0], buf, sizeof buf) > 0) seen = true;
     if (!seen) return;
+    if (g_resumed) {
+        g_resumed = 0;
+        Restore();
+        TakeOver();
+    }
     int rows, cols;
     TerminalSize(&rows, &cols);
     g_render->SetSize(rows, cols);
 }
 
+// A stop waits until the frame is out, so that none of it reaches the
+// shell's screen after the process is continued.
 void Present() {
-    TakeResize();
+    sigset_t stop, old;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &stop, &old);
+    TakeWake();
     std::string out;
     g_render->Render(PlatScreen(), &out);
     if (!out.empty()) WriteAll(g_fd, out.data(), out.size());
+    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 // The terminal went away (end of input or a read error): nothing more can
@@ -189,14 +250,6 @@ void DecodeComplete() {
         if (used == 0) break;
         Consume(used, k);
     }
-}
-
-bool SetRaw() {
-    struct termios raw = g_saved;
-    cfmakeraw(&raw);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    return tcsetattr(g_fd, TCSANOW, &raw) == 0;
 }
 
 void Fail(std::string* error, const std::string& why) {
@@ -263,8 +316,9 @@ bool PlatStartTerminal(std::string* error) {
     g_steps.push_back({"", caps.rmacs + caps.sgr0});          // plain characters and colours
     if (caps.linuxConsole) g_steps.push_back({"", "\x1b[10]\x1b[11]"});   // default bell tone
     // CAN first ends any escape sequence a signal may have cut in half.
-    std::string on, off = "\x18";
-    for (const Step& s : g_steps) on += s.on;
+    std::string off = "\x18";
+    g_setup.clear();
+    for (const Step& s : g_steps) g_setup += s.on;
     for (auto it = g_steps.rbegin(); it != g_steps.rend(); ++it) off += it->off;
     g_restoreLen = off.size() < sizeof g_restore ? off.size() : sizeof g_restore;
     std::memcpy(g_restore, off.data(), g_restoreLen);
@@ -296,18 +350,23 @@ bool PlatStartTerminal(std::string* error) {
     sa.sa_handler = OnResize;
     sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, nullptr);
+    sa.sa_handler = OnContinue;
+    sigaction(SIGCONT, &sa, nullptr);
+    struct sigaction was;   // a stop ignored by whoever started us stays ignored
+    if (sigaction(SIGTSTP, nullptr, &was) == 0 && was.sa_handler != SIG_IGN) {
+        sa.sa_handler = OnStop;
+        sigaction(SIGTSTP, &sa, nullptr);
+    }
     static bool atexitSet = false;
     if (!atexitSet) atexit(AtExit);
     atexitSet = true;
 
-    g_up = 1;
-    if (!SetRaw()) {
+    if (!TakeOver()) {
         std::string e = std::strerror(errno);
         Restore();
         Fail(error, "cannot switch the terminal to raw input: " + e);
         return false;
     }
-    WriteAll(g_fd, on.data(), on.size());
     PlatSetBackend(PlatBackendKind::Terminal);
     return true;
 }

@@ -252,6 +252,7 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
         *out += caps_.clear;
         state_ = State{};
         state_.attr = -1;
+        cursorShown_ = -1;   // the terminal may have shown it meanwhile (after a stop)
         curRow_ = caps_.clear.empty() ? -1 : 0;
         curCol_ = caps_.clear.empty() ? -1 : 0;
         lastRows_ = m.rows;
