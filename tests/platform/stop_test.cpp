@@ -137,7 +137,10 @@ public:
             if (poll(&p, 1, 10) <= 0) continue;
             char buf[8192];
             ssize_t n = read(master_, buf, sizeof buf);
-            if (n <= 0) break;
+            if (n <= 0) {   // every process on the terminal has ended or is ending
+                ended_ = true;
+                break;
+            }
             vt.Feed(std::string(buf, size_t(n)));
         }
         return cond();
@@ -164,7 +167,9 @@ public:
     // The shell's status: the program's exit status, 128 + signal if killed.
     int Wait(Vt& vt) {
         int ws = 0;
-        if (!WaitFor(vt, [&] { return waitpid(pid_, &ws, WNOHANG) == pid_; })) return -1;
+        if (!WaitFor(vt, [&] { return waitpid(pid_, &ws, WNOHANG) == pid_; })) {
+            if (!ended_ || waitpid(pid_, &ws, 0) != pid_) return -1;
+        }
         reaped_ = true;
         return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
     }
@@ -176,6 +181,7 @@ private:
     int master_ = -1;
     pid_t pid_ = -1;
     bool reaped_ = false;
+    bool ended_ = false;
 };
 
 void ExpectGivenBack(JobRun& run, Vt& vt) {
