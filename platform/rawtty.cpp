@@ -1,5 +1,6 @@
 // The raw terminal for diagnostic tools (see rawtty.h).
 #include "platform/rawtty.h"
+#include "platform/ttysafe.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,18 +23,7 @@ volatile sig_atomic_t g_raw = 0;  // 1 while the mode is raw
 const char kSetup[] = "\x1b[?1036s\x1b[?1036h";
 const char kRestore[] = "\x1b[?1036r";
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                 SIGBUS,  SIGFPE, SIGILL, SIGABRT};
-
-void WriteAll(const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(g_fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        p += w;
-        n -= size_t(w);
-    }
-}
+void WriteAll(const char* p, size_t n) { TtyWriteAll(g_fd, p, n); }
 
 // Async-signal-safe: a write and the saved mode back.
 void Restore() {
@@ -45,15 +35,6 @@ void Restore() {
     errno = saved;
 }
 
-void OnFatalSignal(int sig) {
-    Restore();
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-    raise(sig);   // delivered with the default action once the handler returns
-}
 
 void AtExit() { Restore(); }
 
@@ -73,11 +54,7 @@ bool RawTtyOpen(std::string* error) {
         return Fail(error, "no terminal to read keys from (/dev/tty): ");
 
     // Handlers first, so that a signal while the mode changes still restores.
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sigemptyset(&sa.sa_mask);
-    sa.sa_handler = OnFatalSignal;
-    for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
+    TtyCatchFatalSignals(Restore);
     static bool atexitSet = false;
     if (!atexitSet) atexit(AtExit);
     atexitSet = true;

@@ -24,6 +24,7 @@
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/termrender.h"
+#include "platform/ttysafe.h"
 
 namespace {
 
@@ -43,10 +44,6 @@ std::deque<KeyPair> g_ready;     // keys decoded and not yet read
 char g_restore[1024];
 size_t g_restoreLen = 0;
 
-// Signals after which the terminal is given back before the process dies.
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                 SIGBUS,  SIGFPE, SIGILL, SIGABRT};
-
 // What taking over the terminal sends, and what gives it back.  Sent in
 // this order at start; the "off" strings go out in the reverse order at
 // the end.  The raw input mode is the first step on and the last one off.
@@ -56,17 +53,6 @@ struct Step {
 std::vector<Step> g_steps;
 std::string g_setup;             // the on-strings, in order
 
-void WriteAll(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        p += w;
-        n -= size_t(w);
-    }
-}
 
 // Async-signal-safe: one write, the saved mode back, pending input dropped.
 // Each step runs whether or not the one before it worked.
@@ -74,21 +60,12 @@ void Restore() {
     if (!g_up) return;
     g_up = 0;
     int saved = errno;
-    WriteAll(g_fd, g_restore, g_restoreLen);
+    TtyWriteAll(g_fd, g_restore, g_restoreLen);
     tcsetattr(g_fd, TCSANOW, &g_saved);
     tcflush(g_fd, TCIFLUSH);
     errno = saved;
 }
 
-void OnFatalSignal(int sig) {
-    Restore();
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-    raise(sig);   // delivered with the default action once the handler returns
-}
 
 // Wakes the key reader, which repaints (and sets the terminal up again
 // after a stop) outside the handler.
@@ -164,7 +141,7 @@ bool SetRaw() {
 bool TakeOver() {
     g_up = 1;
     if (!SetRaw()) return false;
-    WriteAll(g_fd, g_setup.data(), g_setup.size());
+    TtyWriteAll(g_fd, g_setup.data(), g_setup.size());
     return true;
 }
 
@@ -197,7 +174,7 @@ void Present() {
     TakeWake();
     std::string out;
     g_render->Render(PlatScreen(), &out);
-    if (!out.empty()) WriteAll(g_fd, out.data(), out.size());
+    if (!out.empty()) TtyWriteAll(g_fd, out.data(), out.size());
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -342,11 +319,10 @@ bool PlatStartTerminal(std::string* error) {
     }
 
     // Handlers first, so that a signal during the take-over still restores.
+    TtyCatchFatalSignals(Restore);
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sigemptyset(&sa.sa_mask);
-    sa.sa_handler = OnFatalSignal;
-    for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
     sa.sa_handler = OnResize;
     sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, nullptr);
