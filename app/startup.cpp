@@ -91,7 +91,7 @@ void QuibMain(int argc, char** argv) {
     if (!PlatStarted()) {
         std::string error;
         if (!PlatStartTerminal(&error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+            std::fprintf(stderr, "quib: %s\n", error.c_str());
             std::fflush(stderr);
             PlatExit(1);
         }

@@ -1,6 +1,11 @@
 // Start-up order and shutdown: the hot keys are live before the start-up
 // load, and the exit gives back the screen size found at start.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/vio.h"
 #include "tests/editor/editor_util.h"
@@ -47,6 +52,20 @@ TEST(Shutdown, RestoresTheRowsFoundAtStart) {
         EXPECT_EQ(r.cursorCol, 0);
         EXPECT_TRUE(r.cursorVisible);
     }
+}
+
+// Without a terminal to draw on, the program says so on standard error, names
+// itself, and ends with status 1 before touching anything.
+TEST(StartUp, NoTerminalIsRefusedWithAMessage) {
+    const std::string err = FixtureTempPath("no-terminal.err");
+    const std::string cmd = std::string("setsid -w ") + QUIB_BINARY_DIR +
+                            "/quib save1.gam </dev/null >/dev/null 2>" + err;
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::vector<uint8_t> text = FixtureReadFile(err);
+    const std::string message(text.begin(), text.end());
+    EXPECT_EQ(message.rfind("quib: no terminal to draw on", 0), 0u) << message;
 }
 
 }  // namespace
