@@ -85,9 +85,6 @@ inline EditorRun RunEditor(std::vector<std::string> args, std::vector<uint16_t> 
     return run;
 }
 
-// A fixture save written to a fresh temporary path.  The path is made
-// relative to the working directory: on the command line a leading '/'
-// starts an option.
 // The shorter of the path relative to the working directory and the
 // absolute path, so that the file line keeps its shape however deep the
 // build directory lies.
@@ -96,6 +93,7 @@ inline std::string RelativePath(const std::string& path) {
     const std::string abs = std::filesystem::absolute(path).string();
     return rel.size() <= abs.size() ? rel : abs;
 }
+// A fixture save written to a fresh temporary path, named as above.
 inline std::string WriteSave(const FixtureDesc& desc, const std::string& name = "save1.gam") {
     const std::string path = FixtureTempPath(name);
     FixtureWrite(path, desc);
