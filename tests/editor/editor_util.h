@@ -93,6 +93,7 @@ inline std::string RelativePath(const std::string& path) {
     const std::string abs = std::filesystem::absolute(path).string();
     return rel.size() <= abs.size() ? rel : abs;
 }
+
 // A fixture save written to a fresh temporary path, named as above.
 inline std::string WriteSave(const FixtureDesc& desc, const std::string& name = "save1.gam") {
     const std::string path = FixtureTempPath(name);
