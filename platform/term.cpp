@@ -33,6 +33,7 @@ int g_wake[2] = {-1, -1};        // the resize and continue handlers write here
 struct termios g_saved;          // the terminal's mode as found
 volatile sig_atomic_t g_up = 0;  // 1 while the terminal is taken over
 volatile sig_atomic_t g_resumed = 0;   // 1 once continued after a stop
+constexpr int kMinRows = 11;
 uint16_t g_startRows = 25;
 int g_defaultRows = 0, g_defaultCols = 0;   // terminfo's size, when the terminal tells none
 TermRenderer* g_render = nullptr;
@@ -302,7 +303,10 @@ bool PlatStartTerminal(std::string* error) {
 
     int rows, cols;
     TerminalSize(&rows, &cols);
-    g_startRows = uint16_t(rows < 25 ? 25 : rows > ScreenMaxRows ? ScreenMaxRows : rows);
+    // The screen has the terminal's rows as found.  A terminal of fewer than
+    // kMinRows rows gets that many, the fewest on which the main screen still
+    // shows a planet row; it then shows their top part.
+    g_startRows = uint16_t(rows < kMinRows ? kMinRows : rows > ScreenMaxRows ? ScreenMaxRows : rows);
     static TermRenderer renderer(caps);
     renderer = TermRenderer(caps);
     g_render = &renderer;

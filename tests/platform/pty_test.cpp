@@ -259,10 +259,10 @@ TEST(Pty, ScreenRowsFollowTheTerminalAtStart) {
         uint16_t termRows, termCols, modelRows;
         bool set28;
     };
-    // At least 25 rows (a smaller terminal shows the top left), 28 only
-    // where the terminal has them.
-    for (const Case& c : {Case{25, 80, 25, false}, Case{20, 60, 25, false}, Case{50, 100, 50, true},
-                          Case{28, 80, 28, true}}) {
+    // The rows as found (at least 11: a smaller terminal shows the top left),
+    // 28 only where the terminal has them.
+    for (const Case& c : {Case{25, 80, 25, false}, Case{24, 80, 24, false}, Case{20, 60, 20, false},
+                          Case{8, 40, 11, false}, Case{50, 100, 50, true}, Case{28, 80, 28, true}}) {
         SCOPED_TRACE(testing::Message() << c.termCols << "x" << c.termRows);
         PtyRun run("xterm-256color", false, c.termRows, c.termCols);
         Vt vt(c.termRows, c.termCols);
