@@ -77,3 +77,11 @@ uint16_t EditActiveCell(int step);
 uint16_t SortPlanets(const ColumnDef* def, SaveGame* game);
 uint16_t PropagateDown(uint16_t row, const ColumnDef* def, SaveGame* game);
 uint16_t MaxFunding(uint16_t row, SaveGame* game);
+
+// The status row (R - 3).  StatusShow replaces the message (plain text, cut to
+// the row); StatusClear removes it; the marker says "Modified" while set.
+void StatusShow(const char* text);
+void StatusClear();
+const char* StatusMessage();
+void StatusSetModified(bool modified);
+void StatusRepaint();

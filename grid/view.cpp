@@ -146,6 +146,7 @@ void RedrawBars(SaveGame* game) {
     VioScrollDn(foot, 0, static_cast<uint16_t>(rows - 1), 79, 4, BlankCell, 0);
     ScrWriteText(nullptr, 0, 0, JustClientCenter, AttrNormal, "--Korvane Save File Editor--");
     ScrWriteText(nullptr, foot, 0, JustLeft, AttrNormal, "  File: ");
+    StatusRepaint();
     if (game) {
         ScrWriteText(nullptr, static_cast<uint16_t>(rows - 2), 0, JustClientCenter, AttrNormal,
                      "\\@01<F1>\\@00-Help  \\@01<F2>\\@00-Load  \\@01<F3>\\@00-Save  "

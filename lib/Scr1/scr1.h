@@ -149,6 +149,10 @@ unsigned ScrWriteTextN(Window* w, uint16_t row, uint16_t col, uint16_t just, uin
                        const char* text, unsigned n);
 unsigned ScrWriteRepeated(Window* w, uint16_t row, uint16_t col, uint16_t just, uint16_t attrType,
                           char ch, unsigned count);
+// Like ScrWriteText over at most n characters, with no attribute escapes:
+// for text that comes from a file or a directory, drawn as it stands.
+unsigned ScrWritePlain(Window* w, uint16_t row, uint16_t col, uint16_t just, uint16_t attrType,
+                       const char* text, unsigned n);
 // A width of 0 draws nothing and counts 0 rows; a count past 65535 gives 65535.
 uint16_t ScrWriteWrapped(Window* w, uint16_t row, uint16_t col, uint16_t maxRows, uint16_t width,
                          uint16_t just, uint16_t attrType, const char* text);

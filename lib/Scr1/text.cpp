@@ -59,10 +59,11 @@ uint8_t ScrAttr(Window* w, uint16_t attrType) {
     return uint8_t(bg << 4 | fg);
 }
 
-unsigned ScrWriteText(Window* w, uint16_t row, uint16_t col, uint16_t just, uint16_t attrType,
-                      const char* text) {
-    if (!text) return 0;
-    size_t len = std::strlen(text);
+namespace {
+
+// The single-line writer; escapes false draws every character as it stands.
+unsigned WriteLine(Window* w, uint16_t row, uint16_t col, uint16_t just, uint16_t attrType,
+                   const char* text, size_t len, bool escapes) {
 
     // Positions are worked out wide, so that nothing wraps around to the top
     // of the screen; the writer stops where the screen ends.
@@ -89,7 +90,7 @@ unsigned ScrWriteText(Window* w, uint16_t row, uint16_t col, uint16_t just, uint
     size_t start = 0;   // first character of the current stretch
     size_t i = 0;
     while (i < take) {
-        if (text[i] == '\\' && i + 1 < take && text[i + 1] == '@') {
+        if (escapes && text[i] == '\\' && i + 1 < take && text[i + 1] == '@') {
             if (!DrawStretch(w, uint32_t(r), uint32_t(x), text + start, i - start, type))
                 return unsigned(len);
             x += int64_t(i - start);
@@ -103,6 +104,20 @@ unsigned ScrWriteText(Window* w, uint16_t row, uint16_t col, uint16_t just, uint
     }
     DrawStretch(w, uint32_t(r), uint32_t(x), text + start, take - start, type);
     return unsigned(len);
+}
+
+}  // namespace
+
+unsigned ScrWriteText(Window* w, uint16_t row, uint16_t col, uint16_t just, uint16_t attrType,
+                      const char* text) {
+    if (!text) return 0;
+    return WriteLine(w, row, col, just, attrType, text, std::strlen(text), true);
+}
+
+unsigned ScrWritePlain(Window* w, uint16_t row, uint16_t col, uint16_t just, uint16_t attrType,
+                       const char* text, unsigned n) {
+    if (!text) return 0;
+    return WriteLine(w, row, col, just, attrType, text, strnlen(text, n), false);
 }
 
 unsigned ScrWriteTextN(Window* w, uint16_t row, uint16_t col, uint16_t just, uint16_t attrType,

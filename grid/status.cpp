@@ -1,0 +1,48 @@
+// The status row, the screen's row R - 3 between the file line and the key
+// lines: the program's own short messages (the result of a save, a find, a
+// sort, an undo) on the left and the unsaved-edits marker on the right.
+// Messages are drawn as plain text, so names from a file show as they are.
+#include <string>
+
+#include "grid/grid.h"
+
+namespace {
+
+std::string g_message;
+bool g_modified = false;
+
+}  // namespace
+
+void StatusRepaint() {
+    const VideoState* v = ScrGetVideo();
+    if (!v || v->uRows < 4) return;
+    const uint16_t row = static_cast<uint16_t>(v->uRows - 3);
+    const uint16_t width = v->uCols;
+    ScrWriteRepeated(nullptr, row, 0, JustLeft, AttrNormal, ' ', width);
+    const char* marker = "Modified";
+    const unsigned markerRoom = g_modified ? 8 + 2 : 0;
+    if (width > markerRoom + 2 && !g_message.empty())
+        ScrWritePlain(nullptr, row, 2, JustLeft, AttrNormal, g_message.c_str(),
+                      width - markerRoom - 2 - 1);
+    if (g_modified && width >= 10)
+        ScrWriteText(nullptr, row, static_cast<uint16_t>(width - 2), JustRight, AttrHigh, marker);
+}
+
+void StatusShow(const char* text) {
+    g_message = text ? text : "";
+    StatusRepaint();
+}
+
+void StatusClear() {
+    if (g_message.empty()) return;
+    g_message.clear();
+    StatusRepaint();
+}
+
+const char* StatusMessage() { return g_message.c_str(); }
+
+void StatusSetModified(bool modified) {
+    if (g_modified == modified) return;
+    g_modified = modified;
+    StatusRepaint();
+}
