@@ -23,11 +23,22 @@ extern KeyCode FirstKey;
 // through PlatExit; never returns.
 [[noreturn]] void QuibMain(int argc, char** argv);
 
-// Parses the command line into AppSettings; prints the usage (and the
-// parser's error) and exits with 0 when asked or when it is wrong.
+// Parses the command line into AppSettings.  Asked for the usage (/?, -h,
+// --help) or the version (-V, --version) it prints it on standard output and
+// exits 0; a line it cannot use gets the parser's error (or the reason) on
+// standard error, the usage on standard output, and exit status 2.
 void ParseCommandLine(int argc, char** argv);
-[[noreturn]] void Usage();
+[[noreturn]] void Usage(int status);
 void StartUp();
 [[noreturn]] void MainLoop();
 [[noreturn]] void ShutDown();
 KeyCode HelpShow(KeyCode key);
+// F1 as a hot key: the help, during which the screen is not laid out anew.
+KeyCode HelpHotKey(KeyCode key);
+
+// The terminal may no longer show the screen (resized, or stopped and
+// continued): the platform's refresh hook.  While the main loop waits for a
+// command the screen is laid out for the terminal's size at once; while a
+// command or a dialog runs, the terminal shows the screen as it is (cut to a
+// smaller terminal) and the new layout waits until the loop waits again.
+void ScreenRefresh();

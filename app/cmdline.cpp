@@ -12,18 +12,35 @@
 #include "lib/Arg0/arg0.h"
 #include "platform/platform.h"
 
+#if __has_include("quib_build.h")
+#include "quib_build.h"
+#endif
+
 Settings AppSettings;
 
 namespace {
 
 constexpr const char* kOptions = "*^debug ? *^help *^lines% *^new *^old";
 
+// The build writes these from the sources' date (never the build time), so
+// that two builds of one commit are identical.
+#ifndef QUIB_VERSION
+#define QUIB_VERSION "0.0"
+#endif
 #ifndef QUIB_BUILD_DATE
-#define QUIB_BUILD_DATE __DATE__
+#define QUIB_BUILD_DATE "Jan 01 1970"
 #endif
 #ifndef QUIB_BUILD_TIME
-#define QUIB_BUILD_TIME __TIME__
+#define QUIB_BUILD_TIME "00:00:00"
 #endif
+
+// Exit statuses: a command line the program cannot use ends with 2.
+constexpr int kExitUsage = 2;
+
+// The fewest screen lines that still show one planet row under the title,
+// the headers, the grid frame, the file line, the status row and the key
+// lines.
+constexpr uint16_t kFewestLines = 11;
 
 // The banner's date with its day zero-padded ("Jan 06 1994").
 const char* BuildDate() {
@@ -56,11 +73,27 @@ bool IsAbsolutePath(const char* word) {
     return word[0] == '/' && std::strchr(word + 1, '/') != nullptr;
 }
 
+// The long-option spellings beside the parser's own: "--name" is the
+// parser's "-name" (so "--lines=50", "--old", "--help"), and "-V" and
+// "--version" ask for the version.
+bool IsVersionWord(const char* word) {
+    return std::strcmp(word, "-V") == 0 || std::strcmp(word, "--version") == 0;
+}
+bool IsLongOption(const char* word) {
+    return word[0] == '-' && word[1] == '-' && word[2] != '\0' && word[2] != '-';
+}
+
+[[noreturn]] void Version() {
+    std::printf("quib %s\n", QUIB_VERSION);
+    std::fflush(stdout);
+    PlatExit(0);
+}
+
 }  // namespace
 
-void Usage() {
-    std::printf("QUIB     Korvane Save File Editor          v1.1  %s  %s\n\n", BuildDate(),
-                QUIB_BUILD_TIME);
+void Usage(int status) {
+    std::printf("QUIB     Korvane Save File Editor          v%s  %s  %s\n\n", QUIB_VERSION,
+                BuildDate(), QUIB_BUILD_TIME);
     std::printf("USAGE: QUIB [options] [savefile]\n\n");
     std::printf("WHERE: [options]  Are 0 or more of:\n\n");
     std::printf("         /Lines=# .. Set Number of screen lines (25, 28, 50)\n");
@@ -69,7 +102,8 @@ void Usage() {
     std::printf("         /? ........ This help\n\n");
     std::printf("       [savefile]  If specified is loaded immediately.  Korvane\n");
     std::printf("             save files are of the form save?.GAM where ? is 1 through 7.\n");
-    PlatExit(0);
+    std::fflush(stdout);
+    PlatExit(status);
 }
 
 void ParseCommandLine(int argc, char** argv) {
@@ -78,7 +112,11 @@ void ParseCommandLine(int argc, char** argv) {
     std::vector<std::string> standIns;
     standIns.reserve(argc > 0 ? argc : 0);
     for (int i = 0; i < argc && argv && argv[i]; ++i) {
-        if (i > 0 && IsAbsolutePath(argv[i])) {
+        if (i > 0 && IsVersionWord(argv[i])) Version();
+        if (i > 0 && IsLongOption(argv[i])) {
+            standIns.push_back(argv[i] + 1);
+            args.push_back(standIns.back().data());
+        } else if (i > 0 && IsAbsolutePath(argv[i])) {
             standIns.push_back(kPathMark + std::to_string(i));
             args.push_back(standIns.back().data());
         } else {
@@ -92,15 +130,24 @@ void ParseCommandLine(int argc, char** argv) {
     if (ArgParseCmdLine(args.data()) != 0) {
         std::fprintf(stderr, "%s\n", ArgGetErr());
         std::fflush(stderr);
-        Usage();
+        Usage(kExitUsage);
     }
-    if (ArgIs("help") || ArgIs("?")) Usage();
+    if (ArgIs("help") || ArgIs("?")) Usage(0);
 
     AppSettings = Settings{};
     AppSettings.debug = ArgIs("debug");
     if (ArgIs("old")) AppSettings.releaseOption = 1;
     if (ArgIs("new")) AppSettings.releaseOption = 2;
     AppSettings.requestedLines = ArgIs("lines") ? ToLines(ArgGet("lines", 0)) : 0;
+    // 0 and values past 60 change nothing; a value in range that leaves no
+    // planet row would give a screen on which edits act on rows no one sees.
+    if (AppSettings.requestedLines >= 1 && AppSettings.requestedLines < kFewestLines) {
+        std::fprintf(stderr,
+                     "quib: /lines=%u leaves no room for a planet row; give at least %u lines\n",
+                     unsigned(AppSettings.requestedLines), unsigned(kFewestLines));
+        std::fflush(stderr);
+        PlatExit(kExitUsage);
+    }
     if (ArgIs(nullptr)) {
         const char* file = ArgGet(nullptr, 0);
         if (file && file[0] == kPathMark) {

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The version the build gives the program (the project's one version).
+const char* const kVersion = QUIB_TEST_VERSION;
+
 const char* const kUsageBody =
     "USAGE: QUIB [options] [savefile]\n\n"
     "WHERE: [options]  Are 0 or more of:\n\n"
@@ -52,12 +55,12 @@ bool MatchesShape(const std::string& text, const std::string& shape) {
     return true;
 }
 
-void ExpectUsage(const ChildResult& r) {
-    EXPECT_EQ(r.status, 0);
+void ExpectUsage(const ChildResult& r, int status = 0) {
+    EXPECT_EQ(r.status, status);
     size_t banner = r.out.find("\n\n");
     ASSERT_NE(banner, std::string::npos) << r.out;
     // The banner carries the build date ("Jan 06 1994") and time ("14:03:26").
-    const std::string title = "QUIB     Korvane Save File Editor          v1.1  ";
+    const std::string title = "QUIB     Korvane Save File Editor          v" + std::string(kVersion) + "  ";
     EXPECT_EQ(r.out.substr(0, title.size()), title);
     EXPECT_TRUE(MatchesShape(r.out.substr(title.size(), banner + 2 - title.size()),
                              "Aaa 99 9999  99:99:99\n\n"))
@@ -96,8 +99,55 @@ TEST(CommandLine, ParseErrorPrintsTheReasonThenTheUsage) {
         SCOPED_TRACE(c.err);
         ChildResult r = RunCommandLine(c.words);
         EXPECT_EQ(r.err, c.err);
-        ExpectUsage(r);
+        ExpectUsage(r, 2);
     }
+}
+
+// The conventions beside the parser's own forms, as a script sees them:
+// exit status, standard output, standard error.
+TEST(CommandLine, VersionLongOptionsAndUnusableValues) {
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+        std::string out;   // the settings line when the parse returns
+        std::string err;
+    };
+    const std::string version = "quib " + std::string(kVersion) + "\n";
+    const std::string noRow = "quib: /lines=%s leaves no room for a planet row; give at least 11 lines\n";
+    auto refused = [&](const char* n) {
+        std::string t = noRow;
+        t.replace(t.find("%s"), 2, n);
+        return t;
+    };
+    const Case cases[] = {
+        {{"-V"}, 0, version, ""},
+        {{"--version"}, 0, version, ""},
+        {{"save1.gam", "/old", "--version"}, 0, version, ""},
+        // The version wins over a word the parser would refuse.
+        {{"--bogus", "-V"}, 0, version, ""},
+        {{"--old"}, kChildReturned, "debug=0 release=1 lines=0 file=no|screen=0", ""},
+        {{"--new", "--lines=50"}, kChildReturned, "debug=0 release=2 lines=50 file=no|screen=0", ""},
+        {{"--lines", "28", "x.gam"}, kChildReturned,
+         "debug=0 release=0 lines=28 file=yes:x.gam|screen=0", ""},
+        {{"/lines=11"}, kChildReturned, "debug=0 release=0 lines=11 file=no|screen=0", ""},
+        {{"/lines=5"}, 2, "", refused("5")},
+        {{"/l=1"}, 2, "", refused("1")},
+        {{"--lines=10"}, 2, "", refused("10")},
+        // Values that change nothing stay accepted.
+        {{"/lines=0"}, kChildReturned, "debug=0 release=0 lines=0 file=no|screen=0", ""},
+        {{"/lines=61"}, kChildReturned, "debug=0 release=0 lines=61 file=no|screen=0", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.front());
+        ChildResult r = RunCommandLine(c.words);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+    // An unknown long option is the parser's error, with the usage, and 2.
+    ChildResult r = RunCommandLine({"--bogus"});
+    EXPECT_EQ(r.err, "Unknown Parameter, or, argument required for : \"bogus\"\n");
+    ExpectUsage(r, 2);
 }
 
 TEST(CommandLine, Settings) {

@@ -137,15 +137,17 @@ TEST(MainLoop, TechnologyCommandRefusals) {
 
 namespace {
 
-// Tiny screens are allowed by /lines; the editor must not crash on them.
+// /lines refuses screens without a planet row (see the command-line tests),
+// but a display may still be that small; the editor must not crash on it.
 TEST(StartUp, TinyScreensDoNotCrash) {
     const std::string path = WriteSave(OldGalaxy(24));
-    for (const char* lines : {"/lines=1", "/lines=5", "/lines=9", "/lines=10"}) {
-        EditorRun run = RunEditor({lines, path},
+    for (uint16_t rows : {1, 5, 9, 10}) {
+        EditorRun run = RunEditor({path},
                                   Keys({KeyDown, KeyRight, KeyCtrlRight, KeyLeft, KeyEnd, KeyF1, KeyEsc}) +
-                                      Keys("+\r5\r") + Keys({KeyAltS, KeyAltEnter, KeyCtrlR, KeyEsc, 'Y'}));
-        ASSERT_TRUE(run.r.completed) << lines << " signal " << run.r.signal;
-        EXPECT_EQ(run.r.status, 0) << lines;
+                                      Keys("+\r5\r") + Keys({KeyAltS, KeyAltEnter, KeyCtrlR, KeyEsc, 'Y'}),
+                                  rows);
+        ASSERT_TRUE(run.r.completed) << rows << " signal " << run.r.signal;
+        EXPECT_EQ(run.r.status, 0) << rows;
     }
     EditorRun mono = RunEditor({path}, Keys({KeyRight, KeyEnter}), 25, false);
     ASSERT_TRUE(mono.r.completed);
