@@ -8,11 +8,35 @@
 #include "grid/grid.h"
 #include "lib/Kbd0/kbd0.h"
 #include "lib/Scr1/scr1.h"
+#include "platform/platform.h"
 #include "savegame/loadsave.h"
 
 KeyCode FirstKey = 0;
 
 namespace {
+
+// Whether the screen may be laid out anew now, and whether a new layout is
+// owed.  Only the main loop's wait for a command may re-lay out: a command
+// or a dialog holds positions on the screen that a new layout would move.
+struct LayoutState {
+    bool waiting = false;
+    bool owed = false;
+};
+LayoutState g_layout;
+
+// The screen follows the display's size: the mode changes to it (cleared),
+// the grid window is fitted and the whole main screen drawn again.
+void Relayout() {
+    g_layout.owed = false;
+    uint16_t rows = 0, cols = 0;
+    PlatDisplaySize(&rows, &cols);
+    const VideoState* v = ScrGetVideo();
+    if (rows != v->uRows || cols != v->uCols) ScrFitMode(rows, cols);
+    ScrClearWindow(nullptr, ' ', AttrNormal, 0);
+    GridLayout(PlatDisplayShownCols());
+    RedrawBars(CurrentGame);
+    RepaintAll();
+}
 
 // Y confirms; N, Enter and Esc mean no.
 bool Confirm(const char* title, const char* text) {
@@ -60,9 +84,29 @@ void DefaultPath(KeyCode key) {
 
 }  // namespace
 
+void ScreenRefresh() {
+    if (!GridWindow) return;
+    if (g_layout.waiting)
+        Relayout();
+    else
+        g_layout.owed = true;
+}
+
+KeyCode HelpHotKey(KeyCode key) {
+    const bool was = g_layout.waiting;
+    g_layout.waiting = false;
+    const KeyCode result = HelpShow(key);
+    g_layout.waiting = was;
+    if (g_layout.waiting && g_layout.owed) Relayout();
+    return result;
+}
+
 void MainLoop() {
     for (;;) {
+        if (g_layout.owed) Relayout();
+        g_layout.waiting = true;
         const KeyCode key = KeyGet(true);
+        g_layout.waiting = false;
         FirstKey = key;
         switch (key) {
         case KeyEnter:

@@ -38,7 +38,7 @@ void ViewRebuild(SaveGame* game) {
 void StartUp() {
     ScrInit();
     if (AppSettings.requestedLines >= 1 && AppSettings.requestedLines <= 60)
-        ScrSetMode(AppSettings.requestedLines, 80);   // a refusal keeps the current mode
+        ScrSetMode(AppSettings.requestedLines, ScrGetVideo()->uCols);   // a refusal keeps the current mode
 
     BlankCell[0] = ' ';
     BlankCell[1] = ScrAttr(nullptr, AttrNormal);
@@ -51,8 +51,8 @@ void StartUp() {
 
     const uint16_t rows = ScrGetVideo()->uRows;
     ScrSetAutoClear(0);
-    GridWindow = ScrCreateWindow(4, 2, static_cast<uint16_t>(rows > 8 ? rows - 8 : 1), 76,
-                                 GridRowPainter);
+    GridWindow = ScrCreateWindow(4, 2, static_cast<uint16_t>(rows > 8 ? rows - 8 : 1),
+                                 GridWindowWidth(PlatDisplayShownCols()), GridRowPainter);
     ScrFreeSaved(GridWindow);   // the grid window is never destroyed
     GridWindow->uClientCol += 1;
     GridWindow->uClientWidth -= 2;
@@ -73,7 +73,8 @@ void StartUp() {
     VisibleColumns = static_cast<uint16_t>(GridWindow->uClientWidth / ColumnWidth);
 
     if (AppSettings.debug) KeyAddHot(KeyCtrlV, KeyDebugBreak);
-    KeyAddHot(KeyF1, HelpShow);
+    KeyAddHot(KeyF1, HelpHotKey);
+    PlatSetRefreshHook(ScreenRefresh);
 
     if (AppSettings.haveFile) LoadCommand(AppSettings.startupFile.c_str());
 }

@@ -60,6 +60,14 @@ uint16_t CellAttr(uint16_t owner, bool active);
 // The race colour the grid uses for an owner (a PC attribute byte).
 uint8_t OwnerAttr(uint16_t owner, bool active);
 
+// The grid window's width where the display shows that many columns: 76 at
+// 80, one more nine-wide column for every nine columns beyond, and one fewer
+// for every nine (or part) below.
+uint16_t GridWindowWidth(uint16_t shownCols);
+// Fits the grid window to the screen's rows and to the columns shown of it,
+// keeping the active row and column in view; draws nothing.
+void GridLayout(uint16_t shownCols);
+
 void RepaintRow(uint16_t planet);
 void RepaintColumn(uint16_t column);
 void RepaintHeaders();

@@ -2,6 +2,7 @@
 // and status lines, and horizontal navigation.  Slot 0 always shows the
 // planet name; slot s >= 1 shows column s + scroll offset.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "grid/gridint.h"
@@ -56,6 +57,51 @@ void ShiftSlots(bool left) {
 
 }  // namespace
 
+uint16_t GridWindowWidth(uint16_t shownCols) {
+    if (shownCols >= 80) return static_cast<uint16_t>(76 + ColumnWidth * ((shownCols - 80) / ColumnWidth));
+    // Narrower: as many columns as fit whole, the name column at least.
+    const uint16_t fewer = static_cast<uint16_t>((80 - shownCols + ColumnWidth - 1) / ColumnWidth);
+    return static_cast<uint16_t>(fewer < 8 ? 76 - ColumnWidth * fewer : 76 - ColumnWidth * 7);
+}
+
+void GridLayout(uint16_t shownCols) {
+    if (!GridWindow) return;
+    const VideoState* v = ScrGetVideo();
+    Window* w = GridWindow;
+    w->uRow = 4;
+    w->uCol = 2;
+    w->uHeight = static_cast<uint16_t>(v->uRows > 8 ? v->uRows - 8 : 1);
+    w->uWidth = GridWindowWidth(shownCols < v->uCols ? shownCols : v->uCols);
+    // One cell inside the frame, and one more column on each side.
+    w->uClientRow = static_cast<uint16_t>(w->uRow + 1);
+    w->uClientCol = static_cast<uint16_t>(w->uCol + 2);
+    w->uClientHeight = static_cast<uint16_t>(w->uHeight >= 2 ? w->uHeight - 2 : 0);
+    w->uClientWidth = static_cast<uint16_t>(w->uWidth - 4);
+    VisibleColumns = static_cast<uint16_t>(w->uClientWidth / ColumnWidth);
+
+    // The active row stays in view, and no rows are left blank below the
+    // last planet that could be shown.
+    const uint16_t shown = RowsShown();
+    if (w->iSelected >= 0 && shown > 0) {
+        const uint16_t sel = static_cast<uint16_t>(w->iSelected);
+        if (sel < w->uTop) w->uTop = sel;
+        if (sel >= w->uTop + shown) w->uTop = static_cast<uint16_t>(sel - shown + 1);
+    }
+    if (w->uItemCount > shown && w->uTop > w->uItemCount - shown)
+        w->uTop = static_cast<uint16_t>(w->uItemCount - shown);
+    if (w->uItemCount <= shown) w->uTop = 0;
+
+    // The active column stays in view, and no slots are left empty past the
+    // last column.
+    const uint16_t most = ColumnCount > VisibleColumns ? uint16_t(ColumnCount - VisibleColumns) : 0;
+    if (ScrollOffset > most) ScrollOffset = most;
+    if (CurrentColumn != 0 && VisibleColumns > 1) {
+        if (CurrentColumn <= ScrollOffset) ScrollOffset = static_cast<uint16_t>(CurrentColumn - 1);
+        if (CurrentColumn >= ScrollOffset + VisibleColumns)
+            ScrollOffset = static_cast<uint16_t>(CurrentColumn - VisibleColumns + 1);
+    }
+}
+
 bool GridHasRows() {
     return CurrentGame && CurrentGame->pPlanets && GridWindow && GridWindow->uItemCount > 0;
 }
@@ -85,7 +131,7 @@ uint16_t GridScreenCol(uint16_t clientCol) {
 uint16_t GridRowPainter(Window* w, uint16_t planet, uint16_t row) {
     if (!GridHasRows() || planet >= w->uItemCount || planet < w->uTop ||
         planet >= w->uTop + RowsShown()) {
-        ScrWriteRepeated(w, row, 0, JustLeft, AttrNormal, ' ', ColumnWidth * 8);
+        ScrWriteRepeated(w, row, 0, JustLeft, AttrNormal, ' ', ColumnWidth * VisibleColumns);
         return 1;
     }
     for (uint16_t s = 0; s < VisibleColumns; ++s) PaintCell(planet, row, s);
@@ -128,7 +174,9 @@ void RepaintHeaders() {
         }
     }
     ScrWriteText(nullptr, 3, 1, JustLeft, AttrHigh, ScrollOffset > 0 ? ".." : "  ");
-    ScrWriteText(nullptr, 3, 77, JustLeft, AttrHigh,
+    // The right marker sits over the grid's right frame (column 77 at 80).
+    const uint16_t right = GridWindow ? uint16_t(GridWindow->uCol + GridWindow->uWidth - 1) : 77;
+    ScrWriteText(nullptr, 3, right, JustLeft, AttrHigh,
                  ScrollOffset + VisibleColumns < ColumnCount ? ".." : "  ");
 }
 
@@ -139,19 +187,35 @@ void RepaintAll() {
     RepaintHeaders();
 }
 
+namespace {
+
+// A key line: centred at 80 columns as the text with its attribute escapes
+// is long, and moved right by half of every column beyond 80, so that it
+// stays centred on a wider screen.
+void KeyLine(uint16_t row, const char* text) {
+    const uint16_t cols = ScrGetVideo()->uCols;
+    const unsigned half = static_cast<unsigned>(std::strlen(text) / 2);
+    const unsigned at80 = half < 40 ? 40 - half : 0;
+    const unsigned col = at80 + (cols > 80 ? (cols - 80u) / 2 : 0);
+    ScrWriteText(nullptr, row, static_cast<uint16_t>(col), JustLeft, AttrNormal, text);
+}
+
+}  // namespace
+
 void RedrawBars(SaveGame* game) {
     const uint16_t rows = ScreenRows();
     const uint16_t foot = static_cast<uint16_t>(rows >= 4 ? rows - 4 : 0);
-    VioScrollDn(0, 0, 3, 79, 4, BlankCell, 0);
-    VioScrollDn(foot, 0, static_cast<uint16_t>(rows - 1), 79, 4, BlankCell, 0);
+    const uint16_t last = static_cast<uint16_t>(ScrGetVideo()->uCols - 1);
+    VioScrollDn(0, 0, 3, last, 4, BlankCell, 0);
+    VioScrollDn(foot, 0, static_cast<uint16_t>(rows - 1), last, 4, BlankCell, 0);
     ScrWriteText(nullptr, 0, 0, JustClientCenter, AttrNormal, "--Korvane Save File Editor--");
     ScrWriteText(nullptr, foot, 0, JustLeft, AttrNormal, "  File: ");
     StatusRepaint();
     if (game) {
-        ScrWriteText(nullptr, static_cast<uint16_t>(rows - 2), 0, JustClientCenter, AttrNormal,
+        KeyLine(static_cast<uint16_t>(rows - 2),
                      "\\@01<F1>\\@00-Help  \\@01<F2>\\@00-Load  \\@01<F3>\\@00-Save  "
                      "\\@01<Esc>\\@00-Exit  \\@01<Arrows>\\@00-Move  \\@01<Enter>\\@00-Edit");
-        ScrWriteText(nullptr, static_cast<uint16_t>(rows - 1), 0, JustClientCenter, AttrNormal,
+        KeyLine(static_cast<uint16_t>(rows - 1),
                      "\\@01<+>\\@00-Inc  \\@01<->\\@00-Dec  \\@01<Alt-S>\\@00-Sort  "
                      "\\@01<Alt-T>\\@00-Edit Technology  \\@01<Alt-E>\\@00-Edit Ship");
         char tail[48];
@@ -160,10 +224,10 @@ void RedrawBars(SaveGame* game) {
         const std::string line = game->fileName + tail;
         ScrWriteText(nullptr, foot, 9, JustLeft, AttrHigh, line.c_str());
     } else {
-        ScrWriteText(nullptr, static_cast<uint16_t>(rows - 2), 0, JustClientCenter, AttrNormal,
+        KeyLine(static_cast<uint16_t>(rows - 2),
                      "\\@01<F1>\\@00-Help  \\@01<F2>\\@00-Load  <F3>-Save  <Esc>-Exit  "
                      "<Arrows>-Move  <Enter>-Edit");
-        ScrWriteText(nullptr, static_cast<uint16_t>(rows - 1), 0, JustClientCenter, AttrNormal,
+        KeyLine(static_cast<uint16_t>(rows - 1),
                      "<+>-Inc  <->-Dec  <Alt-S>-Sort  <Alt-T>-Edit Technology  <Alt-E>-Edit Ship");
     }
 }

@@ -8,8 +8,11 @@ enum class PlatBackendKind { None, Memory, Terminal };
 PlatBackendKind PlatBackend();
 void PlatSetBackend(PlatBackendKind kind);
 
-// Rows a mode may have on the display (a set to more is refused).
+// Rows and columns a mode may have on the display (a set to more is refused).
 uint16_t PlatDisplayMaxRows();
+uint16_t PlatDisplayMaxCols();
+// Runs the hook set with PlatSetRefreshHook, when there is one.
+void PlatRunRefreshHook();
 
 // Memory backend.
 void MemReadKey(KeyPair* key);
@@ -17,6 +20,7 @@ bool MemKeyWaiting();
 void MemBeep(uint16_t freq, uint16_t ms);
 void MemSleep(uint32_t ms);
 uint16_t MemMaxRows();
+uint16_t MemMaxCols();
 [[noreturn]] void MemScrExit(int status);
 
 // Terminal backend.
@@ -26,4 +30,7 @@ bool TermKeyWaiting();
 void TermBeep(uint16_t freq, uint16_t ms);
 void TermSleep(uint32_t ms);
 uint16_t TermMaxRows();
+uint16_t TermMaxCols();
+void TermDisplaySize(uint16_t* rows, uint16_t* cols);
+uint16_t TermShownCols();
 [[noreturn]] void TermExit(int status);

@@ -18,12 +18,13 @@ unsigned g_noKeyPolls = 0;
 std::vector<MemTone> g_tones;
 uint64_t g_clock = 0;
 uint16_t g_maxRows = 25;
+uint16_t g_maxCols = ScreenCols;
 void (*g_exitHook)(int) = nullptr;
 void (*g_noKeysHook)() = nullptr;
 void (*g_idlePollHook)() = nullptr;
 
 bool Inside(uint16_t row, uint16_t col) {
-    return row < PlatScreen().rows && col < ScreenCols;
+    return row < PlatScreen().rows && col < PlatScreen().cols;
 }
 
 KeyPair PairOf(uint16_t code) {
@@ -33,12 +34,15 @@ KeyPair PairOf(uint16_t code) {
 
 }  // namespace
 
-void PlatStartMemory(uint16_t rows, bool color) {
+void PlatStartMemory(uint16_t rows, bool color, uint16_t cols) {
     if (PlatBackend() == PlatBackendKind::Terminal) return;
     if (rows == 0) rows = 25;
     if (rows > ScreenMaxRows) rows = ScreenMaxRows;
+    if (cols < ScreenCols) cols = ScreenCols;
+    if (cols > ScreenMaxCols) cols = ScreenMaxCols;
     ScreenModel& m = PlatScreen();
     m.rows = rows;
+    m.cols = cols;
     m.color = color;
     m.curRow = m.curCol = 0;
     m.cursor = VIOCURSORINFO{6, 7, 1, 0};
@@ -51,21 +55,22 @@ void PlatStartMemory(uint16_t rows, bool color) {
     g_tones.clear();
     g_clock = 0;
     g_maxRows = rows;
+    g_maxCols = cols;
     PlatSetBackend(PlatBackendKind::Memory);
 }
 
 uint8_t MemScrChar(uint16_t row, uint16_t col) {
-    return Inside(row, col) ? PlatScreen().cells[(row * ScreenCols + col) * 2] : 0;
+    return Inside(row, col) ? PlatScreen().cells[(row * PlatScreen().cols + col) * 2] : 0;
 }
 
 uint8_t MemScrAttr(uint16_t row, uint16_t col) {
-    return Inside(row, col) ? PlatScreen().cells[(row * ScreenCols + col) * 2 + 1] : 0;
+    return Inside(row, col) ? PlatScreen().cells[(row * PlatScreen().cols + col) * 2 + 1] : 0;
 }
 
 std::string MemScrRowText(uint16_t row) {
-    std::string s(ScreenCols, ' ');
+    std::string s(PlatScreen().cols, ' ');
     if (row >= PlatScreen().rows) return s;
-    for (uint16_t c = 0; c < ScreenCols; ++c) s[c] = char(MemScrChar(row, c));
+    for (uint16_t c = 0; c < PlatScreen().cols; ++c) s[c] = char(MemScrChar(row, c));
     return s;
 }
 
@@ -126,6 +131,13 @@ bool MemKeyWaiting() {
 void MemBeep(uint16_t freq, uint16_t ms) { g_tones.push_back(MemTone{freq, ms}); }
 void MemSleep(uint32_t ms) { g_clock += ms; }
 uint16_t MemMaxRows() { return g_maxRows; }
+uint16_t MemMaxCols() { return g_maxCols; }
+
+void MemScrResizeDisplay(uint16_t rows, uint16_t cols) {
+    g_maxRows = rows > ScreenMaxRows ? uint16_t(ScreenMaxRows) : rows;
+    g_maxCols = cols < ScreenCols ? uint16_t(ScreenCols) : cols > ScreenMaxCols ? uint16_t(ScreenMaxCols) : cols;
+    PlatRunRefreshHook();
+}
 
 void MemScrExit(int status) {
     std::fflush(nullptr);

@@ -9,7 +9,7 @@
 
 uint8_t MemScrChar(uint16_t row, uint16_t col);
 uint8_t MemScrAttr(uint16_t row, uint16_t col);
-// The characters of one row (80 of them, code page 437 bytes).
+// The characters of one row (one per column, code page 437 bytes).
 std::string MemScrRowText(uint16_t row);
 void MemScrCursor(uint16_t* row, uint16_t* col, bool* visible);
 
@@ -37,6 +37,9 @@ uint64_t MemScrClock();
 // Rows the memory "display" can show; a mode with more rows is refused.
 // Defaults to the rows given at start.
 void MemScrSetMaxRows(uint16_t rows);
+// The memory display's size changes, as a terminal's does when resized, and
+// the refresh hook runs as the terminal's key reader would run it.
+void MemScrResizeDisplay(uint16_t rows, uint16_t cols);
 
 // Called by PlatExit(status) under the memory backend; it must not return
 // (a test typically records the screen and calls _exit).  Without a hook,

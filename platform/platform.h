@@ -11,8 +11,23 @@
 // cursor addressing).  Does nothing when a backend is already running.
 bool PlatStartTerminal(std::string* error);
 
-// Starts the memory backend: rows x 80 cells, colour or monochrome.
-void PlatStartMemory(uint16_t rows, bool color);
+// Starts the memory backend: rows x cols cells (80 up to ScreenMaxCols),
+// colour or monochrome.
+void PlatStartMemory(uint16_t rows, bool color, uint16_t cols = 80);
+
+// The mode that fills the display now: the terminal's rows (no fewer than
+// the start-up minimum) and columns (no fewer than 80).  Under the memory
+// backend, its display's size.
+void PlatDisplaySize(uint16_t* rows, uint16_t* cols);
+// The columns the display shows of the screen: fewer than the screen's on a
+// terminal narrower than 80 columns (the screen is then cut at the right).
+uint16_t PlatDisplayShownCols();
+
+// Called when the terminal may no longer show what the screen model holds:
+// it was resized, or the program was stopped and continued.  It runs from
+// the key reader, never from a signal handler, and may set a new mode and
+// redraw; the whole terminal is repainted after it.
+void PlatSetRefreshHook(void (*hook)());
 
 // True once either backend runs.
 bool PlatStarted();

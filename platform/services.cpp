@@ -10,6 +10,12 @@
 
 namespace {
 PlatBackendKind g_backend = PlatBackendKind::None;
+void (*g_refreshHook)() = nullptr;
+}
+
+void PlatSetRefreshHook(void (*hook)()) { g_refreshHook = hook; }
+void PlatRunRefreshHook() {
+    if (g_refreshHook) g_refreshHook();
 }
 
 PlatBackendKind PlatBackend() { return g_backend; }
@@ -23,6 +29,32 @@ uint16_t PlatDisplayMaxRows() {
     case PlatBackendKind::Memory: return MemMaxRows();
     default: return PlatScreen().rows;
     }
+}
+
+uint16_t PlatDisplayMaxCols() {
+    switch (g_backend) {
+    case PlatBackendKind::Terminal: return TermMaxCols();
+    case PlatBackendKind::Memory: return MemMaxCols();
+    default: return PlatScreen().cols;
+    }
+}
+
+void PlatDisplaySize(uint16_t* rows, uint16_t* cols) {
+    uint16_t r = PlatScreen().rows, c = PlatScreen().cols;
+    switch (g_backend) {
+    case PlatBackendKind::Terminal: TermDisplaySize(&r, &c); break;
+    case PlatBackendKind::Memory: r = MemMaxRows(); c = MemMaxCols(); break;
+    default: break;
+    }
+    if (rows) *rows = r;
+    if (cols) *cols = c;
+}
+
+uint16_t PlatDisplayShownCols() {
+    const uint16_t cols = PlatScreen().cols;
+    if (g_backend != PlatBackendKind::Terminal) return cols;
+    const uint16_t shown = TermShownCols();
+    return shown < cols ? shown : cols;
 }
 
 void PlatExit(int status) {

@@ -33,7 +33,10 @@ int g_wake[2] = {-1, -1};        // the resize and continue handlers write here
 struct termios g_saved;          // the terminal's mode as found
 volatile sig_atomic_t g_up = 0;  // 1 while the terminal is taken over
 volatile sig_atomic_t g_resumed = 0;   // 1 once continued after a stop
+volatile sig_atomic_t g_stopAsked = 0;  // 1 when a stop came from outside (SIGTSTP)
+bool g_stopIgnored = false;      // whoever started us ignores stops: Ctrl-Z is a plain key
 constexpr int kMinRows = 11;
+constexpr uint8_t kCtrlZ = 0x1A;
 uint16_t g_startRows = 25;
 int g_defaultRows = 0, g_defaultCols = 0;   // terminfo's size, when the terminal tells none
 TermRenderer* g_render = nullptr;
@@ -85,23 +88,34 @@ void OnContinue(int) {
     Wake();
 }
 
-// A stop from outside (job control): the terminal is given back as at exit,
-// then the process stops with the default action.  Continued, it takes the
-// terminal again at the next repaint.
-void OnStop(int sig) {
+// A stop from outside (job control) is only noted here; the key reader
+// stops the program (StopNow) outside the handler.
+void OnStop(int) {
+    g_stopAsked = 1;
+    Wake();
+}
+
+// Ctrl-Z, or a stop from outside: the terminal is given back as at exit,
+// then the process stops with the default action of SIGTSTP, so the shell
+// sees it stopped and gives its prompt.  Continued (or where the stop was
+// refused: an orphaned process group), the terminal is taken again at the
+// next frame, which repaints it whole.
+void StopNow() {
     Restore();
+    std::fflush(nullptr);
     struct sigaction sa, mine;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = SIG_DFL;
     sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, &mine);
-    sigset_t set;
+    sigaction(SIGTSTP, &sa, &mine);
+    sigset_t set, old;
     sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);   // stopped here until continued
-    sigaction(sig, &mine, nullptr);
-    OnContinue(sig);   // also where the stop was refused (an orphaned process group)
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, &old);
+    raise(SIGTSTP);   // stopped here until continued
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    sigaction(SIGTSTP, &mine, nullptr);
+    g_resumed = 1;
 }
 
 void AtExit() { Restore(); }
@@ -146,23 +160,39 @@ bool TakeOver() {
     return true;
 }
 
-// A resize or a continue seen: after a stop the terminal is taken over
-// again (given back first where the stop did not do it: SIGSTOP, after
-// which the shell may have changed the modes); either way the model is
-// repainted, clipped to the terminal's size.
+// The one place where the terminal is brought back after it may have gone
+// wrong (a resize, a stop and continue): the renderer learns the terminal's
+// size and forgets what it showed, so the next frame clears and repaints
+// everything; the program's refresh hook first lays the screen out for the
+// new size.
+void RepaintEverything() {
+    int rows, cols;
+    TerminalSize(&rows, &cols);
+    g_render->SetSize(rows, cols);
+    PlatRunRefreshHook();
+}
+
+// A resize, a stop asked for or a continue seen: a stop is carried out; after
+// a stop the terminal is taken over again (given back first where the stop
+// did not do it: SIGSTOP, after which the shell may have changed the modes);
+// either way the screen is repainted whole.
 void TakeWake() {
     char buf[64];
     bool seen = false;
     while (read(g_wake[0], buf, sizeof buf) > 0) seen = true;
-    if (!seen) return;
+    if (!seen && !g_stopAsked) return;
+    if (g_stopAsked) {
+        g_stopAsked = 0;
+        StopNow();
+        while (read(g_wake[0], buf, sizeof buf) > 0) {
+        }
+    }
     if (g_resumed) {
         g_resumed = 0;
         Restore();
         TakeOver();
     }
-    int rows, cols;
-    TerminalSize(&rows, &cols);
-    g_render->SetSize(rows, cols);
+    RepaintEverything();
 }
 
 // A stop waits until the frame is out, so that none of it reaches the
@@ -314,6 +344,8 @@ bool PlatStartTerminal(std::string* error) {
 
     ScreenModel& m = PlatScreen();
     m.rows = g_startRows;
+    // As wide as the terminal; a narrower one shows the left 80 columns.
+    m.cols = uint16_t(cols < ScreenCols ? ScreenCols : cols > ScreenMaxCols ? ScreenMaxCols : cols);
     m.color = caps.colors != TermColors::Mono;
     m.curRow = m.curCol = 0;
     m.cursor = VIOCURSORINFO{6, 7, 1, 0};
@@ -333,7 +365,8 @@ bool PlatStartTerminal(std::string* error) {
     sa.sa_handler = OnContinue;
     sigaction(SIGCONT, &sa, nullptr);
     struct sigaction was;   // a stop ignored by whoever started us stays ignored
-    if (sigaction(SIGTSTP, nullptr, &was) == 0 && was.sa_handler != SIG_IGN) {
+    g_stopIgnored = sigaction(SIGTSTP, nullptr, &was) == 0 && was.sa_handler == SIG_IGN;
+    if (!g_stopIgnored) {
         sa.sa_handler = OnStop;
         sigaction(SIGTSTP, &sa, nullptr);
     }
@@ -360,6 +393,13 @@ void TermReadKey(KeyPair* key) {
         if (!g_ready.empty()) {
             *key = g_ready.front();
             g_ready.pop_front();
+            // Ctrl-Z suspends wherever the program reads a key, as the
+            // terminal's own suspend character would outside raw mode.
+            if (key->ch == kCtrlZ && !g_stopIgnored) {
+                g_stopAsked = 1;
+                Present();
+                continue;
+            }
             return;
         }
         if (g_in.empty()) {
@@ -396,6 +436,27 @@ uint16_t TermMaxRows() {
     TerminalSize(&rows, &cols);
     if (rows > ScreenMaxRows) rows = ScreenMaxRows;
     return uint16_t(rows > g_startRows ? rows : g_startRows);
+}
+
+uint16_t TermMaxCols() {
+    int rows, cols;
+    TerminalSize(&rows, &cols);
+    if (cols > ScreenMaxCols) cols = ScreenMaxCols;
+    const uint16_t now = PlatScreen().cols;
+    return uint16_t(cols > now ? cols : now);
+}
+
+void TermDisplaySize(uint16_t* rows, uint16_t* cols) {
+    int r, c;
+    TerminalSize(&r, &c);
+    *rows = uint16_t(r < kMinRows ? kMinRows : r > ScreenMaxRows ? ScreenMaxRows : r);
+    *cols = uint16_t(c < ScreenCols ? ScreenCols : c > ScreenMaxCols ? ScreenMaxCols : c);
+}
+
+uint16_t TermShownCols() {
+    int rows, cols;
+    TerminalSize(&rows, &cols);
+    return uint16_t(cols > ScreenMaxCols ? ScreenMaxCols : cols);
 }
 
 void TermExit(int status) {

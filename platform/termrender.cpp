@@ -128,7 +128,7 @@ bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) 
 }
 
 TermRenderer::TermRenderer(const TermCaps& caps) : caps_(caps) {
-    frame_.assign(size_t(ScreenMaxRows) * ScreenCols * 2, 0);
+    frame_.assign(size_t(ScreenMaxRows) * ScreenMaxCols * 2, 0);
     ansiCup_ = caps_.cup == "\x1b[%i%p1%d;%p2%dH";
     ansiCuf_ = caps_.cuf == "\x1b[%p1%dC";
     BuildTables();
@@ -241,9 +241,9 @@ void TermRenderer::EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* ou
 }
 
 void TermRenderer::Render(const ScreenModel& m, std::string* out) {
-    if (m.rows != lastRows_) full_ = true;
+    if (m.rows != lastRows_ || m.cols != lastCols_) full_ = true;
     const int rows = m.rows < termRows_ ? m.rows : termRows_;
-    const int cols = ScreenCols < termCols_ ? int(ScreenCols) : termCols_;
+    const int cols = m.cols < termCols_ ? int(m.cols) : termCols_;
     const bool full = full_;
     if (full) {
         if (state_.acs) *out += caps_.rmacs;
@@ -256,13 +256,14 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
         curRow_ = caps_.clear.empty() ? -1 : 0;
         curCol_ = caps_.clear.empty() ? -1 : 0;
         lastRows_ = m.rows;
+        lastCols_ = m.cols;
         full_ = false;
     }
     // The bottom-right cell scrolls a terminal that wraps at once.
     const bool skipCorner = caps_.am && !caps_.xenl;
     for (int r = 0; r < rows; ++r) {
-        const uint8_t* src = m.cells + size_t(r) * ScreenCols * 2;
-        uint8_t* dst = frame_.data() + size_t(r) * ScreenCols * 2;
+        const uint8_t* src = m.cells + size_t(r) * m.cols * 2;
+        uint8_t* dst = frame_.data() + size_t(r) * m.cols * 2;
         for (int c = 0; c < cols; ++c) {
             uint8_t ch = src[c * 2], at = src[c * 2 + 1];
             if (!full && dst[c * 2] == ch && dst[c * 2 + 1] == at) continue;

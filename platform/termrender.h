@@ -69,8 +69,8 @@ private:
     TermCaps caps_;
     int termRows_ = 24, termCols_ = 80;
     bool full_ = true;
-    uint16_t lastRows_ = 0;
-    std::vector<uint8_t> frame_;   // cells as last sent, ScreenMaxRows x 80 x 2
+    uint16_t lastRows_ = 0, lastCols_ = 0;
+    std::vector<uint8_t> frame_;   // cells as last sent, rows x the model's columns x 2
     State state_;
     int curRow_ = -1, curCol_ = -1;   // terminal cursor, -1 unknown
     int cursorShown_ = -1;            // -1 unknown

@@ -23,9 +23,9 @@ uint8_t* CellAt(uint32_t index) { return g_model.cells + index * 2; }
 // Cells from (row, col) to the end of the screen, or 0 with an error code.
 uint16_t Room(uint16_t row, uint16_t col, uint32_t* first, uint32_t* room) {
     if (row >= g_model.rows) return kBadRow;
-    if (col >= ScreenCols) return kBadCol;
-    *first = uint32_t(row) * ScreenCols + col;
-    *room = uint32_t(g_model.rows) * ScreenCols - *first;
+    if (col >= g_model.cols) return kBadCol;
+    *first = uint32_t(row) * g_model.cols + col;
+    *room = uint32_t(g_model.rows) * g_model.cols - *first;
     return 0;
 }
 
@@ -33,14 +33,14 @@ uint16_t Room(uint16_t row, uint16_t col, uint32_t* first, uint32_t* room) {
 bool Cut(uint16_t top, uint16_t left, uint16_t* bottom, uint16_t* right) {
     if (g_model.rows == 0) return false;
     if (*bottom >= g_model.rows) *bottom = g_model.rows - 1;
-    if (*right >= ScreenCols) *right = ScreenCols - 1;
+    if (*right >= g_model.cols) *right = g_model.cols - 1;
     return top <= *bottom && left <= *right;
 }
 
 void FillRect(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, const uint8_t* cell) {
     for (uint32_t r = top; r <= bottom; ++r)
         for (uint32_t c = left; c <= right; ++c) {
-            uint8_t* p = CellAt(r * ScreenCols + c);
+            uint8_t* p = CellAt(r * g_model.cols + c);
             p[0] = cell[0];
             p[1] = cell[1];
         }
@@ -57,11 +57,11 @@ uint16_t ScrollRows(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right
     size_t width = size_t(right - left + 1) * 2;
     if (up) {
         for (uint32_t r = top; r + n <= bottom; ++r)
-            std::memmove(CellAt(r * ScreenCols + left), CellAt((r + n) * ScreenCols + left), width);
+            std::memmove(CellAt(r * g_model.cols + left), CellAt((r + n) * g_model.cols + left), width);
         FillRect(uint16_t(bottom - n + 1), left, bottom, right, cell);
     } else {
         for (uint32_t r = bottom; r >= top + n; --r)
-            std::memmove(CellAt(r * ScreenCols + left), CellAt((r - n) * ScreenCols + left), width);
+            std::memmove(CellAt(r * g_model.cols + left), CellAt((r - n) * g_model.cols + left), width);
         FillRect(top, left, uint16_t(top + n - 1), right, cell);
     }
     return 0;
@@ -75,7 +75,7 @@ uint16_t ScrollCols(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right
     uint32_t n = cols < width ? cols : width;
     size_t keep = size_t(width - n) * 2;
     for (uint32_t r = top; r <= bottom; ++r) {
-        uint8_t* row = CellAt(r * ScreenCols);
+        uint8_t* row = CellAt(r * g_model.cols);
         if (leftward) {
             std::memmove(row + left * 2, row + (left + n) * 2, keep);
             FillRect(uint16_t(r), uint16_t(right - n + 1), uint16_t(r), right, cell);
@@ -107,7 +107,7 @@ uint16_t VioGetMode(VIOMODEINFO* mode, uint16_t) {
     mode->cb = 34;
     mode->fbType = 1;
     mode->color = g_model.color ? 4 : 0;
-    mode->col = ScreenCols;
+    mode->col = g_model.cols;
     mode->row = g_model.rows;
     mode->hres = 720;
     mode->vres = 400;
@@ -116,16 +116,19 @@ uint16_t VioGetMode(VIOMODEINFO* mode, uint16_t) {
 
 uint16_t VioSetMode(VIOMODEINFO* mode, uint16_t) {
     if (!mode) return kBadParm;
-    if (mode->col != ScreenCols || mode->row == 0 || mode->row > PlatDisplayMaxRows())
+    if (mode->col < ScreenCols || mode->col > PlatDisplayMaxCols() || mode->row == 0 ||
+        mode->row > PlatDisplayMaxRows())
         return kBadMode;
-    if (mode->row == g_model.rows) return 0;
+    if (mode->row == g_model.rows && mode->col == g_model.cols) return 0;
     // A new mode starts blank, like the hardware's; the cursor stays on it.
     g_model.rows = mode->row;
-    for (uint32_t i = 0; i < uint32_t(g_model.rows) * ScreenCols; ++i) {
+    g_model.cols = mode->col;
+    for (uint32_t i = 0; i < uint32_t(g_model.rows) * g_model.cols; ++i) {
         CellAt(i)[0] = ' ';
         CellAt(i)[1] = 0x07;
     }
     if (g_model.curRow >= g_model.rows) g_model.curRow = g_model.rows - 1;
+    if (g_model.curCol >= g_model.cols) g_model.curCol = g_model.cols - 1;
     return 0;
 }
 
@@ -162,7 +165,7 @@ uint16_t VioGetCurPos(uint16_t* row, uint16_t* col, uint16_t) {
 
 uint16_t VioSetCurPos(uint16_t row, uint16_t col, uint16_t) {
     if (row >= g_model.rows) return kBadRow;
-    if (col >= ScreenCols) return kBadCol;
+    if (col >= g_model.cols) return kBadCol;
     g_model.curRow = row;
     g_model.curCol = col;
     return 0;

@@ -41,6 +41,10 @@ VideoState* ScrGetVideo();
 uint16_t ScrIsColor();
 uint16_t ScrSetMode(uint16_t rows, uint16_t cols);
 void ScrRestoreMode();
+// The mode follows the display's size (a terminal resized), on a colour or
+// a monochrome screen alike; the mode found at start stays the one that
+// ScrRestoreMode restores.  1 when the screen now has that size.
+uint16_t ScrFitMode(uint16_t rows, uint16_t cols);
 void ScrShowCursor(uint16_t visible);
 void ScrPushCursor(uint16_t visible);
 void ScrPopCursor();

@@ -250,6 +250,23 @@ uint16_t ScrSetMode(uint16_t rows, uint16_t cols) {
     return 1;
 }
 
+uint16_t ScrFitMode(uint16_t rows, uint16_t cols) {
+    VIOMODEINFO mode{};
+    mode.cb = 34;
+    VioGetMode(&mode, 0);
+    if (mode.row != rows || mode.col != cols) {
+        mode.row = rows;
+        mode.col = cols;
+        if (VioSetMode(&mode, 0) != 0) return 0;
+    }
+    VIOMODEINFO now{};
+    now.cb = 34;
+    VioGetMode(&now, 0);
+    g_video.uRows = now.row;
+    g_video.uCols = now.col;
+    return 1;
+}
+
 void ScrRestoreMode() {
     if (g_video.uRows == g_video.uOrigRows && g_video.uCols == g_video.uOrigCols) return;
     VIOMODEINFO mode{};

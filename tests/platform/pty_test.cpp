@@ -256,13 +256,16 @@ TEST(Pty, EveryUpdateAndResizeReachesTheTerminal) {
 
 TEST(Pty, ScreenRowsFollowTheTerminalAtStart) {
     struct Case {
-        uint16_t termRows, termCols, modelRows;
+        uint16_t termRows, termCols, modelRows, modelCols;
         bool set28;
     };
     // The rows as found (at least 11: a smaller terminal shows the top left),
-    // 28 only where the terminal has them.
-    for (const Case& c : {Case{25, 80, 25, false}, Case{24, 80, 24, false}, Case{20, 60, 20, false},
-                          Case{8, 40, 11, false}, Case{50, 100, 50, true}, Case{28, 80, 28, true}}) {
+    // 28 only where the terminal has them; the columns as found, at least 80
+    // (a narrower terminal shows the left part) and at most 250.
+    for (const Case& c : {Case{25, 80, 25, 80, false}, Case{24, 80, 24, 80, false},
+                          Case{20, 60, 20, 80, false}, Case{8, 40, 11, 80, false},
+                          Case{50, 100, 50, 100, true}, Case{28, 80, 28, 80, true},
+                          Case{30, 300, 30, 250, true}}) {
         SCOPED_TRACE(testing::Message() << c.termCols << "x" << c.termRows);
         PtyRun run("xterm-256color", false, c.termRows, c.termCols);
         Vt vt(c.termRows, c.termCols);
@@ -270,6 +273,7 @@ TEST(Pty, ScreenRowsFollowTheTerminalAtStart) {
         ASSERT_TRUE(run.MatchesModel(vt, 1, TermColors::Sixteen, &why)) << why << g_shared->error;
         EXPECT_EQ(g_shared->startRows, c.modelRows);
         EXPECT_EQ(g_shared->model.rows, c.modelRows);
+        EXPECT_EQ(g_shared->model.cols, c.modelCols);
         EXPECT_EQ(g_shared->set28 == 0, c.set28);
         run.Send("q");
         EXPECT_EQ(run.Wait(vt), 0);

@@ -229,13 +229,21 @@ TEST(Stop, TerminalGivenBackWhileStoppedAndTakenAgainWhenContinued) {
         EXPECT_TRUE(run.ShowsModel(vt, 1, &why)) << why;
         EXPECT_TRUE(vt.MetaSendsEscape(false)) << "Alt would not arrive as an Esc prefix";
 
-        // Ctrl-Z is still a key, and keys come one at a time.
+        // Ctrl-Z stops the program the same way, and is no key: the key
+        // after it is the first one the program reads.
+        vt.Feed("\x1b[H\x1b[2J");   // only a full repaint brings the screen back
         run.Send("\x1a");
+        ASSERT_TRUE(run.Count(vt, &g_shared->stops, 2)) << "Ctrl-Z did not stop the program";
+        ExpectGivenBack(run, vt);
+        kill(run.program(), SIGCONT);
+        ASSERT_TRUE(run.Count(vt, &g_shared->conts, 2));
+        EXPECT_TRUE(run.ShowsModel(vt, 1, &why)) << why;
+        run.Send("w");
         EXPECT_TRUE(run.ShowsModel(vt, 2, &why)) << why;
-        EXPECT_EQ(g_shared->key[0].ch, 0x1A);
+        EXPECT_EQ(g_shared->key[0].ch, 'w');
         run.Send("q");
         EXPECT_EQ(run.Wait(vt), 0);
         ExpectGivenBack(run, vt);
-        EXPECT_EQ(g_shared->stops, 1);
+        EXPECT_EQ(g_shared->stops, 2);
     }
 }

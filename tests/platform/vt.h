@@ -125,10 +125,10 @@ inline std::string CompareWithModel(const Vt& vt, const ScreenModel& m, TermColo
                                     TermGlyphs glyphs, bool canHideCursor = true) {
     static const int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     int rows = m.rows < vt.rows() ? m.rows : vt.rows();
-    int cols = vt.cols() < 80 ? vt.cols() : 80;
+    int cols = vt.cols() < m.cols ? vt.cols() : m.cols;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
-            uint8_t ch = m.cells[(r * 80 + c) * 2], at = m.cells[(r * 80 + c) * 2 + 1];
+            uint8_t ch = m.cells[(r * m.cols + c) * 2], at = m.cells[(r * m.cols + c) * 2 + 1];
             VTermScreenCell cell = vt.Cell(r, c);
             std::string where = "cell " + std::to_string(r) + "," + std::to_string(c) + " byte " +
                                 std::to_string(ch) + " attr " + std::to_string(at) + ": ";
