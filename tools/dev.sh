@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Set up, build and run QUIB, or run every test.
 #
-#   bash tools/dev.sh run [quib options]   install what is missing, build, open the demo save
-#   bash tools/dev.sh test                 install what is missing, build, run every test
+#   bash tools/dev.sh run [options] [FILE] install what the editor needs, build it, open FILE
+#                                          (the demo save when no file is named)
+#   bash tools/dev.sh test                 install everything, build, run every test
 #   bash tools/dev.sh fuzz [seconds]       run each fuzz target for a bounded time
 #
 # Everything comes from Debian packages; nothing else is downloaded.
@@ -11,11 +12,16 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
 
-packages=(cmake ninja-build g++ clang libclang-rt-dev libncurses-dev libgtest-dev libvterm-dev tmux)
+# What the editor needs to build and run; the tests need the rest as well
+# (the fuzz build, the test framework, the terminal emulator library, tmux,
+# the manual-page tools, the packaging tools and git for the sources' date).
+run_packages=(cmake ninja-build g++ libncurses-dev nlohmann-json3-dev)
+test_packages=("${run_packages[@]}" clang libclang-rt-dev libgtest-dev libvterm-dev tmux
+               groff man-db dpkg-dev file git)
 
-install_missing() {
+install_missing() {   # install_missing PACKAGE...
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -40,6 +46,25 @@ build() {   # build <dir> [cmake options]
     shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
+}
+
+# True when the quib arguments name a file: a word that is not an option
+# (options start with / or -, but /dir/file is a path) and not the value of
+# a "/lines N" written apart.
+names_file() {
+    local value_next=0 w
+    for w in "$@"; do
+        if [ "$value_next" = 1 ]; then value_next=0; continue; fi
+        case "$w" in
+        /*/*) return 0 ;;
+        [/-]*)
+            case "${w,,}" in
+            /l | /li | /lin | /line | /lines | -l | -li | -lin | -line | -lines | --lines) value_next=1 ;;
+            esac ;;
+        *) return 0 ;;
+        esac
+    done
+    return 1
 }
 
 demo_save() {
@@ -67,15 +92,20 @@ run_fuzz() {
 case "${1:-run}" in
 run)
     shift || true
-    install_missing
-    build build
+    install_missing "${run_packages[@]}"
+    cmake -S . -B build -G Ninja -DQUIB_TESTS=OFF >/dev/null
+    if names_file "$@"; then
+        cmake --build build -j "$jobs" --target quib
+        exec build/quib "$@"
+    fi
+    cmake --build build -j "$jobs" --target quib mkfixture
     demo_save
     exec build/quib "$@" demo/SAVE1.GAM
     ;;
 test)
-    install_missing
-    build build
-    build build-asan -DQUIB_SANITIZE=ON
+    install_missing "${test_packages[@]}"
+    build build -DQUIB_TESTS=ON
+    build build-asan -DQUIB_SANITIZE=ON -DQUIB_TESTS=ON
     export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     (cd build && ctest --output-on-failure -j "$jobs")
@@ -84,7 +114,7 @@ test)
     echo "All tests passed."
     ;;
 fuzz)
-    install_missing
+    install_missing "${test_packages[@]}"
     run_fuzz "${2:-60}"
     ;;
 *)
