@@ -11,6 +11,15 @@
 // needed, so no input length can overrun them.
 #include "lib/Arg0/arg0.h"
 
+#if __has_include("quib_build.h")
+#include "quib_build.h"
+#define ARG0_SOURCE_DATE QUIB_BUILD_DATE
+#define ARG0_SOURCE_TIME QUIB_BUILD_TIME
+#else
+#define ARG0_SOURCE_DATE "Jan 01 1970"
+#define ARG0_SOURCE_TIME "00:00:00"
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -447,7 +456,12 @@ uint16_t ArgGetErrNum() { return g_lastErr; }
 
 void ArgDump() {
     auto val = [](const char* v) { return v ? v : "(null)"; };
-    std::printf("Arg0 command-line parser 1.1, built %s %s\n", __DATE__, __TIME__);
+    // The sources' date in the compiler's form ("Dec  4 2026"), never the
+    // build time, so that two builds of one commit are identical.
+    char date[16];
+    std::snprintf(date, sizeof date, "%s", ARG0_SOURCE_DATE);
+    if (date[4] == '0') date[4] = ' ';
+    std::printf("Arg0 command-line parser 1.1, built %s %s\n", date, ARG0_SOURCE_TIME);
     for (uint32_t i = 0; i < g_params; ++i) {
         const ArgParam& prm = g_table[i];
         std::printf("bMin: %d   bNoCase: %d   cType: %c   uCount: %d   Param: %s\n", prm.bMin,

@@ -2,6 +2,7 @@
 // each run in a child that parses one command line.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,23 @@ void ExpectUsage(const ChildResult& r, int status = 0) {
                              "Aaa 99 9999  99:99:99\n\n"))
         << r.out.substr(0, banner);
     EXPECT_EQ(r.out.substr(banner + 2), kUsageBody);
+}
+
+// The banner's date and time are the sources' (SOURCE_DATE_EPOCH, else the
+// last commit's date, as the build found them), in UTC, not the build's.
+TEST(CommandLine, BannerCarriesTheSourcesDate) {
+    const std::string epoch = QUIB_TEST_SOURCE_EPOCH;
+    if (epoch.empty()) GTEST_SKIP() << "built without a commit date or SOURCE_DATE_EPOCH";
+    const time_t t = static_cast<time_t>(std::stoll(epoch));
+    struct tm utc {};
+    gmtime_r(&t, &utc);
+    char want[64];
+    std::strftime(want, sizeof want, "v%%s  %b %d %Y  %H:%M:%S\n", &utc);
+    char line[80];
+    std::snprintf(line, sizeof line, want, kVersion);
+    ChildResult r = RunCommandLine({"--help"});
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+              "QUIB     Korvane Save File Editor          " + std::string(line));
 }
 
 TEST(CommandLine, HelpPrintsTheUsageAndEnds) {
