@@ -5,6 +5,7 @@
 #include <string>
 
 #include "grid/grid.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -17,7 +18,9 @@ void StatusRepaint() {
     const VideoState* v = ScrGetVideo();
     if (!v || v->uRows < 4) return;
     const uint16_t row = static_cast<uint16_t>(v->uRows - 3);
-    const uint16_t width = v->uCols;
+    // The marker stays in sight on a terminal narrower than the screen.
+    const uint16_t shown = PlatDisplayShownCols();
+    const uint16_t width = shown < v->uCols ? shown : v->uCols;
     ScrWriteRepeated(nullptr, row, 0, JustLeft, AttrNormal, ' ', width);
     const char* marker = "Modified";
     const unsigned markerRoom = g_modified ? 8 + 2 : 0;
