@@ -9,9 +9,6 @@
 #include "lib/Kbd0/kbd0.h"
 #include "lib/Scr1/scr1.h"
 #include "platform/platform.h"
-#include "savegame/loadsave.h"
-
-KeyCode FirstKey = 0;
 
 namespace {
 
@@ -57,26 +54,28 @@ void TechCommand() {
         ScrBeep(0);
         return;
     }
-    const uint16_t owner = PlanetWord(CurrentGame->pPlanets[GridWindow->iSelected], PlOwner);
+    const uint16_t owner = PlanetWord(CurrentGame->planets[GridWindow->iSelected], PlOwner);
     if (owner > 5) {
         ScrMessageBox("[Error]", "You need to be on a planet", "that has an owner");
         return;
     }
-    TechEdit(owner, EnumOwner[owner]);
+    TechEdit(CurrentGame, owner, EnumOwner[owner]);
     ScrClearWindow(nullptr, ' ', AttrNormal, 0);
     RedrawBars(CurrentGame);
     RepaintAll();
 }
 
 void ExitCommand() {
-    if (CurrentGame && !Confirm("[Exit]", "Are you sure you want to quit?")) return;
+    if (CurrentGame && !Confirm("[Exit]", UnsavedChanges() ? "Unsaved changes will be lost. Quit anyway?"
+                                                           : "Are you sure you want to quit?"))
+        return;
     ShutDown();
 }
 
 void DefaultPath(KeyCode key) {
     if (ScrListKey(GridWindow, key)) return;
     if (key >= '0' && key <= '9') {
-        EditActiveCell(0);
+        EditActiveCell(0, key);
         return;
     }
     ScrBeep(0);
@@ -107,22 +106,12 @@ void MainLoop() {
         g_layout.waiting = true;
         const KeyCode key = KeyGet(true);
         g_layout.waiting = false;
-        FirstKey = key;
         switch (key) {
         case KeyEnter:
         case KeyDel:
-        case KeyAltMinus:
-            FirstKey = 1;
-            EditActiveCell(0);
-            break;
-        case KeyPlus:
-            FirstKey = 1;
-            EditActiveCell(+1);
-            break;
-        case KeyMinus:
-            FirstKey = 1;
-            EditActiveCell(-1);
-            break;
+        case KeyAltMinus: EditActiveCell(0, 1); break;
+        case KeyPlus: EditActiveCell(+1, 1); break;
+        case KeyMinus: EditActiveCell(-1, 1); break;
         case KeyLeft: MoveLeft(); break;
         case KeyRight: MoveRight(); break;
         case KeyCtrlLeft: JumpLeft(); break;
@@ -153,5 +142,8 @@ void MainLoop() {
         case KeyAltX: ExitCommand(); break;
         default: DefaultPath(key); break;
         }
+        // Whatever the key did, the marker tells whether the image now
+        // differs from the file.
+        StatusSetModified(UnsavedChanges());
     }
 }
