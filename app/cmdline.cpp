@@ -2,6 +2,7 @@
 // usage text when asked or when the line is wrong, and records the settings
 // that start-up needs.  Runs before anything touches the screen.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,10 +84,20 @@ bool IsLongOption(const char* word) {
     return word[0] == '-' && word[1] == '-' && word[2] != '\0' && word[2] != '-';
 }
 
+// Ends after printing on standard output: a text that could not be
+// written (a full disk, a closed pipe) is a failure, not a success.
+[[noreturn]] void EndPrinted(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "quib: cannot write to standard output: %s\n", std::strerror(errno));
+        std::fflush(stderr);
+        if (status == 0) status = 1;
+    }
+    PlatExit(status);
+}
+
 [[noreturn]] void Version() {
     std::printf("quib %s\n", QUIB_VERSION);
-    std::fflush(stdout);
-    PlatExit(0);
+    EndPrinted(0);
 }
 
 }  // namespace
@@ -102,8 +113,7 @@ void Usage(int status) {
     std::printf("         /? ........ This help\n\n");
     std::printf("       [savefile]  If specified is loaded immediately.  Korvane\n");
     std::printf("             save files are of the form save?.GAM where ? is 1 through 7.\n");
-    std::fflush(stdout);
-    PlatExit(status);
+    EndPrinted(status);
 }
 
 void ParseCommandLine(int argc, char** argv) {

@@ -130,7 +130,7 @@ uint16_t GridScreenCol(uint16_t clientCol) {
 uint16_t GridRowPainter(Window* w, uint16_t planet, uint16_t row) {
     if (!GridHasRows() || planet >= w->uItemCount || planet < w->uTop ||
         planet >= w->uTop + RowsShown()) {
-        ScrWriteRepeated(w, row, 0, JustLeft, AttrNormal, ' ', ColumnWidth * VisibleColumns);
+        ScrWriteRepeated(w, row, 0, JustLeft, AttrNormal, ' ', ColumnWidth * (w->uClientWidth / ColumnWidth));
         return 1;
     }
     for (uint16_t s = 0; s < VisibleColumns; ++s) PaintCell(planet, row, s);

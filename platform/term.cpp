@@ -120,6 +120,9 @@ void StopNow() {
 
 void AtExit() { Restore(); }
 
+// Ctrl-Z, unless whoever started the program ignores stops.
+bool IsSuspendKey(const KeyPair& k) { return k.ch == kCtrlZ && !g_stopIgnored; }
+
 bool Utf8Locale() {
     // Asks the environment's locale without changing the program's own.
     const char* cur = setlocale(LC_CTYPE, nullptr);
@@ -395,7 +398,7 @@ void TermReadKey(KeyPair* key) {
             g_ready.pop_front();
             // Ctrl-Z suspends wherever the program reads a key, as the
             // terminal's own suspend character would outside raw mode.
-            if (key->ch == kCtrlZ && !g_stopIgnored) {
+            if (IsSuspendKey(*key)) {
                 g_stopAsked = 1;
                 Present();
                 continue;
@@ -420,6 +423,16 @@ bool TermKeyWaiting() {
     while (Pump(0)) {
     }
     DecodeComplete();
+    // A Ctrl-Z waiting is no key: the program stops here, and a poll for
+    // keys (a spinner) goes on after it is continued.
+    while (!g_ready.empty() && IsSuspendKey(g_ready.front())) {
+        g_ready.pop_front();
+        g_stopAsked = 1;
+        Present();
+        while (Pump(0)) {
+        }
+        DecodeComplete();
+    }
     return !g_ready.empty() || !g_in.empty();
 }
 

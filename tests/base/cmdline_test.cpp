@@ -10,6 +10,8 @@
 #include "platform/platform.h"
 #include "tests/support/child.h"
 
+#include "quib_build.h"
+
 namespace {
 
 // The version the build gives the program (the project's one version).
@@ -72,7 +74,7 @@ void ExpectUsage(const ChildResult& r, int status = 0) {
 // The banner's date and time are the sources' (SOURCE_DATE_EPOCH, else the
 // last commit's date, as the build found them), in UTC, not the build's.
 TEST(CommandLine, BannerCarriesTheSourcesDate) {
-    const std::string epoch = QUIB_TEST_SOURCE_EPOCH;
+    const std::string epoch = QUIB_SOURCE_EPOCH;
     if (epoch.empty()) GTEST_SKIP() << "built without a commit date or SOURCE_DATE_EPOCH";
     const time_t t = static_cast<time_t>(std::stoll(epoch));
     struct tm utc {};
@@ -84,6 +86,27 @@ TEST(CommandLine, BannerCarriesTheSourcesDate) {
     ChildResult r = RunCommandLine({"--help"});
     EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
               "QUIB     Korvane Save File Editor          " + std::string(line));
+}
+
+// A usage or version that cannot be written is a failure: a message on
+// standard error and status 1 (a parse error keeps its 2).
+TEST(CommandLine, OutputThatCannotBeWrittenIsAFailure) {
+    struct Case {
+        const char* word;
+        int status;
+    };
+    for (const Case& c : {Case{"--version", 1}, Case{"--help", 1}, Case{"--bogus", 2}}) {
+        SCOPED_TRACE(c.word);
+        ChildResult r = RunInChild([&] {
+            ASSERT_NE(std::freopen("/dev/full", "w", stdout), nullptr);
+            char* argv[] = {const_cast<char*>("quib"), const_cast<char*>(c.word), nullptr};
+            ParseCommandLine(2, argv);
+        });
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find("quib: cannot write to standard output: No space left on device\n"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 TEST(CommandLine, HelpPrintsTheUsageAndEnds) {
