@@ -94,7 +94,9 @@ uint16_t EditActiveCell(int step) {
     const uint16_t slot = CurrentColumn == 0 ? 0 : static_cast<uint16_t>(CurrentColumn - ScrollOffset);
     const uint16_t col = GridScreenCol(static_cast<uint16_t>(ColumnWidth * slot));
     const ColumnDef* def = &Columns[CurrentColumn];
+    GridStepBegin(CurrentGame, CellWhat(current, def));
     def->pfnEdit(current, row, col, step, def);
+    GridStepEnd(CurrentGame);
     RepaintRow(current);
     return 0;
 }

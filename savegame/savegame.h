@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "savegame/undo.h"
+
 enum : uint16_t {
     LayoutOld = 0,        // release 1.0
     LayoutNew = 2,        // releases 1.2 and 1.3
@@ -111,6 +113,7 @@ struct SaveGame {
     uint16_t uLayout = LayoutOld;
     PlanetRecord* pPlanets = nullptr;   // owned, room for the planet count
     uint16_t uRaceCount = 1;
+    UndoHistory undo;                   // the edits since the load
 };
 
 // The planet count as read from the file (title bar) and the records read.
