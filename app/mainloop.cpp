@@ -57,6 +57,15 @@ void HexCommand() {
     GridStepEnd(CurrentGame);
 }
 
+void MouseCommand() {
+    MouseEvent ev{};
+    if (!KeyMouseEvent(&ev)) return;
+    if (GridMouse(ev) == 2) {
+        FirstKey = 1;
+        EditActiveCell(0);
+    }
+}
+
 void ExitCommand() {
     if (CurrentGame && !Confirm("[Exit]", "Are you sure you want to quit?")) return;
     ShutDown();
@@ -75,7 +84,7 @@ void DefaultPath(KeyCode key) {
 
 void MainLoop() {
     for (;;) {
-        const KeyCode key = KeyGet(true);
+        const KeyCode key = KeyGetMouse(true);
         FirstKey = key;
         StatusClear();   // a message stands until the next key
         switch (key) {
@@ -125,6 +134,7 @@ void MainLoop() {
         case KeyCtrlU:
         case KeyAltBackspace: UndoCommand(CurrentGame); break;
         case KeyCtrlY: RedoCommand(CurrentGame); break;
+        case KeyMouse: MouseCommand(); break;
         case KeySlash:
         case KeyCtrlF: FindPlanet(); break;
         case KeyEsc:

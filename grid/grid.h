@@ -95,6 +95,12 @@ std::string CellWhat(uint16_t planet, const ColumnDef* def);
 void PlanetName(uint16_t planet, char out[13]);
 // Makes a cell active and scrolls it into view (clamped to the grid).
 void GoToCell(uint16_t row, uint16_t column);
+// The grid cell at a screen position: false on the frame, the headers, or
+// past the rows and columns.
+bool GridCellAt(uint16_t screenRow, uint16_t screenCol, uint16_t* planet, uint16_t* column);
+// A mouse event on the main screen: 0 nothing done, 1 a cell made active,
+// 2 a double click on a cell (to be edited as by Enter).
+uint16_t GridMouse(const MouseEvent& ev);
 // Find a planet: the prompt on the status row, then the next row whose name
 // holds the text.
 uint16_t FindPlanet();
