@@ -45,6 +45,7 @@ enum : KeyCode {
     KeyF5 = 319,
     KeyF6 = 320,
     KeyF7 = 321,
+    KeyF8 = 322,
     KeyHome = 327,
     KeyUp = 328,
     KeyPgUp = 329,
