@@ -41,9 +41,10 @@ TEST(Save, OnlyTheEditedFieldChanges) {
     std::vector<uint8_t> want = before;
     FixtureSetWord(want, 3 * PlanetBytes + PlFactories, 4321);
     EXPECT_EQ(FixtureDiffText(want, FixtureReadFile(path)), "");
-    // The progress window is gone and the grid shows what it showed.
+    // The progress window is gone and the grid shows what it showed (the
+    // sort's message on the status row goes at the next key, here Ctrl-R).
     EditorRun unsaved = RunEditor({path}, Keys({KeyRight, KeyRight, KeyDown, KeyDown, KeyDown}) +
-                                              Keys("4321\r") + Keys({KeyLeft, KeyLeft, KeyAltS}));
+                                              Keys("4321\r") + Keys({KeyLeft, KeyLeft, KeyAltS, KeyCtrlR}));
     EXPECT_EQ(run.r.chars, unsaved.r.chars);
     EXPECT_EQ(run.r.attrs, unsaved.r.attrs);
 }
