@@ -19,7 +19,7 @@ const char* const kIndex =
     "\\@01<F5>\\@00 ..... Changing Planets / Fleets \n"
     "\\@01<F6>\\@00 ..... Changing Technology Advances\n"
     "\\@01<F7>\\@00 ..... Other commands\n"
-    "\\@01<F8>\\@00 ..... Undo, Find, Sort both ways, Mouse";
+    "\\@01<F8>\\@00 ..... Undo, Find, Sort, Mouse";
 constexpr uint16_t kIndexLines = 8;
 
 const char* const kGeneral =
