@@ -234,6 +234,8 @@ KeyPair ModifiedChar(uint32_t code, uint32_t shifted, unsigned mods) {
 
 // Longest escape sequence we wait for; a longer one is dropped as garbage.
 constexpr size_t kMaxSeq = 64;
+// Longest mouse report dropped as one (a longer one is dropped in pieces).
+constexpr size_t kMaxSkip = 4096;
 
 // Numeric parameters of a CSI or SS3 sequence: up to four, each with its
 // first sub-parameter (after ':') kept as well.
@@ -410,13 +412,15 @@ size_t DecodeSgrMouse(const uint8_t* buf, size_t len, bool final, KeyPair* key, 
             return i;
         }
         if (i + 1 >= kMaxSeq) {
-            // Far too long for a report: dropped with the rest of its
-            // parameters and its final byte, as far as they are here.
+            // Far too long for a report: dropped whole with its final byte,
+            // so that none of it arrives as typed text, up to a limit that
+            // keeps an endless one from filling the memory.
             size_t j = i + 1;
-            while (j < len && buf[j] >= 0x20 && buf[j] <= 0x3F) ++j;
-            if (j < len && buf[j] >= 0x40 && buf[j] <= 0x7E) ++j;
+            while (j < len && j < kMaxSkip && buf[j] >= 0x20 && buf[j] <= 0x3F) ++j;
             *key = None();
-            return j;
+            if (j >= kMaxSkip) return j;
+            if (j < len) return (buf[j] >= 0x40 && buf[j] <= 0x7E) ? j + 1 : j;
+            return final ? len : 0;
         }
     }
     if (!final) return 0;
