@@ -41,18 +41,19 @@ TEST(Mouse, ClickMakesTheCellActive) {
         const char* what;
         std::vector<uint16_t> before;   // keys first
         int row, col;                   // the click
-        uint16_t selected, column, top;
+        uint16_t selected, column;      // selected: below the top row when scrolled
+        bool scrolled = false;
     } cases[] = {
-        {"a cell", {}, RowOf(3), CellCol(2) + 4, 3, 2, 0},
-        {"the name column", {KeyRight}, RowOf(7), CellCol(0), 7, 0, 0},
-        {"the last visible column", {}, RowOf(0), CellCol(7) + 8, 0, 7, 0},
-        {"a scrolled column", std::vector<uint16_t>(9, KeyRight), RowOf(1), CellCol(1), 1, 3, 0},
-        {"a scrolled row", {KeyPgDn, KeyPgDn}, RowOf(2), CellCol(1), 0, 1, 0},   // top set below
-        {"the frame", {KeyDown}, RowOf(2), 2, 1, 0, 0},
-        {"the headers", {KeyDown}, 3, CellCol(2), 1, 0, 0},
-        {"the title row", {KeyDown}, 0, 30, 1, 0, 0},
-        {"the status row", {KeyDown}, 22, 10, 1, 0, 0},
-        {"past the last column", {KeyDown}, RowOf(2), CellCol(8), 1, 0, 0},
+        {"a cell", {}, RowOf(3), CellCol(2) + 4, 3, 2},
+        {"the name column", {KeyRight}, RowOf(7), CellCol(0), 7, 0},
+        {"the last visible column", {}, RowOf(0), CellCol(7) + 8, 0, 7},
+        {"a scrolled column", std::vector<uint16_t>(9, KeyRight), RowOf(1), CellCol(1), 1, 3},
+        {"a scrolled row", {KeyPgDn, KeyPgDn}, RowOf(2), CellCol(1), 2, 1, true},
+        {"the frame", {KeyDown}, RowOf(2), 2, 1, 0},
+        {"the headers", {KeyDown}, 3, CellCol(2), 1, 0},
+        {"the title row", {KeyDown}, 0, 30, 1, 0},
+        {"the status row", {KeyDown}, 22, 10, 1, 0},
+        {"past the last column", {KeyDown}, RowOf(2), CellCol(8), 1, 0},
     };
     for (const Case& c : cases) {
         MouseRun m;
@@ -61,9 +62,10 @@ TEST(Mouse, ClickMakesTheCellActive) {
         m.Bytes(MouseClick(unsigned(c.row), unsigned(c.col)));
         EditorRun run = m.Run({"/old", path});
         ASSERT_TRUE(run.r.completed) << c.what;
-        uint16_t selected = c.selected;
-        if (std::string(c.what) == "a scrolled row") selected = uint16_t(pre.st.top + 2);
-        EXPECT_EQ(run.st.selected, selected) << c.what;
+        if (c.scrolled) {
+            EXPECT_GT(pre.st.top, 0) << c.what;
+        }
+        EXPECT_EQ(run.st.selected, uint16_t(c.selected + (c.scrolled ? pre.st.top : 0))) << c.what;
         EXPECT_EQ(run.st.column, c.column) << c.what;
         EXPECT_EQ(run.st.top, pre.st.top) << c.what;
         EXPECT_EQ(run.r.ErrorTones(), 0u) << c.what;
