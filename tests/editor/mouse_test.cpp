@@ -2,6 +2,7 @@
 // the bytes a terminal sends, including cut-off and hostile reports.
 #include <gtest/gtest.h>
 
+#include "savegame/techcat.h"
 #include "tests/editor/editor_util.h"
 
 namespace {
@@ -214,6 +215,34 @@ TEST(Mouse, DetailEditorsMoveToTheClick) {
         edit.Run({path});
         const std::vector<uint8_t> bytes = FixtureReadFile(path);
         EXPECT_EQ(bytes.at(FileDesigns + SdCost) | bytes.at(FileDesigns + SdCost + 1) << 8, 81);
+    }
+    // Technology: a click on an advance of another field focuses that field
+    // and selects the advance; Space then toggles it.
+    {
+        MouseRun m;
+        m.Key({KeyAltT});
+        EditorRun open = m.Run({path});
+        unsigned row = 0, col = 0;
+        for (uint16_t y = 0; y < 25 && !row; ++y) {
+            const size_t x = open.r.Row(y).find("Duralloy Armor");
+            if (x != std::string::npos) {
+                row = y;
+                col = unsigned(x);
+            }
+        }
+        ASSERT_GT(row, 0u) << open.r.Screen();
+        MouseRun edit = m;
+        edit.Bytes(MouseClick(row, col + 3)).Key({' '});
+        Scenario s;
+        s.args = {path};
+        s.keys = edit.keys;
+        s.input = edit.input;
+        s.probe = [] {
+            for (TechEntry* e = TechCatalogue[1].pEntries; e->pszName; ++e)
+                if (e->uId == 10) return std::to_string(e->known[0]);
+            return std::string("none");
+        };
+        EXPECT_EQ(RunScenario(s).probe, "1");
     }
 }
 
