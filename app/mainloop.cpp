@@ -9,9 +9,6 @@
 #include "grid/grid.h"
 #include "lib/Kbd0/kbd0.h"
 #include "lib/Scr1/scr1.h"
-#include "savegame/loadsave.h"
-
-KeyCode FirstKey = 0;
 
 namespace {
 
@@ -34,13 +31,13 @@ void TechCommand() {
         ScrBeep(0);
         return;
     }
-    const uint16_t owner = PlanetWord(CurrentGame->pPlanets[GridWindow->iSelected], PlOwner);
+    const uint16_t owner = PlanetWord(CurrentGame->planets[GridWindow->iSelected], PlOwner);
     if (owner > 5) {
         ScrMessageBox("[Error]", "You need to be on a planet", "that has an owner");
         return;
     }
     GridStepBegin(CurrentGame, std::string("technology of ") + EnumOwner[owner]);
-    TechEdit(owner, EnumOwner[owner]);
+    TechEdit(CurrentGame, owner, EnumOwner[owner]);
     GridStepEnd(CurrentGame);
     ScrClearWindow(nullptr, ' ', AttrNormal, 0);
     RedrawBars(CurrentGame);
@@ -60,21 +57,20 @@ void HexCommand() {
 void MouseCommand() {
     MouseEvent ev{};
     if (!KeyMouseEvent(&ev)) return;
-    if (GridMouse(ev) == 2) {
-        FirstKey = 1;
-        EditActiveCell(0);
-    }
+    if (GridMouse(ev) == 2) EditActiveCell(0, 1);   // as Enter
 }
 
 void ExitCommand() {
-    if (CurrentGame && !Confirm("[Exit]", "Are you sure you want to quit?")) return;
+    if (CurrentGame && !Confirm("[Exit]", UnsavedChanges() ? "Unsaved changes will be lost. Quit anyway?"
+                                                           : "Are you sure you want to quit?"))
+        return;
     ShutDown();
 }
 
 void DefaultPath(KeyCode key) {
     if (ScrListKey(GridWindow, key)) return;
     if (key >= '0' && key <= '9') {
-        EditActiveCell(0);
+        EditActiveCell(0, key);
         return;
     }
     ScrBeep(0);
@@ -85,23 +81,13 @@ void DefaultPath(KeyCode key) {
 void MainLoop() {
     for (;;) {
         const KeyCode key = KeyGetMouse(true);
-        FirstKey = key;
         StatusClear();   // a message stands until the next key
         switch (key) {
         case KeyEnter:
         case KeyDel:
-        case KeyAltMinus:
-            FirstKey = 1;
-            EditActiveCell(0);
-            break;
-        case KeyPlus:
-            FirstKey = 1;
-            EditActiveCell(+1);
-            break;
-        case KeyMinus:
-            FirstKey = 1;
-            EditActiveCell(-1);
-            break;
+        case KeyAltMinus: EditActiveCell(0, 1); break;
+        case KeyPlus: EditActiveCell(+1, 1); break;
+        case KeyMinus: EditActiveCell(-1, 1); break;
         case KeyLeft: MoveLeft(); break;
         case KeyRight: MoveRight(); break;
         case KeyCtrlLeft: JumpLeft(); break;
@@ -143,5 +129,8 @@ void MainLoop() {
         case KeyAltX: ExitCommand(); break;
         default: DefaultPath(key); break;
         }
+        // Whatever the key did, the marker tells whether the image now
+        // differs from the file.
+        StatusSetModified(UnsavedChanges());
     }
 }

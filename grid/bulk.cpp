@@ -1,11 +1,11 @@
 // The bulk commands: sort by a column, propagate a value down, and maximum
 // funding for one planet.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "grid/gridint.h"
-#include "savegame/loadsave.h"
 
 namespace {
 
@@ -22,9 +22,9 @@ int CompareNames(const PlanetRecord& a, const PlanetRecord& b) {
     return 0;
 }
 
-uint16_t SortKey(const PlanetRecord& p, const ColumnDef* def) {
+uint16_t SortKey(const SaveGame& game, const PlanetRecord& p, const ColumnDef* def) {
     if (def->uKind == KindShip) {
-        const uint16_t* w = FleetWord(def->uRace, p.uSlot, def->uDesign);
+        const uint16_t* w = FleetWord(game, def->uRace, p.uSlot, def->uDesign);
         return w ? *w : 0;
     }
     return PlanetWord(p, KindOffset(def->uKind));
@@ -65,12 +65,12 @@ std::vector<uint16_t> SlotOrder(const PlanetRecord* records, uint16_t n) {
 }  // namespace
 
 uint16_t SortPlanets(const ColumnDef* def, SaveGame* game) {
-    if (!game || !game->pPlanets || !GridHasRows() || !def) {
+    if (!game || game->planets.empty() || !GridHasRows() || !def) {
         ScrBeep(0);
         return 0;
     }
-    const uint16_t n = GridWindow->uItemCount;
-    const PlanetRecord* p = game->pPlanets;
+    const uint16_t n = static_cast<uint16_t>(std::min<size_t>(GridWindow->uItemCount, game->planets.size()));
+    const PlanetRecord* p = game->planets.data();
     UndoHistory& h = game->undo;
     // The same column again, with the rows still as that sort left them:
     // the other way round.
@@ -83,13 +83,13 @@ uint16_t SortPlanets(const ColumnDef* def, SaveGame* game) {
             return descending ? CompareNames(p[b], p[a]) < 0 : CompareNames(p[a], p[b]) < 0;
         });
     else
-        order = MergeOrder(n, [p, def, descending](uint16_t a, uint16_t b) {
-            const uint16_t ka = SortKey(p[a], def), kb = SortKey(p[b], def);
+        order = MergeOrder(n, [p, def, game, descending](uint16_t a, uint16_t b) {
+            const uint16_t ka = SortKey(*game, p[a], def), kb = SortKey(*game, p[b], def);
             return descending ? CompareWords(kb, ka) < 0 : CompareWords(ka, kb) < 0;
         });
     std::vector<PlanetRecord> sorted(n);
-    for (uint16_t i = 0; i < n; ++i) sorted[i] = game->pPlanets[order[i]];
-    std::memcpy(game->pPlanets, sorted.data(), sizeof(PlanetRecord) * n);
+    for (uint16_t i = 0; i < n; ++i) sorted[i] = game->planets[order[i]];
+    std::copy(sorted.begin(), sorted.end(), game->planets.begin());
 
     const std::string name = ColumnName(def);
     const char* way = descending ? "descending" : "ascending";
@@ -97,14 +97,14 @@ uint16_t SortPlanets(const ColumnDef* def, SaveGame* game) {
     UndoRecordOrder(game, "sort by " + name + ", " + way, row, CurrentColumn, std::move(order));
     h.sortColumn = column;
     h.sortDescending = descending;
-    h.sortOrder = SlotOrder(game->pPlanets, n);
+    h.sortOrder = SlotOrder(game->planets.data(), n);
     RepaintAll();
     StatusShow(("Sorted by " + name + ", " + way).c_str());
     return 0;
 }
 
 uint16_t PropagateDown(uint16_t row, const ColumnDef* def, SaveGame* game) {
-    if (!game || !game->pPlanets || !GridHasRows() || !def || def->uKind == KindName ||
+    if (!game || game->planets.empty() || !GridHasRows() || !def || def->uKind == KindName ||
         def->uKind == KindSlot) {
         ScrBeep(0);
         return 0;
@@ -126,14 +126,14 @@ uint16_t PropagateDown(uint16_t row, const ColumnDef* def, SaveGame* game) {
 }
 
 uint16_t MaxFunding(uint16_t row, SaveGame* game) {
-    if (!game || !game->pPlanets || !GridHasRows() || row >= GridWindow->uItemCount) {
+    if (!game || game->planets.empty() || !GridHasRows() || row >= GridWindow->uItemCount) {
         ScrBeep(0);
         return 0;
     }
     if (ScrPromptBox("[Max Funding]", "[press 'Y' or 'N']", "YN\r\x1b", 0, 0, JustClientCenter,
                      AttrHigh, "Are you sure you want to maximize all fund levels?") != 'Y')
         return 0;
-    PlanetRecord& p = game->pPlanets[row];
+    PlanetRecord& p = game->planets[row];
     char name[13];
     PlanetName(row, name);
     GridStepBegin(game, std::string("maximum funding of ") + name);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "grid/gridint.h"
-#include "savegame/loadsave.h"
 
 std::string ColumnName(const ColumnDef* def) {
     if (!def) return "";

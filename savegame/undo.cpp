@@ -12,22 +12,18 @@
 #include <cstring>
 
 #include "savegame/savegame.h"
-#include "savegame/techcat.h"
 
 void ImageRegions(SaveGame* game, std::vector<ImageRegion>* out) {
     out->clear();
     if (!game) return;
-    // The planet records in row order, each with its slot index; only those
-    // the file supplied.
-    if (game->pPlanets && PlanetRecordsRead)
-        out->push_back({reinterpret_cast<uint8_t*>(game->pPlanets),
-                        sizeof(PlanetRecord) * PlanetRecordsRead, sizeof(PlanetRecord)});
+    // The planet records in row order, each with its slot index.
+    if (!game->planets.empty())
+        out->push_back({reinterpret_cast<uint8_t*>(game->planets.data()),
+                        sizeof(PlanetRecord) * game->planets.size(), sizeof(PlanetRecord)});
     // The race blocks: designs and fleet tables.
-    out->push_back({reinterpret_cast<uint8_t*>(RaceArea), sizeof RaceArea, 0});
-    // The known flags of every advance.
-    for (const TechField& f : TechCatalogue)
-        for (TechEntry* e = f.pEntries; e && e->pszName; ++e)
-            out->push_back({reinterpret_cast<uint8_t*>(e->known), sizeof e->known, 0});
+    out->push_back({reinterpret_cast<uint8_t*>(game->races), sizeof game->races, 0});
+    // The known flags of every race.
+    out->push_back({reinterpret_cast<uint8_t*>(game->known.flags), sizeof game->known.flags, 0});
 }
 
 namespace {

@@ -23,30 +23,31 @@ struct Kind {
 
 // Each step changes what its kind of edit can change at most, and
 // differently each time (n), so that no two steps cancel.
-void Cell(SaveGame* g, unsigned n) { SetPlanetWord(g->pPlanets[n % 108], PlFactories, uint16_t(n + 1)); }
+void Cell(SaveGame* g, unsigned n) { SetPlanetWord(g->planets[n % 108], PlFactories, uint16_t(n + 1)); }
 void Propagate(SaveGame* g, unsigned n) {
-    for (unsigned p = 1; p < 108; ++p) SetPlanetWord(g->pPlanets[p], PlPopulation, uint16_t(n + 1));
+    for (unsigned p = 1; p < 108; ++p) SetPlanetWord(g->planets[p], PlPopulation, uint16_t(n + 1));
 }
 void PropagateFleet(SaveGame* g, unsigned n) {
-    for (unsigned s = 1; s < 108; ++s) RaceArea[5].fleet[s][5] = uint16_t(n + 1);
+    for (unsigned s = 1; s < 108; ++s) g->races[5].fleet[s][5] = uint16_t(n + 1);
 }
 void MaxFunding(SaveGame* g, unsigned n) {
     for (unsigned i = 0; i < 5; ++i) {
-        SetPlanetWord(g->pPlanets[n % 108], uint16_t(PlFunding + 2 * i), uint16_t(n + 1));
-        SetPlanetWord(g->pPlanets[n % 108], uint16_t(PlFundFlags + 2 * i), uint16_t(n + 1));
+        SetPlanetWord(g->planets[n % 108], uint16_t(PlFunding + 2 * i), uint16_t(n + 1));
+        SetPlanetWord(g->planets[n % 108], uint16_t(PlFundFlags + 2 * i), uint16_t(n + 1));
     }
 }
 void Hex(SaveGame* g, unsigned n) {
-    for (unsigned b = 0; b < PlanetBytes; ++b) g->pPlanets[n % 108].bytes[b] ^= 0xFF;
+    for (unsigned b = 0; b < PlanetBytes; ++b) g->planets[n % 108].bytes[b] ^= 0xFF;
 }
 void Design(SaveGame* g, unsigned n) {
-    for (unsigned b = 0; b < DesignBytes; ++b) RaceArea[n % 6].designs[n % 6].bytes[b] ^= 0xFF;
+    for (unsigned b = 0; b < DesignBytes; ++b) g->races[n % 6].designs[n % 6].bytes[b] ^= 0xFF;
 }
 // A technology visit with G: every flag of every race flipped.
 void Technology(SaveGame* g, unsigned n) {
-    for (const TechField& f : TechCatalogue)
-        for (TechEntry* e = f.pEntries; e && e->pszName; ++e)
-            for (uint16_t& k : e->known) k ^= 1;
+    for (uint16_t race = 0; race < RaceMax; ++race)
+        for (uint16_t f = 0; f < TechFieldCount; ++f)
+            for (uint16_t e = 0; TechCatalogue[f].pEntries[e].pszName; ++e)
+                SetTechKnown(*g, race, f, e, !TechIsKnown(*g, race, f, e));
 }
 
 const Kind kKinds[] = {
@@ -64,8 +65,8 @@ size_t Run(SaveGame* g, const Kind* kind, unsigned n) {
         if (!kind) {
             std::vector<uint16_t> order(108);
             for (uint16_t r = 0; r < 108; ++r) order[r] = uint16_t(107 - r);
-            std::vector<PlanetRecord> copy(g->pPlanets, g->pPlanets + 108);
-            for (uint16_t r = 0; r < 108; ++r) g->pPlanets[r] = copy[order[r]];
+            std::vector<PlanetRecord> copy = g->planets;
+            for (uint16_t r = 0; r < 108; ++r) g->planets[r] = copy[order[r]];
             UndoRecordOrder(g, "sort by Population, descending", 0, 10, order);
             continue;
         }
@@ -80,12 +81,10 @@ size_t Run(SaveGame* g, const Kind* kind, unsigned n) {
 
 int main() {
     SaveGame game;
-    static PlanetRecord planets[108];
-    for (uint16_t i = 0; i < 108; ++i) planets[i].uSlot = i;
-    game.pPlanets = planets;
+    game.planets.resize(108);
+    for (uint16_t i = 0; i < 108; ++i) game.planets[i].uSlot = i;
     game.uLayout = LayoutNew;
     game.uRaceCount = 6;
-    PlanetRecordsRead = 108;
 
     std::vector<ImageRegion> regions;
     ImageRegions(&game, &regions);

@@ -238,9 +238,9 @@ TEST(Mouse, DetailEditorsMoveToTheClick) {
         s.keys = edit.keys;
         s.input = edit.input;
         s.probe = [] {
-            for (TechEntry* e = TechCatalogue[1].pEntries; e->pszName; ++e)
-                if (e->uId == 10) return std::to_string(e->known[0]);
-            return std::string("none");
+            const int entry = TechEntryIndex(1, 10);
+            if (!CurrentGame || entry < 0) return std::string("none");
+            return std::to_string(TechIsKnown(*CurrentGame, 0, 1, uint16_t(entry)));
         };
         EXPECT_EQ(RunScenario(s).probe, "1");
     }
