@@ -14,6 +14,11 @@ uint16_t PlatDisplayMaxCols();
 // Runs the hook set with PlatSetRefreshHook, when there is one.
 void PlatRunRefreshHook();
 
+// The mouse event behind the mouse pair a backend's key read gave last.
+bool MemTakeMouse(MouseEvent* ev);
+bool TermTakeMouse(MouseEvent* ev);
+uint64_t TermNowMs();
+
 // Memory backend.
 void MemReadKey(KeyPair* key);
 bool MemKeyWaiting();
