@@ -195,6 +195,10 @@ void ReadRaceBlocks(FILE* f, uint16_t raceCount) {
             ReadAt(f, FileDesigns + long{r} * DesignStride, b.designs, DesignAreaBytes));
         // A design the file did not hold whole gets no column.
         b.uDesignCount = std::min<uint16_t>({count, DesignMax, static_cast<uint16_t>(b.uDesignBytesRead / DesignBytes)});
+        // Treasury: read here, written by WriteRaceBlocks, nowhere else.
+        uint8_t t[4];
+        b.bTreasuryRead = ReadAt(f, FileTreasury + long{r} * RaceStride, t, sizeof t) == sizeof t;
+        b.uTreasury = b.bTreasuryRead ? uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16 | uint32_t(t[3]) << 24 : 0;
     }
     for (uint16_t r = 0; r < raceCount; ++r) {
         RaceBlock& b = RaceArea[r];
@@ -259,6 +263,12 @@ bool WriteRaceBlocks(FILE* f, uint16_t raceCount) {
     for (uint16_t r = 0; r < raceCount; ++r) {
         const RaceBlock& b = RaceArea[r];
         ok = WriteAt(f, FileDesigns + long{r} * DesignStride, b.designs, std::min<size_t>(b.uDesignBytesRead, DesignAreaBytes)) && ok;
+        // Treasury: its four bytes only, and only when the file held them.
+        if (b.bTreasuryRead) {
+            const uint8_t t[4] = {uint8_t(b.uTreasury), uint8_t(b.uTreasury >> 8), uint8_t(b.uTreasury >> 16),
+                                  uint8_t(b.uTreasury >> 24)};
+            ok = WriteAt(f, FileTreasury + long{r} * RaceStride, t, sizeof t) && ok;
+        }
     }
     for (uint16_t r = 0; r < raceCount; ++r) {
         const RaceBlock& b = RaceArea[r];

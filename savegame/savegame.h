@@ -20,6 +20,7 @@ enum : uint16_t {
 
 // Where the areas lie in the file (absolute offsets); per-race areas step by
 // their stride.
+constexpr uint16_t FileTreasury = 29716;      // one 32-bit word per race: its treasury
 constexpr uint16_t FileHighestTech = 29770;   // six words per race: highest known id per field
 constexpr uint16_t FileTechCount = 29854;     // six words per race: known ids per field
 constexpr uint16_t FileDesignCount = 29880;   // one word per race
@@ -101,6 +102,10 @@ struct RaceBlock {
     // How much of each area this file supplied; only that much is written back.
     uint16_t uDesignBytesRead;
     uint16_t uFleetBytesRead;
+    // The race's treasury (32 bits, little-endian, at FileTreasury); written
+    // back, those four bytes only, when the file supplied all four.
+    uint32_t uTreasury;
+    bool bTreasuryRead;
 };
 
 // Six race blocks, zero at start; every layout-2 load refills them.
@@ -139,7 +144,8 @@ uint16_t RaceCount(const PlanetRecord* planets, uint16_t recordsRead);
 // below raceCount from the file.
 void ReadKnownTech(FILE* f, uint16_t raceCount);
 // Empties all six race blocks, then reads those below raceCount; the design
-// count is cut to 6 and to the designs the file held whole.
+// count is cut to 6 and to the designs the file held whole.  The treasury is
+// read with the blocks.
 void ReadRaceBlocks(FILE* f, uint16_t raceCount);
 // Empties the race area (for a release 1.0 file); the known flags stay.
 void ClearRaceArea();
