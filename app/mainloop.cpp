@@ -38,10 +38,29 @@ void TechCommand() {
         ScrMessageBox("[Error]", "You need to be on a planet", "that has an owner");
         return;
     }
-    TechEdit(owner, EnumOwner[owner]);
+    TechEdit(owner, EnumOwner[owner], CurrentGame, GridWindow->uItemCount);
     ScrClearWindow(nullptr, ' ', AttrNormal, 0);
     RedrawBars(CurrentGame);
     RepaintAll();
+}
+
+// Alt-R: the races window, on the race of the current row (the player's when
+// the row has no owning race); refused like Alt-T for a release 1.0 file.
+void RacesCommand() {
+    if (!CurrentGame) {
+        ScrBeep(0);
+        return;
+    }
+    if (CurrentGame->uLayout != LayoutNew) {
+        ScrMessageBox("[Error]", "You need be patched to v1.02 or 1.03 of KRV", "");
+        return;
+    }
+    if (!GridHasRows()) {
+        ScrBeep(0);
+        return;
+    }
+    const uint16_t owner = PlanetWord(CurrentGame->pPlanets[GridWindow->iSelected], PlOwner);
+    RacesEdit(CurrentGame, GridWindow->uItemCount, owner < CurrentGame->uRaceCount ? owner : 0);
 }
 
 void ExitCommand() {
@@ -96,6 +115,7 @@ void MainLoop() {
         case KeyF3: SaveCommand(CurrentGame); break;
         case KeyAltE: ShipEdit(CurrentGame, &Columns[CurrentColumn]); break;
         case KeyAltT: TechCommand(); break;
+        case KeyAltR: RacesCommand(); break;
         case KeyAltH: HexEdit(static_cast<uint16_t>(GridWindow->iSelected), CurrentGame); break;
         case KeyAltM: MaxFunding(static_cast<uint16_t>(GridWindow->iSelected), CurrentGame); break;
         case KeyAltEnter:

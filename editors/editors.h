@@ -6,6 +6,10 @@
 #include "savegame/savegame.h"
 
 void ShipEdit(SaveGame* game, const ColumnDef* column);
-void TechEdit(uint16_t race, const char* raceName);
+// With a game, Alt-R in the editor opens the races window on that race.
+void TechEdit(uint16_t race, const char* raceName, SaveGame* game = nullptr, uint16_t planetRows = 0);
 void TechEvenUp(uint16_t race);
 void HexEdit(uint16_t row, SaveGame* game);
+// The races window of a release 1.2/1.3 file, opened on one race; planetRows
+// is the number of planet records the figures count over.
+void RacesEdit(SaveGame* game, uint16_t planetRows, uint16_t race);

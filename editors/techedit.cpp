@@ -72,7 +72,7 @@ TechEntry* SelectedEntry(Window* w) {
 
 }  // namespace
 
-void TechEdit(uint16_t race, const char* raceName) {
+void TechEdit(uint16_t race, const char* raceName, SaveGame* game, uint16_t planetRows) {
     if (race >= TechRaceCount) {
         ScrBeep(0);
         return;
@@ -171,6 +171,8 @@ void TechEdit(uint16_t race, const char* raceName) {
             ScrPaintItem(w, PaintAll);
         } else if (key == 'G') {
             TechEvenUp(race);
+        } else if (key == KeyAltR && game) {
+            RacesEdit(game, planetRows, race);
         } else if (!ScrListKey(w, key)) {
             ScrBeep(0);
         }
