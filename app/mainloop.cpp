@@ -63,6 +63,17 @@ void RacesCommand() {
     RacesEdit(CurrentGame, GridWindow->uItemCount, owner < CurrentGame->uRaceCount ? owner : 0);
 }
 
+// Alt-G: the galaxy map; Enter there makes that planet's row the current
+// one, scrolled into view.
+void MapCommand() {
+    if (!GridHasRows()) {
+        ScrBeep(0);
+        return;
+    }
+    const int row = GalaxyMap(CurrentGame, GridWindow->uItemCount, GridWindow->iSelected);
+    if (row >= 0 && row != GridWindow->iSelected) ScrSelectItem(GridWindow, row, 1);
+}
+
 void ExitCommand() {
     if (CurrentGame && !Confirm("[Exit]", "Are you sure you want to quit?")) return;
     ShutDown();
@@ -116,6 +127,7 @@ void MainLoop() {
         case KeyAltE: ShipEdit(CurrentGame, &Columns[CurrentColumn]); break;
         case KeyAltT: TechCommand(); break;
         case KeyAltR: RacesCommand(); break;
+        case KeyAltG: MapCommand(); break;
         case KeyAltH: HexEdit(static_cast<uint16_t>(GridWindow->iSelected), CurrentGame); break;
         case KeyAltM: MaxFunding(static_cast<uint16_t>(GridWindow->iSelected), CurrentGame); break;
         case KeyAltEnter:

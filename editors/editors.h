@@ -13,3 +13,6 @@ void HexEdit(uint16_t row, SaveGame* game);
 // The races window of a release 1.2/1.3 file, opened on one race; planetRows
 // is the number of planet records the figures count over.
 void RacesEdit(SaveGame* game, uint16_t planetRows, uint16_t race);
+// The galaxy map over the first planetRows planets, opened on row current;
+// returns the row chosen with Enter, or -1 when left with Esc.
+int GalaxyMap(SaveGame* game, uint16_t planetRows, int current);
