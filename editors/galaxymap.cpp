@@ -254,7 +254,9 @@ int GalaxyMap(SaveGame* game, uint16_t planetRows, int current) {
     }
     m.w->bShadow = 0;
     m.w->pszTitle = "[Galaxy Map]";
-    m.w->pszFooter = "[<Arrows>=nearest <Tab>=by name <Space>=same cell <Enter>=go <Esc>=back]";
+    // The footer in full where the frame has room for it.
+    static const char kKeys[] = "[<Arrows>=nearest <Tab>=by name <Space>=same cell <Enter>=go <Esc>=back]";
+    m.w->pszFooter = m.w->uWidth >= sizeof kKeys + 3 ? kKeys : "[<Enter>=go <Esc>=back]";
     ScrDrawFrame(m.w);
     m.mapRows = uint16_t(m.w->uClientHeight - 2);
     m.mapCols = m.w->uClientWidth;

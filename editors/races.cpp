@@ -111,6 +111,10 @@ void RacesEdit(SaveGame* game, uint16_t planetRows, uint16_t race) {
         return;
     }
     uint16_t current = race < races ? race : 0;
+    if (ScrGetVideo()->uCols < kWidth) {
+        ScrMessageBox("[Error]", "The screen is too small", "for the races window (68 columns)");
+        return;
+    }
 
     Window* w = ScrCreateCentered(uint16_t(races + 3), kWidth, nullptr);
     if (!w) {
