@@ -5,6 +5,8 @@
 #include <string>
 
 #include "lib/Kbd0/kbd0.h"
+#include "savegame/savefile.h"
+#include "savegame/savegame.h"
 
 struct Settings {
     int16_t debug = 0;            // count of /debug
@@ -17,9 +19,20 @@ struct Settings {
 enum : uint16_t { ExportCsv = 1, ExportJson = 2 };
 extern Settings AppSettings;
 
-// The key the main loop read last, or 1 when a command started an edit
-// without a typed character.
-extern KeyCode FirstKey;
+// The open file's image, owned here; null when no file is open.
+extern SaveGame* CurrentGame;
+// The file operations of load and save (the system's; tests may swap them).
+extern const SaveIo* AppSaveIo;
+// The picker's entry array, allocated once at start-up.
+extern char** PickerWorkArea;
+constexpr uint16_t PickerWorkEntries = 2560;
+
+// The load command (name null: choose through the file picker) and the save
+// command.  Both return 0 and tell the user of every failure in a box.
+uint16_t LoadCommand(const char* name);
+uint16_t SaveCommand(SaveGame* game);
+// True when the open image differs from its file as loaded or last saved.
+bool UnsavedChanges();
 
 // The whole program: command line, then start-up and the main loop.  Ends
 // through PlatExit; never returns.

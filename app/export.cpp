@@ -20,6 +20,7 @@
 #include "app/app.h"
 #include "grid/grid.h"
 #include "platform/cp437.h"
+#include "savegame/savefile.h"
 #include "savegame/savegame.h"
 #include "savegame/techcat.h"
 
@@ -27,74 +28,40 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// What an export reads from the file.
-struct ExportImage {
-    SaveGame game;
-    std::vector<PlanetRecord> planets;
-};
-
 // ---- Reading the file -------------------------------------------------------
-// The steps of the load command without its screen: layout, planets, race
-// count, then technologies and race blocks in the newer layout.
 
 bool IsGalaxySize(uint16_t v) { return v == 24 || v == 48 || v == 70 || v == 108; }
 
-bool ReadExportImage(const std::string& name, uint16_t releaseOption, ExportImage* im,
-                     std::string* error) {
-    FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) {
-        *error = "cannot open " + name + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        *error = name + " is a directory, not a save file";
-        return false;
-    }
+// Loads the save as the load command does, with the reason of a refusal
+// for standard error.
+bool ReadExportImage(const std::string& name, uint16_t releaseOption, SaveGame* game, std::string* error) {
+    int err = 0;
     const std::string notSave = name + " is not a Korvane save file";
-    uint16_t layout = LayoutOld, count = 0;
-    if (!DetectLayout(f, releaseOption, &layout, &count)) {
-        std::fclose(f);
-        *error = notSave + " (too short)";
-        return false;
+    switch (LoadSaveFile(name, releaseOption, SystemSaveIo(), game, &err)) {
+    case FileOk: break;
+    case FileOpenFailed: *error = "cannot open " + name + ": " + std::strerror(err); return false;
+    case FileIsDirectory: *error = name + " is a directory, not a save file"; return false;
+    case FileNotRegular: *error = name + " is a device or pipe, not a save file"; return false;
+    case FileTooLong: *error = notSave + " (too long)"; return false;
+    case FileTooShort: *error = notSave + " (too short)"; return false;
+    case FileShortPlanet: *error = notSave + " (cut off inside its planets)"; return false;
+    default: *error = "cannot read " + name + (err ? std::string(": ") + std::strerror(err) : ""); return false;
     }
     // Detected without an option, the count must be a galaxy size; the
     // options read any count, as the editor does.
-    uint8_t raw[2] = {};
-    if (std::fseek(f, layout == LayoutNew ? FileCountNew : FileCountOld, SEEK_SET) != 0 ||
-        std::fread(raw, 1, 2, f) != 2) {
-        std::fclose(f);
-        *error = notSave + " (too short)";
+    const size_t at = game->uLayout == LayoutNew ? FileCountNew : FileCountOld;
+    const uint16_t claimed = at + 2 <= game->bytes.size()
+                                 ? uint16_t(game->bytes[at] | game->bytes[at + 1] << 8)
+                                 : 0;
+    if (game->planets.empty()) {
+        *error = notSave + " (it holds no planets)";
         return false;
     }
-    const uint16_t claimed = uint16_t(raw[0] | raw[1] << 8);
-    if (count == 0 || (releaseOption == 0 && !IsGalaxySize(claimed))) {
-        std::fclose(f);
+    if (releaseOption == 0 && !IsGalaxySize(claimed)) {
         *error = notSave + " (its planet count " + std::to_string(claimed) +
                  " is none of 24, 48, 70, 108; /old or /new read it anyway)";
-        if (count == 0) *error = notSave + " (it holds no planets)";
         return false;
     }
-    im->planets.resize(count);
-    const uint16_t read = ReadPlanets(f, count, im->planets.data());
-    if (read < count) {
-        std::fclose(f);
-        *error = notSave + " (planet " + std::to_string(read + 1) + " of " + std::to_string(count) +
-                 " cannot be read whole)";
-        return false;
-    }
-    im->game.fileName = name;
-    im->game.uLayout = layout;
-    im->game.pPlanets = nullptr;   // the vector owns the records
-    im->game.uRaceCount = RaceCount(im->planets.data(), read);
-    if (layout == LayoutNew) {
-        ReadKnownTech(f, im->game.uRaceCount);
-        ReadRaceBlocks(f, im->game.uRaceCount);
-    } else {
-        ClearRaceArea();
-    }
-    std::fclose(f);
     return true;
 }
 
@@ -161,7 +128,7 @@ std::vector<ShipColumn> ShipColumns(const SaveGame& game) {
     std::vector<ShipColumn> out;
     if (game.uLayout != LayoutNew) return out;
     for (uint16_t r = 0; r < game.uRaceCount && r < RaceMax; ++r)
-        for (uint16_t d = 0; d < RaceArea[r].uDesignCount && d < DesignMax; ++d) out.push_back({r, d});
+        for (uint16_t d = 0; d < game.races[r].uDesignCount && d < DesignMax; ++d) out.push_back({r, d});
     return out;
 }
 
@@ -187,16 +154,17 @@ void CsvRow(std::string& out, const std::vector<std::string>& fields) {
     out += "\r\n";
 }
 
-std::string Csv(const ExportImage& im) {
-    const std::vector<ShipColumn> ships = ShipColumns(im.game);
+std::string Csv(const SaveGame& im) {
+    const std::vector<ShipColumn> ships = ShipColumns(im);
     std::string out;
     std::vector<std::string> row = {"Planet Name"};
     for (const ExportColumn& c : kColumns) row.push_back(c.title);
     for (const ShipColumn& s : ships)
         row.push_back(CsvText(std::string(EnumOwner[s.race]) + ": " +
-                              DesignText(RaceArea[s.race].designs[s.design])));
+                              DesignText(im.races[s.race].designs[s.design])));
     row.push_back("Star Index");
     CsvRow(out, row);
+    const SaveGame& game = im;
     for (const PlanetRecord& p : im.planets) {
         row = {CsvText(PlanetText(p))};
         for (const ExportColumn& c : kColumns) {
@@ -204,7 +172,7 @@ std::string Csv(const ExportImage& im) {
             row.push_back(c.names ? CsvText(EnumName(c.names, v / c.divisor)) : std::to_string(v));
         }
         for (const ShipColumn& s : ships) {
-            const uint16_t* w = FleetWord(s.race, p.uSlot, s.design);
+            const uint16_t* w = FleetWord(game, s.race, p.uSlot, s.design);
             row.push_back(w ? std::to_string(*w) : "");
         }
         row.push_back(std::to_string(p.uSlot));
@@ -221,7 +189,7 @@ Json Words(const uint8_t* bytes, uint16_t first, int n) {
     return a;
 }
 
-Json PlanetJson(const PlanetRecord& p, const std::vector<ShipColumn>& ships) {
+Json PlanetJson(const SaveGame& game, const PlanetRecord& p, const std::vector<ShipColumn>& ships) {
     Json j;
     j["slot"] = p.uSlot;
     j["name"] = PlanetText(p);
@@ -236,7 +204,7 @@ Json PlanetJson(const PlanetRecord& p, const std::vector<ShipColumn>& ships) {
     j["funding_flags"] = Words(p.bytes, PlFundFlags, 5);
     Json fleet = Json::array();
     for (const ShipColumn& s : ships) {
-        const uint16_t* w = FleetWord(s.race, p.uSlot, s.design);
+        const uint16_t* w = FleetWord(game, s.race, p.uSlot, s.design);
         fleet.push_back({{"race", s.race}, {"design", s.design}, {"ships", w ? Json(*w) : Json(nullptr)}});
     }
     j["ships"] = fleet;
@@ -255,8 +223,8 @@ Json DesignJson(uint16_t index, const ShipDesign& d) {
             {"maneuver", w(SdManeuver)}, {"hit_points", w(SdHitPoints)}};
 }
 
-Json RaceJson(uint16_t r, const ExportImage& im) {
-    const RaceBlock& b = RaceArea[r];
+Json RaceJson(uint16_t r, const SaveGame& im) {
+    const RaceBlock& b = im.races[r];
     Json j;
     j["race"] = r;
     j["name"] = EnumOwner[r];
@@ -270,37 +238,39 @@ Json RaceJson(uint16_t r, const ExportImage& im) {
     for (uint16_t slot = 0; slot < im.planets.size(); ++slot) {
         Json ships = Json::array();
         for (uint16_t d = 0; d < DesignMax; ++d) {
-            const uint16_t* w = FleetWord(r, slot, d);
+            const uint16_t* w = FleetWord(im, r, slot, d);
             ships.push_back(w ? Json(*w) : Json(nullptr));
         }
         fleets.push_back({{"slot", slot}, {"ships", ships}});
     }
     j["fleets"] = fleets;
     Json tech;
-    for (const TechField& field : TechCatalogue) {
+    for (uint16_t k = 0; k < TechFieldCount; ++k) {
+        const TechField& field = TechCatalogue[k];
         Json known = Json::array();
-        for (const TechEntry* e = field.pEntries; e->pszName; ++e)
-            if (e->known[r]) known.push_back({{"id", e->uId}, {"name", e->pszName}});
+        for (uint16_t e = 0; field.pEntries[e].pszName; ++e)
+            if (TechIsKnown(im, r, k, e))
+                known.push_back({{"id", field.pEntries[e].uId}, {"name", field.pEntries[e].pszName}});
         tech[field.pszName] = known;
     }
     j["technologies"] = tech;
     return j;
 }
 
-std::string JsonText(const ExportImage& im) {
-    const std::vector<ShipColumn> ships = ShipColumns(im.game);
+std::string JsonText(const SaveGame& im) {
+    const std::vector<ShipColumn> ships = ShipColumns(im);
     Json doc;
-    doc["file"] = im.game.fileName;
-    doc["layout"] = {{"value", im.game.uLayout},
-                     {"release", im.game.uLayout == LayoutNew ? "1.2/1.3" : "1.0"},
+    doc["file"] = im.fileName;
+    doc["layout"] = {{"value", im.uLayout},
+                     {"release", im.uLayout == LayoutNew ? "1.2/1.3" : "1.0"},
                      {"planet_count", im.planets.size()},
-                     {"race_count", im.game.uRaceCount}};
+                     {"race_count", im.uRaceCount}};
     Json planets = Json::array();
-    for (const PlanetRecord& p : im.planets) planets.push_back(PlanetJson(p, ships));
+    for (const PlanetRecord& p : im.planets) planets.push_back(PlanetJson(im, p, ships));
     doc["planets"] = planets;
     Json races = Json::array();
-    if (im.game.uLayout == LayoutNew)
-        for (uint16_t r = 0; r < im.game.uRaceCount && r < RaceMax; ++r) races.push_back(RaceJson(r, im));
+    if (im.uLayout == LayoutNew)
+        for (uint16_t r = 0; r < im.uRaceCount && r < RaceMax; ++r) races.push_back(RaceJson(r, im));
     doc["races"] = races;
     // Names from the file are valid UTF-8 already; the file name comes from
     // the command line and may not be: such bytes become U+FFFD.
@@ -320,7 +290,7 @@ int ExportMain(const Settings& settings) {
     if (settings.exportFormat == (ExportCsv | ExportJson))
         return Fail("--csv and --json cannot be given together", 2);
     if (!settings.haveFile) return Fail(std::string(option) + " needs the name of a save file", 2);
-    ExportImage im;
+    SaveGame im;
     std::string error;
     if (!ReadExportImage(settings.startupFile, settings.releaseOption, &im, &error)) return Fail(error, 1);
     const std::string text = settings.exportFormat == ExportJson ? JsonText(im) : Csv(im);

@@ -8,9 +8,6 @@
 #include "grid/grid.h"
 #include "lib/Kbd0/kbd0.h"
 #include "lib/Scr1/scr1.h"
-#include "savegame/loadsave.h"
-
-KeyCode FirstKey = 0;
 
 namespace {
 
@@ -33,12 +30,12 @@ void TechCommand() {
         ScrBeep(0);
         return;
     }
-    const uint16_t owner = PlanetWord(CurrentGame->pPlanets[GridWindow->iSelected], PlOwner);
+    const uint16_t owner = PlanetWord(CurrentGame->planets[GridWindow->iSelected], PlOwner);
     if (owner > 5) {
         ScrMessageBox("[Error]", "You need to be on a planet", "that has an owner");
         return;
     }
-    TechEdit(owner, EnumOwner[owner], CurrentGame, GridWindow->uItemCount);
+    TechEdit(CurrentGame, owner, EnumOwner[owner]);
     ScrClearWindow(nullptr, ' ', AttrNormal, 0);
     RedrawBars(CurrentGame);
     RepaintAll();
@@ -59,8 +56,8 @@ void RacesCommand() {
         ScrBeep(0);
         return;
     }
-    const uint16_t owner = PlanetWord(CurrentGame->pPlanets[GridWindow->iSelected], PlOwner);
-    RacesEdit(CurrentGame, GridWindow->uItemCount, owner < CurrentGame->uRaceCount ? owner : 0);
+    const uint16_t owner = PlanetWord(CurrentGame->planets[GridWindow->iSelected], PlOwner);
+    RacesEdit(CurrentGame, owner < CurrentGame->uRaceCount ? owner : 0);
 }
 
 // Alt-G: the galaxy map; Enter there makes that planet's row the current
@@ -70,19 +67,21 @@ void MapCommand() {
         ScrBeep(0);
         return;
     }
-    const int row = GalaxyMap(CurrentGame, GridWindow->uItemCount, GridWindow->iSelected);
+    const int row = GalaxyMap(CurrentGame, GridWindow->iSelected);
     if (row >= 0 && row != GridWindow->iSelected) ScrSelectItem(GridWindow, row, 1);
 }
 
 void ExitCommand() {
-    if (CurrentGame && !Confirm("[Exit]", "Are you sure you want to quit?")) return;
+    if (CurrentGame && !Confirm("[Exit]", UnsavedChanges() ? "Unsaved changes will be lost. Quit anyway?"
+                                                           : "Are you sure you want to quit?"))
+        return;
     ShutDown();
 }
 
 void DefaultPath(KeyCode key) {
     if (ScrListKey(GridWindow, key)) return;
     if (key >= '0' && key <= '9') {
-        EditActiveCell(0);
+        EditActiveCell(0, key);
         return;
     }
     ScrBeep(0);
@@ -93,22 +92,12 @@ void DefaultPath(KeyCode key) {
 void MainLoop() {
     for (;;) {
         const KeyCode key = KeyGet(true);
-        FirstKey = key;
         switch (key) {
         case KeyEnter:
         case KeyDel:
-        case KeyAltMinus:
-            FirstKey = 1;
-            EditActiveCell(0);
-            break;
-        case KeyPlus:
-            FirstKey = 1;
-            EditActiveCell(+1);
-            break;
-        case KeyMinus:
-            FirstKey = 1;
-            EditActiveCell(-1);
-            break;
+        case KeyAltMinus: EditActiveCell(0, 1); break;
+        case KeyPlus: EditActiveCell(+1, 1); break;
+        case KeyMinus: EditActiveCell(-1, 1); break;
         case KeyLeft: MoveLeft(); break;
         case KeyRight: MoveRight(); break;
         case KeyCtrlLeft: JumpLeft(); break;
@@ -141,5 +130,8 @@ void MainLoop() {
         case KeyAltX: ExitCommand(); break;
         default: DefaultPath(key); break;
         }
+        // Whatever the key did, the marker tells whether the image now
+        // differs from the file.
+        StatusSetModified(UnsavedChanges());
     }
 }

@@ -65,7 +65,7 @@ uint16_t PlanetAttr(const MapState& m, uint16_t owner, bool active) {
 
 uint16_t MapAttr() { return uint16_t(OwnerAttr(OwnerNobody, false) << 8 | 0xFF); }
 
-const PlanetRecord& Record(const MapState& m, const MapPlanet& p) { return m.game->pPlanets[p.row]; }
+const PlanetRecord& Record(const MapState& m, const MapPlanet& p) { return m.game->planets[p.row]; }
 
 std::string NameOf(const MapState& m, const MapPlanet& p) {
     const uint8_t* b = Record(m, p).bytes + PlName;
@@ -225,8 +225,9 @@ bool Nearest(const MapState& m, int dx, int dy, size_t* found) {
 
 }  // namespace
 
-int GalaxyMap(SaveGame* game, uint16_t planetRows, int current) {
-    if (!game || !game->pPlanets || planetRows == 0) {
+int GalaxyMap(const SaveGame* game, int current) {
+    const size_t planetRows = game ? game->planets.size() : 0;
+    if (planetRows == 0) {
         ScrBeep(0);
         return -1;
     }
@@ -239,10 +240,10 @@ int GalaxyMap(SaveGame* game, uint16_t planetRows, int current) {
     m.game = game;
     m.color = video->bColor != 0;
     for (uint16_t i = 0; i < planetRows; ++i) {
-        const PlanetRecord& r = game->pPlanets[i];
+        const PlanetRecord& r = game->planets[i];
         m.planets.push_back({i, PlanetWord(r, PlLocX), PlanetWord(r, PlLocY), PlanetWord(r, PlOwner), 0, 0});
     }
-    m.current = current >= 0 && current < planetRows ? size_t(current) : 0;
+    m.current = current >= 0 && size_t(current) < planetRows ? size_t(current) : 0;
     m.byName.resize(m.planets.size());
     for (size_t i = 0; i < m.byName.size(); ++i) m.byName[i] = i;
     std::sort(m.byName.begin(), m.byName.end(), [&](size_t a, size_t b) { return NameLess(m, a, b); });

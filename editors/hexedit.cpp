@@ -32,7 +32,7 @@ int DigitValue(char c) {
 }  // namespace
 
 void HexEdit(uint16_t row, SaveGame* game) {
-    if (!game || !game->pPlanets || !GridWindow || GridWindow->uItemCount == 0 ||
+    if (!game || row >= game->planets.size() || !GridWindow || GridWindow->uItemCount == 0 ||
         row >= GridWindow->uItemCount) {
         ScrBeep(0);
         return;
@@ -43,7 +43,7 @@ void HexEdit(uint16_t row, SaveGame* game) {
         ScrMessageBox("[Error]", "The screen is too small", "for the hex editor (17 lines)");
         return;
     }
-    PlanetRecord& record = game->pPlanets[row];
+    PlanetRecord& record = game->planets[row];
 
     // The digits of the dump: two per byte, blanks behind the last byte.
     char digits[kRows][kDigitCols];

@@ -28,10 +28,9 @@ struct RaceFigures {
     uint32_t population = 0, factories = 0;
 };
 
-RaceFigures Count(const SaveGame* game, uint16_t rows, uint16_t race) {
+RaceFigures Count(const SaveGame* game, uint16_t race) {
     RaceFigures f;
-    for (uint16_t i = 0; game && game->pPlanets && i < rows; ++i) {
-        const PlanetRecord& p = game->pPlanets[i];
+    for (const PlanetRecord& p : game->planets) {
         if (PlanetWord(p, PlOwner) != race) continue;
         ++f.planets;
         f.population += PlanetWord(p, PlPopulation);
@@ -42,12 +41,12 @@ RaceFigures Count(const SaveGame* game, uint16_t rows, uint16_t race) {
 
 uint16_t Attr(uint16_t race, bool active) { return uint16_t(OwnerAttr(race, active) << 8 | 0xFF); }
 
-void PaintRace(Window* w, const SaveGame* game, uint16_t rows, uint16_t race, bool selected) {
+void PaintRace(Window* w, const SaveGame* game, uint16_t race, bool selected) {
     const uint16_t row = uint16_t(race + 1);
     const uint16_t attr = Attr(race, false);
     ScrWriteRepeated(w, row, 0, JustLeft, attr, ' ', w->uClientWidth);
-    const RaceFigures f = Count(game, rows, race);
-    const RaceBlock& b = RaceArea[race];
+    const RaceFigures f = Count(game, race);
+    const RaceBlock& b = game->races[race];
     char line[80];
     std::snprintf(line, sizeof line, " %-7s %-7s %7u %10lu %9lu %7u", EnumOwner[race],
                   kColourNames[race < 7 ? race : 6], f.planets, static_cast<unsigned long>(f.population),
@@ -100,7 +99,7 @@ void EditTreasury(Window* w, RaceBlock& b, uint16_t race, uint16_t mode) {
 
 }  // namespace
 
-void RacesEdit(SaveGame* game, uint16_t planetRows, uint16_t race) {
+void RacesEdit(SaveGame* game, uint16_t race) {
     if (!game || game->uLayout != LayoutNew) {
         ScrBeep(0);
         return;
@@ -126,11 +125,11 @@ void RacesEdit(SaveGame* game, uint16_t planetRows, uint16_t race) {
     ScrDrawFrame(w);
     ScrWriteText(w, 0, 0, JustLeft, AttrHigh,
                  " Race    Colour  Planets Population Factories Designs   Treasury");
-    for (uint16_t r = 0; r < races; ++r) PaintRace(w, game, planetRows, r, r == current);
+    for (uint16_t r = 0; r < races; ++r) PaintRace(w, game, r, r == current);
 
     for (;;) {
         const KeyCode key = KeyGet(true);
-        RaceBlock& b = RaceArea[current];
+        RaceBlock& b = game->races[current];
         const uint16_t before = current;
         if (key == KeyEsc) break;
         if (key == KeyUp || key == KeyDown || key == KeyHome || key == KeyEnd || key == KeyPgUp ||
@@ -155,8 +154,8 @@ void RacesEdit(SaveGame* game, uint16_t planetRows, uint16_t race) {
         } else {
             ScrBeep(0);
         }
-        PaintRace(w, game, planetRows, before, before == current);
-        PaintRace(w, game, planetRows, current, true);
+        PaintRace(w, game, before, before == current);
+        PaintRace(w, game, current, true);
     }
     ScrDestroyWindow(w);
 }

@@ -88,7 +88,7 @@ void ShipEdit(SaveGame* game, const ColumnDef* column) {
         return;
     }
     const uint16_t race = column->uRace;
-    ShipDesign& design = RaceArea[race].designs[column->uDesign];
+    ShipDesign& design = game->races[race].designs[column->uDesign];
     const uint16_t valueType = uint16_t(OwnerAttr(race, false) << 8) | 0xFF;
 
     Window* w = ScrCreateCentered(kFormRows, 60, nullptr);

@@ -1,10 +1,10 @@
 // The bulk commands: sort by a column, propagate a value down, and maximum
 // funding for one planet.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "grid/gridint.h"
-#include "savegame/loadsave.h"
 
 namespace {
 
@@ -21,9 +21,9 @@ int CompareNames(const PlanetRecord& a, const PlanetRecord& b) {
     return 0;
 }
 
-uint16_t SortKey(const PlanetRecord& p, const ColumnDef* def) {
+uint16_t SortKey(const SaveGame& game, const PlanetRecord& p, const ColumnDef* def) {
     if (def->uKind == KindShip) {
-        const uint16_t* w = FleetWord(def->uRace, p.uSlot, def->uDesign);
+        const uint16_t* w = FleetWord(game, def->uRace, p.uSlot, def->uDesign);
         return w ? *w : 0;
     }
     return PlanetWord(p, KindOffset(def->uKind));
@@ -56,25 +56,25 @@ void MergeSort(PlanetRecord* records, uint16_t n, Less before) {
 }  // namespace
 
 uint16_t SortPlanets(const ColumnDef* def, SaveGame* game) {
-    if (!game || !game->pPlanets || !GridHasRows() || !def) {
+    if (!game || game->planets.empty() || !GridHasRows() || !def) {
         ScrBeep(0);
         return 0;
     }
-    const uint16_t n = GridWindow->uItemCount;
+    const uint16_t n = static_cast<uint16_t>(std::min<size_t>(GridWindow->uItemCount, game->planets.size()));
     if (def->uKind == KindName)
-        MergeSort(game->pPlanets, n, [](const PlanetRecord& a, const PlanetRecord& b) {
+        MergeSort(game->planets.data(), n, [](const PlanetRecord& a, const PlanetRecord& b) {
             return CompareNames(a, b) < 0;
         });
     else
-        MergeSort(game->pPlanets, n, [def](const PlanetRecord& a, const PlanetRecord& b) {
-            return CompareWords(SortKey(a, def), SortKey(b, def)) < 0;
+        MergeSort(game->planets.data(), n, [def, game](const PlanetRecord& a, const PlanetRecord& b) {
+            return CompareWords(SortKey(*game, a, def), SortKey(*game, b, def)) < 0;
         });
     RepaintAll();
     return 0;
 }
 
 uint16_t PropagateDown(uint16_t row, const ColumnDef* def, SaveGame* game) {
-    if (!game || !game->pPlanets || !GridHasRows() || !def || def->uKind == KindName ||
+    if (!game || game->planets.empty() || !GridHasRows() || !def || def->uKind == KindName ||
         def->uKind == KindSlot) {
         ScrBeep(0);
         return 0;
@@ -91,14 +91,14 @@ uint16_t PropagateDown(uint16_t row, const ColumnDef* def, SaveGame* game) {
 }
 
 uint16_t MaxFunding(uint16_t row, SaveGame* game) {
-    if (!game || !game->pPlanets || !GridHasRows() || row >= GridWindow->uItemCount) {
+    if (!game || game->planets.empty() || !GridHasRows() || row >= GridWindow->uItemCount) {
         ScrBeep(0);
         return 0;
     }
     if (ScrPromptBox("[Max Funding]", "[press 'Y' or 'N']", "YN\r\x1b", 0, 0, JustClientCenter,
                      AttrHigh, "Are you sure you want to maximize all fund levels?") != 'Y')
         return 0;
-    PlanetRecord& p = game->pPlanets[row];
+    PlanetRecord& p = game->planets[row];
     for (uint16_t i = 0; i < 5; ++i) {
         SetPlanetWord(p, static_cast<uint16_t>(PlFunding + 2 * i), 100);
         SetPlanetWord(p, static_cast<uint16_t>(PlFundFlags + 2 * i), 1);

@@ -13,8 +13,10 @@ struct ColumnDef;
 using ColDisplayFn = void (*)(uint16_t planet, uint16_t row, uint16_t col, uint16_t attr,
                               const ColumnDef* def);
 // Edits (step 0) or steps (+1/-1) one cell at a screen position.
+// firstKey: the key that started the edit, or 1 when a command started it
+// without a typed character.
 using ColEditFn = void (*)(uint16_t planet, uint16_t row, uint16_t col, int step,
-                           const ColumnDef* def);
+                           const ColumnDef* def, uint16_t firstKey);
 
 enum : uint16_t {
     KindName = 0, KindPopulation = 1, KindMaxPop = 2, KindFactories = 3, KindMissiles = 4,
@@ -41,7 +43,9 @@ extern const char* const EnumStar[17];
 extern const char* const EnumOwner[17];
 extern const char* const EnumShield[17];
 
-// The column table and the grid state.
+// The column table and the grid state.  GridGame is the image the table was
+// last built for (owned by the application; null when no file is open).
+extern SaveGame* GridGame;
 extern ColumnDef* Columns;
 extern uint16_t ColumnCount;
 extern Window* GridWindow;
@@ -73,7 +77,7 @@ void JumpRight();
 // True when a file with planets and rows is open (the grid commands need it).
 bool GridHasRows();
 
-uint16_t EditActiveCell(int step);
+uint16_t EditActiveCell(int step, uint16_t firstKey);
 uint16_t SortPlanets(const ColumnDef* def, SaveGame* game);
 uint16_t PropagateDown(uint16_t row, const ColumnDef* def, SaveGame* game);
 uint16_t MaxFunding(uint16_t row, SaveGame* game);

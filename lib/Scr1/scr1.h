@@ -162,6 +162,8 @@ uint16_t ScrGetColor(Window* w, int index, uint8_t* low, uint8_t* high);
 // ---- Message and prompt boxes ----------------------------------------------
 
 uint16_t ScrMessageBox(const char* title, const char* line1, const char* line2);
+// The same with the second line drawn as it stands (a file name, say).
+uint16_t ScrMessageBoxPlain(const char* title, const char* line1, const char* line2);
 KeyCode ScrPromptBox(const char* title, const char* footer, const char* keys, uint16_t rows,
                      uint16_t width, uint16_t just, uint16_t attrType, const char* text);
 KeyCode ScrPrompt(const char* title, const char* footer, const char* keys, const char* text);

@@ -25,24 +25,19 @@ std::vector<uint8_t> SixRaces(const std::vector<uint32_t>& treasuries) {
     return b;
 }
 
-class TreasuryTest : public ::testing::Test {
-protected:
-    void SetUp() override { ResetImageState(); }
-};
-
-TEST_F(TreasuryTest, IsReadAsAnUnsignedLittleEndianLongPerRace) {
+TEST(Treasury, IsReadAsAnUnsignedLittleEndianLongPerRace) {
     const std::vector<uint32_t> values = {123456, 0, 1, 0x80000000u, 0xFFFFFFFFu, 0x01020304u};
     const std::string path = FixtureTempPath("t.gam");
     ASSERT_TRUE(FixtureWriteFile(path, SixRaces(values)));
     Image im = LoadImage(path);
     ASSERT_EQ(im.races, 6);
     for (unsigned r = 0; r < 6; ++r) {
-        EXPECT_TRUE(RaceArea[r].bTreasuryRead) << r;
-        EXPECT_EQ(RaceArea[r].uTreasury, values[r]) << r;
+        EXPECT_TRUE(im.g.races[r].bTreasuryRead) << r;
+        EXPECT_EQ(im.g.races[r].uTreasury, values[r]) << r;
     }
 }
 
-TEST_F(TreasuryTest, ASaveWritesTheFourBytesOfAChangedTreasuryAndNothingElse) {
+TEST(Treasury, ASaveWritesTheFourBytesOfAChangedTreasuryAndNothingElse) {
     const std::vector<uint8_t> before = SixRaces({123456, 5, 6, 7, 8, 9});
     const std::string path = FixtureTempPath("t.gam");
     ASSERT_TRUE(FixtureWriteFile(path, before));
@@ -51,21 +46,21 @@ TEST_F(TreasuryTest, ASaveWritesTheFourBytesOfAChangedTreasuryAndNothingElse) {
     EXPECT_EQ(FixtureDiffText(before, FixtureReadFile(path)), "") << "load and save without edits";
 
     im = LoadImage(path);
-    RaceArea[0].uTreasury = 1000000;
-    RaceArea[5].uTreasury = 0xFFFFFFFFu;
+    im.g.races[0].uTreasury = 1000000;
+    im.g.races[5].uTreasury = 0xFFFFFFFFu;
     ASSERT_TRUE(SaveImage(path, im));
     std::vector<uint8_t> expected = before;
     PutLong(expected, TreasuryAt(0), 1000000);
     PutLong(expected, TreasuryAt(5), 0xFFFFFFFFu);
     EXPECT_EQ(FixtureDiffText(expected, FixtureReadFile(path)), "");
     im = LoadImage(path);
-    EXPECT_EQ(RaceArea[0].uTreasury, 1000000u);
+    EXPECT_EQ(im.g.races[0].uTreasury, 1000000u);
 }
 
 // Races the file does not hold (beyond the race count) have no treasury to
 // read or write; neither has a file that ends inside a treasury, and a save
 // never extends such a file.
-TEST_F(TreasuryTest, AMissingRaceOrAShortFileSuppliesNoTreasury) {
+TEST(Treasury, AMissingRaceOrAShortFileSuppliesNoTreasury) {
     FixtureDesc s;
     for (uint16_t r = 0; r < 4; ++r) s.planets.push_back({"P" + std::to_string(r), r});
     std::vector<uint8_t> before = FixtureBytes(s);
@@ -73,10 +68,10 @@ TEST_F(TreasuryTest, AMissingRaceOrAShortFileSuppliesNoTreasury) {
     ASSERT_TRUE(FixtureWriteFile(path, before));
     Image im = LoadImage(path);
     ASSERT_EQ(im.races, 4);
-    EXPECT_TRUE(RaceArea[3].bTreasuryRead);
-    EXPECT_FALSE(RaceArea[4].bTreasuryRead);
-    EXPECT_EQ(RaceArea[4].uTreasury, 0u);
-    RaceArea[4].uTreasury = 99;
+    EXPECT_TRUE(im.g.races[3].bTreasuryRead);
+    EXPECT_FALSE(im.g.races[4].bTreasuryRead);
+    EXPECT_EQ(im.g.races[4].uTreasury, 0u);
+    im.g.races[4].uTreasury = 99;
     ASSERT_TRUE(SaveImage(path, im));
     EXPECT_EQ(FixtureDiffText(before, FixtureReadFile(path)), "");
 
@@ -85,9 +80,9 @@ TEST_F(TreasuryTest, AMissingRaceOrAShortFileSuppliesNoTreasury) {
     path = FixtureTempPath("short.gam");
     ASSERT_TRUE(FixtureWriteFile(path, before));
     im = LoadImage(path, 2);
-    EXPECT_FALSE(RaceArea[0].bTreasuryRead);
-    EXPECT_EQ(RaceArea[0].uTreasury, 0u);
-    RaceArea[0].uTreasury = 99;
+    EXPECT_FALSE(im.g.races[0].bTreasuryRead);
+    EXPECT_EQ(im.g.races[0].uTreasury, 0u);
+    im.g.races[0].uTreasury = 99;
     ASSERT_TRUE(SaveImage(path, im));
     EXPECT_EQ(FixtureDiffText(before, FixtureReadFile(path)), "");
 }
