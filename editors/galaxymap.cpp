@@ -7,7 +7,8 @@
 // distance).  Each planet is drawn as its owner's letter (P for the player,
 // 1 to 6 for the other races, a dot for none) in the grid's colour of that
 // owner, unowned planets dim; the letters keep the races apart without
-// colours too.  Several planets may share a cell: every one of them is
+// colours too.  The current planet is drawn in the grid's active colours,
+// with the cursor on it.  Several planets may share a cell: every one of them is
 // reached by the arrows (they step by true location), Tab and Space.
 //
 // The map only reads the image; it returns the planet row chosen with
@@ -200,6 +201,9 @@ void DrawMap(MapState& m) {
     }
     DrawInfo(m, m.mapRows);
     DrawLegend(m, uint16_t(m.mapRows + 1));
+    // The terminal's cursor rests on the current planet too, for screens
+    // that show no colours and for readers that follow the cursor.
+    if (!m.planets.empty()) ScrSetCursor(w, m.planets[m.current].cellRow, m.planets[m.current].cellCol);
 }
 
 // The nearest planet in a direction (dx, dy one of the four unit steps),
@@ -259,6 +263,7 @@ int GalaxyMap(const SaveGame* game, int current) {
     static const char kKeys[] = "[<Arrows>=nearest <Tab>=by name <Space>=same cell <Enter>=go <Esc>=back]";
     m.w->pszFooter = m.w->uWidth >= sizeof kKeys + 3 ? kKeys : "[<Enter>=go <Esc>=back]";
     ScrDrawFrame(m.w);
+    ScrPushCursor(1);
     m.mapRows = uint16_t(m.w->uClientHeight - 2);
     m.mapCols = m.w->uClientWidth;
     Layout(m);
@@ -303,6 +308,7 @@ int GalaxyMap(const SaveGame* game, int current) {
         m.current = next;
         DrawMap(m);
     }
+    ScrPopCursor();
     ScrDestroyWindow(m.w);
     return chosen;
 }

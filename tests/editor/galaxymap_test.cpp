@@ -46,6 +46,9 @@ TEST(GalaxyMap, PlanetsLettersColoursInfoAndLegendOn24Lines) {
     // The grid's row colours; unowned dim; the current planet (row 0) in
     // the active colours.
     EXPECT_EQ(r.Attr(1, 1), 0x5F);
+    EXPECT_TRUE(r.cursorVisible);
+    EXPECT_EQ(r.cursorRow, 1);
+    EXPECT_EQ(r.cursorCol, 1);
     EXPECT_EQ(r.Attr(1, 77), 0x1E);
     EXPECT_EQ(r.Attr(20, 77), 0x1D);
     EXPECT_EQ(r.Attr(20, 1), 0x18);
@@ -106,6 +109,7 @@ TEST(GalaxyMap, KeysMoveAndEnterOrEscReturnToTheGrid) {
         EXPECT_EQ(run.r.ErrorTones(), c.tones);
         // The grid is back, its current row in the active colour.
         EXPECT_TRUE(run.r.Shows("--Korvane Save File Editor--"));
+        EXPECT_FALSE(run.r.cursorVisible) << "the grid's hidden cursor is back";
         EXPECT_EQ(run.r.Attr(uint16_t(GridTopRow + c.row), CellCol(0)) >> 4, 5) << run.r.Screen();
     }
 }
