@@ -62,6 +62,21 @@ TEST(GalaxyMap, PlanetsLettersColoursInfoAndLegendOn24Lines) {
     EXPECT_EQ(r.ErrorTones(), 0u);
 }
 
+// On 50 lines the map takes 46 rows; this galaxy is as wide as the screen
+// allows, so it keeps its proportions and sits in the middle.
+TEST(GalaxyMap, ATallerScreenGivesTheMapMoreRows) {
+    const std::string path = WriteSave(MapFixture());
+    EditorRun run = RunEditor({path}, Map(), 50);
+    const ScenarioResult& r = run.r;
+    EXPECT_EQ(r.Char(14, 1), 'P') << r.Screen();
+    EXPECT_EQ(r.Char(14, 78), '1');
+    EXPECT_EQ(r.Char(33, 1), '.');
+    EXPECT_EQ(r.Char(33, 78), '2');
+    EXPECT_EQ(r.Text(47, 0, 5), "\xBA Sol");
+    EXPECT_EQ(r.Text(48, 0, 10), "\xBA P Player");
+    EXPECT_EQ(r.Char(49, 0), 0xC8);
+}
+
 TEST(GalaxyMap, MonochromeKeepsTheLettersAndMarksTheCurrentPlanet) {
     const std::string path = WriteSave(MapFixture());
     EditorRun run = RunEditor({path}, Map(), 24, false);
