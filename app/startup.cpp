@@ -65,6 +65,7 @@ void QuibMain(int argc, char** argv) {
     // The exports need no screen: they end before any terminal is touched.
     if (AppSettings.exportFormat) PlatExit(ExportMain(AppSettings));
     if (!PlatStarted()) {
+        PlatAllowMouse(!AppSettings.noMouse);
         std::string error;
         if (!PlatStartTerminal(&error)) {
             std::fprintf(stderr, "quib: %s\n", error.c_str());

@@ -8,6 +8,7 @@
 // treasuries in the race blocks.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "editors/editors.h"
 #include "lib/Kbd1/kbd1.h"
@@ -141,16 +142,20 @@ void RacesEdit(SaveGame* game, uint16_t race) {
             if (current == before) ScrBeep(0);
         } else if (!b.bTreasuryRead) {
             ScrBeep(0);   // the file holds no treasury for this race to write back
-        } else if (key == KeyEnter || key == KeyDel || key == KeyAltMinus) {
-            EditTreasury(w, b, current, 1);
-        } else if (key >= '0' && key <= '9') {
-            EditTreasury(w, b, current, key);
-        } else if (key == KeyPlus) {
-            if (b.uTreasury == kTreasuryMax) ScrBeep(0);
-            else ++b.uTreasury;
-        } else if (key == KeyMinus) {
-            if (b.uTreasury == 0) ScrBeep(0);
-            else --b.uTreasury;
+        } else if (key == KeyEnter || key == KeyDel || key == KeyAltMinus || (key >= '0' && key <= '9') ||
+                   key == KeyPlus || key == KeyMinus) {
+            // Each change of a treasury is one step of the edit history.
+            GridStepBegin(game, std::string("treasury of ") + EnumOwner[current]);
+            if (key == KeyPlus) {
+                if (b.uTreasury == kTreasuryMax) ScrBeep(0);
+                else ++b.uTreasury;
+            } else if (key == KeyMinus) {
+                if (b.uTreasury == 0) ScrBeep(0);
+                else --b.uTreasury;
+            } else {
+                EditTreasury(w, b, current, key >= '0' && key <= '9' ? key : 1);
+            }
+            GridStepEnd(game);
         } else {
             ScrBeep(0);
         }

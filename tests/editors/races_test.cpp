@@ -87,6 +87,16 @@ TEST(Races, TheTreasuryIsEditedLikeANumberCellAndASaveWritesItsFourBytes) {
     }
 }
 
+TEST(Races, ATreasuryEditIsOneStepToUndoAndRedo) {
+    const std::vector<uint16_t> edit = Open() + Keys("1000000\r") + Keys({KeyEsc});
+    EditorRun run = RunOn(RacesFixture(), edit + Keys({KeyCtrlU}) + SaveKeys());
+    EXPECT_EQ(FixtureDiffText(run.before, run.after), "") << "undone";
+    run = RunOn(RacesFixture(), edit + Keys({KeyCtrlU, KeyCtrlY}) + SaveKeys());
+    std::vector<uint8_t> expected = run.before;
+    PutLong(expected, TreasuryAt(1), 1000000);
+    EXPECT_EQ(FixtureDiffText(expected, run.after), "") << "redone";
+}
+
 TEST(Races, ANewValueShowsWhenTheWindowOpensAgain) {
     EditorRun run = RunOn(RacesFixture(), Open() + Keys("1000000\r") + Keys({KeyEsc}) + Open());
     EXPECT_EQ(run.r.Text(12, 7, 64), " Race#1  Yellow        1         40         7       1    1000000")
