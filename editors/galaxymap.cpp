@@ -11,6 +11,7 @@
 // with the cursor on it.  Several planets may share a cell: every one of them is
 // reached by the arrows (they step by true location), Tab and Space.
 //
+// A left click on a planet makes it current, a double click goes there.
 // The map only reads the image; it returns the planet row chosen with
 // Enter, or -1 for Esc.
 #include <algorithm>
@@ -271,9 +272,38 @@ int GalaxyMap(const SaveGame* game, int current) {
 
     int chosen = -1;
     for (;;) {
-        const KeyCode key = KeyGet(true);
+        const KeyCode key = KeyGetMouse(true);
         size_t next = m.current;
         bool moved = true;
+        if (key == KeyMouse) {
+            // A left press on a planet's cell makes it current (again on the
+            // same cell: the next one there); a double press goes there as
+            // Enter does.  Presses elsewhere and other events do nothing.
+            MouseEvent ev{};
+            uint16_t row = 0, col = 0;
+            if (!KeyMouseEvent(&ev) || ev.kind != MousePress || ev.button != 0 ||
+                !ScrClientHit(m.w, ev.row, ev.col, &row, &col) || row >= m.mapRows)
+                continue;
+            const MapPlanet& cur = m.planets[m.current];
+            if (ev.clicks >= 2 && cur.cellRow == row && cur.cellCol == col) {
+                chosen = cur.row;
+                break;
+            }
+            bool found = false;
+            const size_t n = m.planets.size();
+            const bool onCurrent = cur.cellRow == row && cur.cellCol == col;
+            for (size_t k = onCurrent ? 1 : 0; k < n && !found; ++k) {
+                const size_t i = (m.current + k) % n;
+                if (m.planets[i].cellRow == row && m.planets[i].cellCol == col) {
+                    next = i;
+                    found = true;
+                }
+            }
+            if (!found) continue;
+            m.current = next;
+            DrawMap(m);
+            continue;
+        }
         if (key == KeyEsc) break;
         if (key == KeyEnter) {
             chosen = m.planets[m.current].row;

@@ -129,6 +129,35 @@ TEST(GalaxyMap, KeysMoveAndEnterOrEscReturnToTheGrid) {
     }
 }
 
+// A click on a planet makes it current; a double click goes to its row.
+TEST(GalaxyMap, ClicksChooseAPlanet) {
+    const std::string path = WriteSave(MapFixture());
+    struct Case {
+        const char* what;
+        std::string input;
+        std::vector<uint16_t> after;
+        uint16_t row;
+    } cases[] = {
+        {"a click, then Enter", MouseClick(20, 77), Keys({KeyEnter}), 3},
+        {"a double click", MouseClick(1, 77) + MouseClick(1, 77), {}, 1},
+        {"a click on empty space does nothing", MouseClick(5, 5), Keys({KeyEnter}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scenario s;
+        s.rows = 24;
+        s.args = {path};
+        s.input = {c.input};
+        s.keys = Map() + Keys({ScriptBytes(0)}) + c.after;
+        s.probe = ProbeState;
+        const ScenarioResult r = RunScenario(s);
+        EXPECT_TRUE(r.keysRanOut);
+        EXPECT_FALSE(r.Shows("[Galaxy Map]")) << r.Screen();
+        EXPECT_EQ(ParseState(r.probe).selected, c.row);
+        EXPECT_EQ(r.ErrorTones(), 0u);
+    }
+}
+
 // Enter on a planet far down the list scrolls its row into view.
 TEST(GalaxyMap, EnterScrollsTheChosenRowIntoView) {
     const std::string path = WriteSave(OldGalaxy(60));
