@@ -3,7 +3,8 @@
 // The treasury is edited in place like a number cell; every other figure is
 // counted from the image and only shown.
 //
-// The window saves and restores the cells it covers, so it can open over
+// A click chooses a race, a double click edits its treasury.  The window
+// saves and restores the cells it covers, so it can open over
 // the grid or over the technology editor.  It changes nothing but the
 // treasuries in the race blocks.
 #include <cstdio>
@@ -129,9 +130,25 @@ void RacesEdit(SaveGame* game, uint16_t race) {
     for (uint16_t r = 0; r < races; ++r) PaintRace(w, game, r, r == current);
 
     for (;;) {
-        const KeyCode key = KeyGet(true);
-        RaceBlock& b = game->races[current];
+        KeyCode key = KeyGetMouse(true);
         const uint16_t before = current;
+        if (key == KeyMouse) {
+            // A left press on a race's row chooses it; a double press on the
+            // chosen row edits its treasury as Enter does.
+            MouseEvent ev{};
+            uint16_t row = 0;
+            if (!KeyMouseEvent(&ev) || ev.kind != MousePress || ev.button != 0 ||
+                !ScrClientHit(w, ev.row, ev.col, &row, nullptr) || row < 1 || row > races)
+                continue;
+            current = uint16_t(row - 1);
+            if (ev.clicks < 2 || current != before) {
+                PaintRace(w, game, before, false);
+                PaintRace(w, game, current, true);
+                continue;
+            }
+            key = KeyEnter;
+        }
+        RaceBlock& b = game->races[current];
         if (key == KeyEsc) break;
         if (key == KeyUp || key == KeyDown || key == KeyHome || key == KeyEnd || key == KeyPgUp ||
             key == KeyPgDn) {

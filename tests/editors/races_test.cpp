@@ -97,6 +97,23 @@ TEST(Races, ATreasuryEditIsOneStepToUndoAndRedo) {
     EXPECT_EQ(FixtureDiffText(expected, run.after), "") << "redone";
 }
 
+// A click chooses a race's row; a double click edits its treasury.
+TEST(Races, ClicksChooseARaceAndEditItsTreasury) {
+    const std::string path = FixtureTempPath("click.gam");
+    const std::vector<uint8_t> before = FixtureBytes(RacesFixture());
+    ASSERT_TRUE(FixtureWriteFile(path, before));
+    Scenario s;
+    s.args = {std::filesystem::relative(path).string()};
+    // Rows 11 to 13 hold the races: a double click on the player's row.
+    s.input = {MouseClick(11, 20) + MouseClick(11, 20)};
+    s.keys = Open() + Keys({ScriptBytes(0)}) + Keys({KeyEnd}) + Keys("9\r") + Keys({KeyEsc}) + SaveKeys();
+    const ScenarioResult r = RunScenario(s);
+    EXPECT_TRUE(r.keysRanOut) << r.Screen();
+    std::vector<uint8_t> expected = before;
+    PutLong(expected, TreasuryAt(0), 1234569);
+    EXPECT_EQ(FixtureDiffText(expected, FixtureReadFile(path)), "");
+}
+
 TEST(Races, ANewValueShowsWhenTheWindowOpensAgain) {
     EditorRun run = RunOn(RacesFixture(), Open() + Keys("1000000\r") + Keys({KeyEsc}) + Open());
     EXPECT_EQ(run.r.Text(12, 7, 64), " Race#1  Yellow        1         40         7       1    1000000")
