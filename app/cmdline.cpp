@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ Settings AppSettings;
 
 namespace {
 
-constexpr const char* kOptions = "*^debug ? *^help *^lines% *^new *^old";
+// csv and json (the exports) are taken only in full, so that no old
+// abbreviation changes its meaning.
+constexpr const char* kOptions = "*^debug ? *^help *^lines% *^new *^old ^csv ^json";
 
 // The build writes these from the sources' date (never the build time), so
 // that two builds of one commit are identical.
@@ -74,6 +77,13 @@ constexpr const char* kNoMouse = "--no-mouse";
 
 bool IsAbsolutePath(const char* word) {
     return word[0] == '/' && std::strchr(word + 1, '/') != nullptr;
+}
+
+// The exports are also asked for in the usual long form, --csv and --json.
+const char* LongForm(const char* word) {
+    if (strcasecmp(word, "--csv") == 0) return "/csv";
+    if (strcasecmp(word, "--json") == 0) return "/json";
+    return nullptr;
 }
 
 // The long-option spellings beside the parser's own: "--name" is the
@@ -129,6 +139,8 @@ void ParseCommandLine(int argc, char** argv) {
         if (i > 0 && std::strcmp(argv[i], kNoMouse) == 0) {
             // Not a word of the parser's option syntax; taken out before it.
             noMouse = true;
+        } else if (i > 0 && LongForm(argv[i])) {
+            args.push_back(const_cast<char*>(LongForm(argv[i])));
         } else if (i > 0 && IsLongOption(argv[i])) {
             standIns.push_back(argv[i] + 1);
             args.push_back(standIns.back().data());
@@ -156,6 +168,8 @@ void ParseCommandLine(int argc, char** argv) {
     if (ArgIs("old")) AppSettings.releaseOption = 1;
     if (ArgIs("new")) AppSettings.releaseOption = 2;
     AppSettings.requestedLines = ArgIs("lines") ? ToLines(ArgGet("lines", 0)) : 0;
+    if (ArgIs("csv") > 0) AppSettings.exportFormat |= ExportCsv;
+    if (ArgIs("json") > 0) AppSettings.exportFormat |= ExportJson;
     // 0 and values past 60 change nothing; a value in range that leaves no
     // planet row would give a screen on which edits act on rows no one sees.
     if (AppSettings.requestedLines >= 1 && AppSettings.requestedLines < kFewestLines) {
