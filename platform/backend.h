@@ -21,6 +21,7 @@ uint16_t MemMaxRows();
 
 // Terminal backend.
 void TermPresent();
+void TermInvalidate();
 void TermReadKey(KeyPair* key);
 bool TermKeyWaiting();
 void TermBeep(uint16_t freq, uint16_t ms);

@@ -39,6 +39,10 @@ void PlatPresent() {
     if (g_backend == PlatBackendKind::Terminal) TermPresent();
 }
 
+void PlatInvalidateScreen() {
+    if (g_backend == PlatBackendKind::Terminal) TermInvalidate();
+}
+
 uint16_t DosGetMachineMode(uint8_t* mode) {
     // Real mode: the screen library writes straight into the model.
     if (mode) *mode = 0;

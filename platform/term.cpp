@@ -37,6 +37,7 @@ constexpr int kMinRows = 11;
 uint16_t g_startRows = 25;
 int g_defaultRows = 0, g_defaultCols = 0;   // terminfo's size, when the terminal tells none
 TermRenderer* g_render = nullptr;
+std::string g_out;               // one frame's bytes; kept to reuse its room
 std::vector<uint8_t> g_in;       // bytes read and not yet decoded
 std::deque<KeyPair> g_ready;     // keys decoded and not yet read
 
@@ -173,9 +174,11 @@ void Present() {
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_BLOCK, &stop, &old);
     TakeWake();
-    std::string out;
-    g_render->Render(PlatScreen(), &out);
-    if (!out.empty()) TtyWriteAll(g_fd, out.data(), out.size());
+    g_out.clear();
+    g_render->Render(PlatScreen(), &g_out);
+    // A frame not written whole leaves the terminal unknown: the next one
+    // repaints it all rather than trusting what was not sent.
+    if (!g_out.empty() && !TtyWriteAll(g_fd, g_out.data(), g_out.size())) g_render->Invalidate();
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -352,6 +355,10 @@ bool PlatStartTerminal(std::string* error) {
 }
 
 void TermPresent() { Present(); }
+
+void TermInvalidate() {
+    if (g_render) g_render->Invalidate();
+}
 
 void TermReadKey(KeyPair* key) {
     Present();

@@ -44,6 +44,28 @@ char AcsFor(uint8_t b) {
     }
 }
 
+void AppendNum(int n, std::string* out) {
+    char buf[12];
+    int i = sizeof buf;
+    do {
+        buf[--i] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    out->append(buf + i, sizeof buf - size_t(i));
+}
+
+// A row's cells folded into one word, to find rows that moved.
+uint64_t RowHash(const uint8_t* p) {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < ScreenCols * 2; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x100000001B3ull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
 void AppendUtf8(uint32_t cp, std::string* out) {
     if (cp < 0x80) {
         out->push_back(char(cp));
@@ -103,6 +125,11 @@ bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) 
     c.enacs = Cap("enacs");
     c.smcup = Cap("smcup");
     c.rmcup = Cap("rmcup");
+    c.csr = Cap("csr");
+    c.ind = Cap("ind");
+    c.ri = Cap("ri");
+    c.indn = Cap("indn");
+    c.rin = Cap("rin");
     std::string bel = Cap("bel");
     c.bel = bel.empty() ? "\a" : bel;
     c.am = tigetflag(const_cast<char*>("am")) > 0;
@@ -129,8 +156,12 @@ bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) 
 
 TermRenderer::TermRenderer(const TermCaps& caps) : caps_(caps) {
     frame_.assign(size_t(ScreenMaxRows) * ScreenCols * 2, 0);
+    known_.assign(ScreenMaxRows, 0);
     ansiCup_ = caps_.cup == "\x1b[%i%p1%d;%p2%dH";
     ansiCuf_ = caps_.cuf == "\x1b[%p1%dC";
+    ansiCsr_ = caps_.csr == "\x1b[%i%p1%d;%p2%dr";
+    canScroll_ = !caps_.csr.empty() && (!caps_.ind.empty() || !caps_.indn.empty()) &&
+                 (!caps_.ri.empty() || !caps_.rin.empty());
     BuildTables();
 }
 
@@ -206,20 +237,43 @@ void TermRenderer::Bell(uint16_t freq, uint16_t ms) {
     bellMs_ = ms;
 }
 
-std::string TermRenderer::Move(int row, int col) const {
-    if (row == curRow_ && col == curCol_) return {};
-    if (row == curRow_ && curCol_ >= 0 && col > curCol_ && !caps_.cuf.empty()) {
-        std::string s = ansiCuf_ ? "\x1b[" + std::to_string(col - curCol_) + "C"
-                                 : std::string(tiparm(caps_.cuf.c_str(), col - curCol_));
-        if (s.size() < 6) return s;
-    }
+void TermRenderer::Cup(int row, int col, std::string* out) const {
     if (ansiCup_) {
-        if (row == 0 && col == 0) return "\x1b[H";
-        if (col == 0) return "\x1b[" + std::to_string(row + 1) + "H";
-        return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+        out->append("\x1b[", 2);
+        if (row != 0 || col != 0) AppendNum(row + 1, out);
+        if (col != 0) {
+            out->push_back(';');
+            AppendNum(col + 1, out);
+        }
+        out->push_back('H');
+        return;
     }
     const char* s = tiparm(caps_.cup.c_str(), row, col);
-    return s ? TermStripPadding(s) : std::string();
+    if (s) out->append(TermStripPadding(s));
+}
+
+void TermRenderer::Move(int row, int col, std::string* out) const {
+    if (row == curRow_ && col == curCol_) return;
+    if (row == curRow_ && curCol_ >= 0) {
+        if (col == 0) {   // a carriage return; raw output leaves it alone
+            out->push_back('\r');
+            return;
+        }
+        if (col > curCol_ && !caps_.cuf.empty()) {
+            if (ansiCuf_) {
+                out->append("\x1b[", 2);
+                if (col - curCol_ > 1) AppendNum(col - curCol_, out);
+                out->push_back('C');
+                return;
+            }
+            const char* s = tiparm(caps_.cuf.c_str(), col - curCol_);
+            if (s && std::strlen(s) < 6) {
+                out->append(s);
+                return;
+            }
+        }
+    }
+    Cup(row, col, out);
 }
 
 void TermRenderer::EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* out) const {
@@ -240,6 +294,155 @@ void TermRenderer::EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* ou
     *out += glyph_[ch];
 }
 
+void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::string* out) {
+    uint8_t* dst = frame_.data() + size_t(r) * ScreenCols * 2;
+    if (!known_[r]) all = true;
+    // The bottom-right cell scrolls a terminal that wraps at once.
+    const int end = (caps_.am && !caps_.xenl && r == termRows_ - 1 && cols == termCols_) ? cols - 1 : cols;
+    for (int c = 0; c < end; ++c) {
+        const uint8_t ch = src[c * 2], at = src[c * 2 + 1];
+        if (!all && dst[c * 2] == ch && dst[c * 2 + 1] == at) continue;
+        if (r != curRow_ || c != curCol_) {
+            // A short gap of unchanged cells in the attribute in effect is
+            // cheaper to write again than to move over.
+            bool through = false;
+            if (r == curRow_ && curCol_ >= 0 && c > curCol_ && c - curCol_ <= 8) {
+                size_t cost = 0;
+                through = true;
+                for (int g = curCol_; g < c && through; ++g) {
+                    if (src[g * 2 + 1] != state_.attr || glyphAcs_[src[g * 2]] != state_.acs) through = false;
+                    cost += glyph_[src[g * 2]].size();
+                }
+                if (through) {
+                    const size_t before = out->size();
+                    Move(r, c, out);
+                    const size_t moveCost = out->size() - before;
+                    out->resize(before);
+                    if (cost <= moveCost)
+                        for (int g = curCol_; g < c; ++g) out->append(glyph_[src[g * 2]]);
+                    else
+                        through = false;
+                }
+            }
+            if (!through) Move(r, c, out);
+        }
+        EmitCell(ch, at, &state_, out);
+        dst[c * 2] = ch;
+        dst[c * 2 + 1] = at;
+        curRow_ = r;
+        curCol_ = c + 1;
+        if (curCol_ >= termCols_) curRow_ = curCol_ = -1;   // pending wrap: position unsure
+    }
+    // The corner left undrawn is counted as drawn: the row is not looked at
+    // again for it, and such a row never scrolls.
+    if (end < cols) {
+        dst[end * 2] = src[end * 2];
+        dst[end * 2 + 1] = src[end * 2 + 1];
+    }
+    known_[r] = 1;
+}
+
+void TermRenderer::Scroll(int top, int bottom, int n, std::string* out) {
+    auto region = [&](int t, int b) {
+        if (ansiCsr_) {
+            if (t == 0 && b == termRows_ - 1) {
+                out->append("\x1b[r");
+                return;
+            }
+            out->append("\x1b[", 2);
+            AppendNum(t + 1, out);
+            out->push_back(';');
+            AppendNum(b + 1, out);
+            out->push_back('r');
+            return;
+        }
+        const char* s = tiparm(caps_.csr.c_str(), t, b);
+        if (s) out->append(TermStripPadding(s));
+    };
+    // The lines the scroll brings in take the colours in effect: plain ones,
+    // and they are drawn afterwards in any case.
+    if (state_.acs) *out += caps_.rmacs;
+    *out += caps_.sgr0;
+    state_ = State{};
+    region(top, bottom);
+    curRow_ = curCol_ = -1;   // setting the region may move the cursor
+    const int count = n > 0 ? n : -n;
+    const std::string& one = n > 0 ? caps_.ind : caps_.ri;
+    const std::string& many = n > 0 ? caps_.indn : caps_.rin;
+    Move(n > 0 ? bottom : top, 0, out);
+    if (!many.empty() && (count > 1 || one.empty())) {
+        const char* s = tiparm(many.c_str(), count);
+        if (s) out->append(TermStripPadding(s));
+    } else {
+        for (int i = 0; i < count; ++i) *out += one;
+    }
+    region(0, termRows_ - 1);
+    curRow_ = curCol_ = -1;
+    // What the terminal now shows: the rows moved, the ones brought in unknown.
+    const size_t rowBytes = size_t(ScreenCols) * 2;
+    uint8_t* f = frame_.data();
+    if (n > 0) {
+        std::memmove(f + size_t(top) * rowBytes, f + size_t(top + count) * rowBytes,
+                     size_t(bottom - top + 1 - count) * rowBytes);
+        std::memmove(&known_[size_t(top)], &known_[size_t(top + count)], size_t(bottom - top + 1 - count));
+        std::memset(&known_[size_t(bottom - count + 1)], 0, size_t(count));
+    } else {
+        std::memmove(f + size_t(top + count) * rowBytes, f + size_t(top) * rowBytes,
+                     size_t(bottom - top + 1 - count) * rowBytes);
+        std::memmove(&known_[size_t(top + count)], &known_[size_t(top)], size_t(bottom - top + 1 - count));
+        std::memset(&known_[size_t(top)], 0, size_t(count));
+    }
+}
+
+void TermRenderer::ScrollRows(const ScreenModel& m, int rows, std::string* out) {
+    // The last row of a terminal that wraps at once keeps its corner cell
+    // undrawn, so it never takes part.
+    if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
+    if (rows < 3) return;
+    const size_t rowBytes = size_t(ScreenCols) * 2;
+    uint64_t now[ScreenMaxRows], was[ScreenMaxRows];
+    int changed = 0;
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* a = m.cells + size_t(r) * rowBytes;
+        const uint8_t* b = frame_.data() + size_t(r) * rowBytes;
+        now[r] = RowHash(a);
+        was[r] = known_[r] ? RowHash(b) : ~now[r];
+        if (now[r] != was[r]) ++changed;
+    }
+    if (changed < 2) return;
+    // The longest run of changed rows that equal known rows k further down
+    // (k > 0: moved up) or up (k < 0).
+    int bestLen = 0, bestStart = 0, bestK = 0;
+    for (int k = 1; k < rows; ++k) {
+        for (int dir = 1; dir >= -1; dir -= 2) {
+            const int sk = k * dir;
+            int run = 0;
+            for (int r = 0; r < rows; ++r) {
+                const int o = r + sk;
+                const bool ok = o >= 0 && o < rows && now[r] != was[r] && now[r] == was[o] && known_[o];
+                run = ok ? run + 1 : 0;
+                if (run > bestLen) {
+                    bestLen = run;
+                    bestStart = r - run + 1;
+                    bestK = sk;
+                }
+            }
+        }
+        if (bestLen >= rows - k) break;   // no longer run is possible with a larger shift
+    }
+    // Worth a scroll when more rows come for free than are brought in.
+    const int count = bestK > 0 ? bestK : -bestK;
+    if (bestLen < 2 || bestLen < count) return;
+    for (int r = bestStart; r < bestStart + bestLen; ++r)   // the fold can collide: check the cells
+        if (std::memcmp(m.cells + size_t(r) * rowBytes, frame_.data() + size_t(r + bestK) * rowBytes, rowBytes) != 0)
+            return;
+    const int end = bestStart + bestLen - 1;
+    if (bestK > 0)
+        Scroll(bestStart, end + bestK, bestK, out);
+    else
+        Scroll(bestStart + bestK, end, bestK, out);
+}
+
 void TermRenderer::Render(const ScreenModel& m, std::string* out) {
     if (m.rows != lastRows_) full_ = true;
     const int rows = m.rows < termRows_ ? m.rows : termRows_;
@@ -257,43 +460,20 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
         curCol_ = caps_.clear.empty() ? -1 : 0;
         lastRows_ = m.rows;
         full_ = false;
+    } else if (canScroll_ && cols == int(ScreenCols) && cols == termCols_) {
+        ScrollRows(m, rows, out);
     }
-    // The bottom-right cell scrolls a terminal that wraps at once.
-    const bool skipCorner = caps_.am && !caps_.xenl;
+    const size_t rowBytes = size_t(ScreenCols) * 2;
+    const size_t span = size_t(cols) * 2;
     for (int r = 0; r < rows; ++r) {
-        const uint8_t* src = m.cells + size_t(r) * ScreenCols * 2;
-        uint8_t* dst = frame_.data() + size_t(r) * ScreenCols * 2;
-        for (int c = 0; c < cols; ++c) {
-            uint8_t ch = src[c * 2], at = src[c * 2 + 1];
-            if (!full && dst[c * 2] == ch && dst[c * 2 + 1] == at) continue;
-            if (skipCorner && r == termRows_ - 1 && c == termCols_ - 1) continue;
-            if (r != curRow_ || c != curCol_) {
-                std::string mv = Move(r, c);
-                // A short gap of unchanged cells is cheaper to write again.
-                if (r == curRow_ && curCol_ >= 0 && c > curCol_ && c - curCol_ <= 8) {
-                    State s = state_;
-                    std::string through;
-                    for (int g = curCol_; g < c; ++g) EmitCell(src[g * 2], src[g * 2 + 1], &s, &through);
-                    if (through.size() <= mv.size()) {
-                        *out += through;
-                        state_ = s;
-                        mv.clear();
-                    }
-                }
-                *out += mv;
-            }
-            EmitCell(ch, at, &state_, out);
-            dst[c * 2] = ch;
-            dst[c * 2 + 1] = at;
-            curRow_ = r;
-            curCol_ = c + 1;
-            if (curCol_ >= termCols_) curRow_ = curCol_ = -1;   // pending wrap: position unsure
-        }
+        const uint8_t* src = m.cells + size_t(r) * rowBytes;
+        if (!full && known_[r] && std::memcmp(src, frame_.data() + size_t(r) * rowBytes, span) == 0) continue;
+        DrawRow(src, r, cols, full, out);
     }
     // The cursor: shown in the model's place when visible and on the terminal.
     bool show = m.cursor.attr != 0xFFFF && m.curRow < rows && m.curCol < cols;
     if (show) {
-        *out += Move(m.curRow, m.curCol);
+        Move(m.curRow, m.curCol, out);
         curRow_ = m.curRow;
         curCol_ = m.curCol;
     }
