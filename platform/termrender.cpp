@@ -192,6 +192,10 @@ void TermRenderer::BuildTables() {
         }
         }
         sgr_[a] = s;
+        // What a blank in this attribute looks like: its background alone.
+        blank_[a] = caps_.colors == TermColors::Sixteen ? uint8_t(bg)
+                    : caps_.colors == TermColors::Eight  ? uint8_t(bg & 7)
+                                                         : uint8_t(((bg & 7) != 0 && (fg & 7) == 0) || (bg & 6) != 0);
     }
     // Which ACS characters the terminal has, by their VT100 names.
     bool acsHas[128] = {};
@@ -301,7 +305,10 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
     const int end = (caps_.am && !caps_.xenl && r == termRows_ - 1 && cols == termCols_) ? cols - 1 : cols;
     for (int c = 0; c < end; ++c) {
         const uint8_t ch = src[c * 2], at = src[c * 2 + 1];
-        if (!all && dst[c * 2] == ch && dst[c * 2 + 1] == at) continue;
+        if (!all && dst[c * 2] == ch && (dst[c * 2 + 1] == at || (ch == ' ' && blank_[dst[c * 2 + 1]] == blank_[at]))) {
+            dst[c * 2 + 1] = at;   // a blank looks the same in any colour on the same background
+            continue;
+        }
         if (r != curRow_ || c != curCol_) {
             // A short gap of unchanged cells in the attribute in effect is
             // cheaper to write again than to move over.
@@ -436,6 +443,27 @@ void TermRenderer::ScrollRows(const ScreenModel& m, int rows, std::string* out) 
     for (int r = bestStart; r < bestStart + bestLen; ++r)   // the fold can collide: check the cells
         if (std::memcmp(m.cells + size_t(r) * rowBytes, frame_.data() + size_t(r + bestK) * rowBytes, rowBytes) != 0)
             return;
+    // Rows next to the run that moved with it but changed a little (a
+    // scroll mark, a highlight) move too when more of their cells match
+    // the moved row than the row in place.
+    auto alike = [&](int r, int o) {
+        const uint8_t* a = m.cells + size_t(r) * rowBytes;
+        const uint8_t* b = frame_.data() + size_t(o) * rowBytes;
+        int n = 0;
+        for (int c = 0; c < ScreenCols * 2; c += 2) n += a[c] == b[c] && a[c + 1] == b[c + 1];
+        return n;
+    };
+    auto movesToo = [&](int r) {
+        const int o = r + bestK;
+        if (r < 0 || r >= rows || o < 0 || o >= rows || !known_[o]) return false;
+        const int moved = alike(r, o);
+        return moved >= ScreenCols / 2 && moved > (known_[r] ? alike(r, r) : 0);
+    };
+    while (movesToo(bestStart - 1)) {
+        --bestStart;
+        ++bestLen;
+    }
+    while (movesToo(bestStart + bestLen)) ++bestLen;
     const int end = bestStart + bestLen - 1;
     if (bestK > 0)
         Scroll(bestStart, end + bestK, bestK, out);

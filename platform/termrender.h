@@ -92,6 +92,7 @@ private:
     bool ansiCup_ = false, ansiCuf_ = false, ansiCsr_ = false;
     bool canScroll_ = false;
     std::string sgr_[256];
+    uint8_t blank_[256] = {};   // per attribute: how a blank shows, equal when alike
     std::string glyph_[256];
     bool glyphAcs_[256] = {};
 };
