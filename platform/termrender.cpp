@@ -130,6 +130,8 @@ bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) 
     c.ri = Cap("ri");
     c.indn = Cap("indn");
     c.rin = Cap("rin");
+    c.dch = Cap("dch");
+    c.ich = Cap("ich");
     std::string bel = Cap("bel");
     c.bel = bel.empty() ? "\a" : bel;
     c.am = tigetflag(const_cast<char*>("am")) > 0;
@@ -162,6 +164,7 @@ TermRenderer::TermRenderer(const TermCaps& caps) : caps_(caps) {
     ansiCsr_ = caps_.csr == "\x1b[%i%p1%d;%p2%dr";
     canScroll_ = !caps_.csr.empty() && (!caps_.ind.empty() || !caps_.indn.empty()) &&
                  (!caps_.ri.empty() || !caps_.rin.empty());
+    canShift_ = !caps_.dch.empty() && !caps_.ich.empty();
     BuildTables();
 }
 
@@ -471,6 +474,98 @@ void TermRenderer::ScrollRows(const ScreenModel& m, int rows, std::string* out) 
         Scroll(bestStart + bestK, end, bestK, out);
 }
 
+void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) {
+    if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
+    const size_t rowBytes = size_t(ScreenCols) * 2;
+    constexpr int W = ScreenCols;
+    auto same = [](const uint8_t* a, int i, const uint8_t* b, int j) {
+        return a[i * 2] == b[j * 2] && a[i * 2 + 1] == b[j * 2 + 1];
+    };
+    // The run [start, start + *len) of cells of a that are cells of b
+    // shifted by sh (a[c] == b[c + sh]) with the most cells not already in
+    // place; returns that count.
+    auto longest = [&](const uint8_t* a, const uint8_t* b, int sh, int* start, int* len) {
+        int best = 0, run = 0, gain = 0;
+        for (int c = 0; c < W; ++c) {
+            const int o = c + sh;
+            if (o >= 0 && o < W && same(a, c, b, o)) {
+                ++run;
+                gain += !same(a, c, b, c);
+            } else {
+                run = gain = 0;
+            }
+            if (gain > best) {
+                best = gain;
+                *start = c - run + 1;
+                *len = run;
+            }
+        }
+        return best;
+    };
+    // The shift: found once, on the first row with many changed cells.
+    int shift = 0;
+    for (int r = 0; r < rows && !shift; ++r) {
+        if (!known_[r]) continue;
+        const uint8_t* a = m.cells + size_t(r) * rowBytes;
+        const uint8_t* b = frame_.data() + size_t(r) * rowBytes;
+        int changed = 0;
+        for (int c = 0; c < W; ++c) changed += !same(a, c, b, c);
+        if (changed < 24) continue;
+        int bestGain = 0, start = 0, len = 0;
+        for (int sh = 1; sh <= 40; ++sh)
+            for (int dir = 1; dir >= -1; dir -= 2) {
+                const int gain = longest(a, b, sh * dir, &start, &len);
+                if (gain > bestGain) {
+                    bestGain = gain;
+                    shift = sh * dir;
+                }
+            }
+        if (bestGain < 12) shift = 0;
+        break;
+    }
+    if (!shift) return;
+    const int n = shift > 0 ? shift : -shift;
+    for (int r = 0; r < rows; ++r) {
+        if (!known_[r]) continue;
+        const uint8_t* a = m.cells + size_t(r) * rowBytes;
+        uint8_t* b = frame_.data() + size_t(r) * rowBytes;
+        int start = 0, len = 0;
+        // Worth it where more cells come for free than the two edits cost.
+        if (longest(a, b, shift, &start, &len) < 12 || len <= n) continue;
+        // Left (shift > 0): delete n at the run's start, insert n after it.
+        // Right: delete n after the run's source, insert n before it.
+        const int del = shift > 0 ? start : start - n + len;
+        const int ins = shift > 0 ? start + len : start - n;
+        if (state_.acs) *out += caps_.rmacs;
+        *out += caps_.sgr0;
+        state_ = State{};
+        Move(r, del, out);
+        *out += TermStripPadding(tiparm(caps_.dch.c_str(), n));
+        curRow_ = curCol_ = -1;
+        Move(r, ins, out);
+        *out += TermStripPadding(tiparm(caps_.ich.c_str(), n));
+        curRow_ = curCol_ = -1;
+        // The terminal's row now: the run moved, the n cells opened drawn at once.
+        uint8_t moved[ScreenCols * 2];
+        std::memcpy(moved, b, rowBytes);
+        for (int c = start; c < start + len; ++c) {
+            moved[c * 2] = b[(c + shift) * 2];
+            moved[c * 2 + 1] = b[(c + shift) * 2 + 1];
+        }
+        std::memcpy(b, moved, rowBytes);
+        const int open = shift > 0 ? start + len : start - n;
+        for (int c = open; c < open + n; ++c) {
+            Move(r, c, out);
+            EmitCell(a[c * 2], a[c * 2 + 1], &state_, out);
+            b[c * 2] = a[c * 2];
+            b[c * 2 + 1] = a[c * 2 + 1];
+            curRow_ = r;
+            curCol_ = c + 1;
+            if (curCol_ >= termCols_) curRow_ = curCol_ = -1;
+        }
+    }
+}
+
 void TermRenderer::Render(const ScreenModel& m, std::string* out) {
     if (m.rows != lastRows_) full_ = true;
     const int rows = m.rows < termRows_ ? m.rows : termRows_;
@@ -488,8 +583,11 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
         curCol_ = caps_.clear.empty() ? -1 : 0;
         lastRows_ = m.rows;
         full_ = false;
-    } else if (canScroll_ && cols == int(ScreenCols) && cols == termCols_) {
-        ScrollRows(m, rows, out);
+    } else if (cols == int(ScreenCols) && cols == termCols_) {
+        // The terminal's own moving of lines and characters works on whole
+        // terminal lines: only where they are the model's.
+        if (canScroll_) ScrollRows(m, rows, out);
+        if (canShift_) ShiftCells(m, rows, out);
     }
     const size_t rowBytes = size_t(ScreenCols) * 2;
     const size_t span = size_t(cols) * 2;

@@ -24,6 +24,8 @@ struct TermCaps {
     std::string bel = "\a";
     // Scrolling: the region, index and reverse index, and their n-line forms.
     std::string csr, ind, ri, indn, rin;
+    // Deleting and inserting characters in a line, parameterised.
+    std::string dch, ich;
     bool am = true;             // writing the last column wraps
     bool xenl = true;           // ... but only at the next character
     bool linuxConsole = false;  // the console's tone escapes work
@@ -76,6 +78,8 @@ private:
     // Moves rows that the model shows shifted by the terminal's scrolling.
     void ScrollRows(const ScreenModel& m, int rows, std::string* out);
     void Scroll(int top, int bottom, int n, std::string* out);
+    // Moves runs of cells that the model shows shifted along their rows.
+    void ShiftCells(const ScreenModel& m, int rows, std::string* out);
     void DrawRow(const uint8_t* src, int r, int cols, bool all, std::string* out);
 
     TermCaps caps_;
@@ -90,7 +94,7 @@ private:
     bool bell_ = false;
     uint16_t bellFreq_ = 0, bellMs_ = 0;
     bool ansiCup_ = false, ansiCuf_ = false, ansiCsr_ = false;
-    bool canScroll_ = false;
+    bool canScroll_ = false, canShift_ = false;
     std::string sgr_[256];
     uint8_t blank_[256] = {};   // per attribute: how a blank shows, equal when alike
     std::string glyph_[256];

@@ -338,6 +338,20 @@ TEST(Render, MovedRowsScrollWhereTheTerminalCan) {
             if (first != prev) EXPECT_EQ(c.scrolls, SetsRegion(out)) << out;
             prev = first;
         }
+        // Columns shift left and back right inside the rows, as the grid
+        // scrolls sideways: deleted and inserted where the terminal can.
+        for (int dir : {1, -1, 1}) {
+            const uint8_t fill[2] = {'.', 0x17};
+            if (dir > 0)
+                VioScrollLf(3, 2, 20, 77, 9, fill, 0);
+            else
+                VioScrollRt(3, 2, 20, 77, 9, fill, 0);
+            out.clear();
+            r.Render(PlatScreen(), &out);
+            vt.Feed(out);
+            ASSERT_EQ(CompareWithModel(vt, PlatScreen(), c.colors, c.glyphs, !caps.civis.empty()), "") << dir;
+            EXPECT_EQ(!caps.dch.empty(), out.find("\x1b[9P") != std::string::npos) << out;
+        }
         // The region is the whole screen again: a line feed on the last row
         // scrolls everything.
         vt.Feed("\x1b[26;1H\n");

@@ -86,8 +86,9 @@ FixtureDesc BenchGalaxy() {
     FixtureDesc d = FixtureDemo();
     for (size_t i = 48; i < 108; ++i) {
         FixturePlanet p = d.planets[i % 48];
-        p.name = p.name.substr(0, 9) + " " + std::to_string(i / 48 + 1);
-        for (auto& w : p.words) w.second = uint16_t(w.second + (w.second ? i % 7 : 0));
+        p.name = p.name.substr(0, 6) + " " + std::to_string(i / 48 + 1);
+        for (auto& w : p.words)
+            if (w.first == PlPopulation || w.first == PlFactories) w.second = uint16_t(w.second + i % 7);
         d.planets.push_back(p);
     }
     return d;
@@ -392,7 +393,10 @@ int main(int argc, char** argv) {
     bool valgrind = HaveValgrind(), pickers = false;
     int dump = -1;   // --dump K: the bytes key K sent, for looking into a figure
     for (int i = 3; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc) dump = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc) {
+            ++i;
+            dump = std::strcmp(argv[i], "all") == 0 ? -2 : std::atoi(argv[i]);
+        }
         if (std::strcmp(argv[i], "--no-valgrind") == 0) valgrind = false;
         if (std::strcmp(argv[i], "--pickers") == 0) pickers = true;
     }
@@ -408,6 +412,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quibbench: the program did not run\n");
         return 1;
     }
+    if (dump == -2)   // --dump all: the bytes of each key
+        for (size_t i = 1; i < run.bytes.size(); ++i)
+            std::printf("%zu %s %zu\n", i, keys[i - 1].name.c_str(), run.bytes[i].size());
     if (dump >= 0 && size_t(dump) < run.bytes.size()) {
         for (unsigned char ch : run.bytes[size_t(dump)]) {
             if (ch == 0x1b) std::printf("\\e");
