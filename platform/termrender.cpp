@@ -159,6 +159,7 @@ bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) 
 TermRenderer::TermRenderer(const TermCaps& caps) : caps_(caps) {
     frame_.assign(size_t(ScreenMaxRows) * ScreenCols * 2, 0);
     known_.assign(ScreenMaxRows, 0);
+    frameHash_.assign(ScreenMaxRows, 0);
     ansiCup_ = caps_.cup == "\x1b[%i%p1%d;%p2%dH";
     ansiCuf_ = caps_.cuf == "\x1b[%p1%dC";
     ansiCsr_ = caps_.csr == "\x1b[%i%p1%d;%p2%dr";
@@ -350,6 +351,7 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
         dst[end * 2 + 1] = src[end * 2 + 1];
     }
     known_[r] = 1;
+    frameHash_[r] = RowHash(dst);
 }
 
 void TermRenderer::Scroll(int top, int bottom, int n, std::string* out) {
@@ -396,11 +398,15 @@ void TermRenderer::Scroll(int top, int bottom, int n, std::string* out) {
                      size_t(bottom - top + 1 - count) * rowBytes);
         std::memmove(&known_[size_t(top)], &known_[size_t(top + count)], size_t(bottom - top + 1 - count));
         std::memset(&known_[size_t(bottom - count + 1)], 0, size_t(count));
+        std::memmove(&frameHash_[size_t(top)], &frameHash_[size_t(top + count)],
+                     size_t(bottom - top + 1 - count) * sizeof(uint64_t));
     } else {
         std::memmove(f + size_t(top + count) * rowBytes, f + size_t(top) * rowBytes,
                      size_t(bottom - top + 1 - count) * rowBytes);
         std::memmove(&known_[size_t(top + count)], &known_[size_t(top)], size_t(bottom - top + 1 - count));
         std::memset(&known_[size_t(top)], 0, size_t(count));
+        std::memmove(&frameHash_[size_t(top + count)], &frameHash_[size_t(top)],
+                     size_t(bottom - top + 1 - count) * sizeof(uint64_t));
     }
 }
 
@@ -410,35 +416,48 @@ void TermRenderer::ScrollRows(const ScreenModel& m, int rows, std::string* out) 
     if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
     if (rows < 3) return;
     const size_t rowBytes = size_t(ScreenCols) * 2;
-    uint64_t now[ScreenMaxRows], was[ScreenMaxRows];
+    // Rows that changed, and the fold of each row now and as last sent.
+    uint64_t now[ScreenMaxRows];
+    const uint64_t* was = frameHash_.data();
+    bool diff[ScreenMaxRows];
     int changed = 0;
     for (int r = 0; r < rows; ++r) {
         const uint8_t* a = m.cells + size_t(r) * rowBytes;
-        const uint8_t* b = frame_.data() + size_t(r) * rowBytes;
-        now[r] = RowHash(a);
-        was[r] = known_[r] ? RowHash(b) : ~now[r];
-        if (now[r] != was[r]) ++changed;
-    }
-    if (changed < 2) return;
-    // The longest run of changed rows that equal known rows k further down
-    // (k > 0: moved up) or up (k < 0).
-    int bestLen = 0, bestStart = 0, bestK = 0;
-    for (int k = 1; k < rows; ++k) {
-        for (int dir = 1; dir >= -1; dir -= 2) {
-            const int sk = k * dir;
-            int run = 0;
-            for (int r = 0; r < rows; ++r) {
-                const int o = r + sk;
-                const bool ok = o >= 0 && o < rows && now[r] != was[r] && now[r] == was[o] && known_[o];
-                run = ok ? run + 1 : 0;
-                if (run > bestLen) {
-                    bestLen = run;
-                    bestStart = r - run + 1;
-                    bestK = sk;
-                }
-            }
+        diff[r] = !known_[r] || std::memcmp(a, frame_.data() + size_t(r) * rowBytes, rowBytes) != 0;
+        if (diff[r]) {
+            ++changed;
+            now[r] = RowHash(a);
+        } else {
+            now[r] = was[r];
         }
-        if (bestLen >= rows - k) break;   // no longer run is possible with a larger shift
+    }
+    // A highlight moving changes two rows; a scroll changes more.
+    if (changed < 3) return;
+    // Each changed row votes for the shifts at which it equals a row last
+    // sent; the longest run of the shift with the most votes is taken.
+    int votes[2 * ScreenMaxRows] = {};
+    for (int r = 0; r < rows; ++r) {
+        if (!diff[r]) continue;
+        for (int o = 0; o < rows; ++o)
+            if (o != r && known_[o] && was[o] == now[r]) ++votes[o - r + ScreenMaxRows];
+    }
+    int bestVotes = 0, bestK = 0;
+    for (int k = 1; k < rows; ++k)
+        for (int sk : {k, -k})
+            if (votes[sk + ScreenMaxRows] > bestVotes) {
+                bestVotes = votes[sk + ScreenMaxRows];
+                bestK = sk;
+            }
+    if (bestVotes < 2) return;
+    int bestLen = 0, bestStart = 0, run = 0;
+    for (int r = 0; r < rows; ++r) {
+        const int o = r + bestK;
+        const bool ok = o >= 0 && o < rows && diff[r] && known_[o] && now[r] == was[o];
+        run = ok ? run + 1 : 0;
+        if (run > bestLen) {
+            bestLen = run;
+            bestStart = r - run + 1;
+        }
     }
     // Worth a scroll when more rows come for free than are brought in.
     const int count = bestK > 0 ? bestK : -bestK;
@@ -502,12 +521,20 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
         }
         return best;
     };
+    // Cells move sideways in many rows at once (the grid's columns): only
+    // with several rows changed is a shift looked for.
+    int changedRows = 0;
+    for (int r = 0; r < rows; ++r)
+        changedRows += known_[r] && std::memcmp(m.cells + size_t(r) * rowBytes,
+                                                frame_.data() + size_t(r) * rowBytes, rowBytes) != 0;
+    if (changedRows < 4) return;
     // The shift: found once, on the first row with many changed cells.
     int shift = 0;
     for (int r = 0; r < rows && !shift; ++r) {
         if (!known_[r]) continue;
         const uint8_t* a = m.cells + size_t(r) * rowBytes;
         const uint8_t* b = frame_.data() + size_t(r) * rowBytes;
+        if (std::memcmp(a, b, rowBytes) == 0) continue;
         int changed = 0;
         for (int c = 0; c < W; ++c) changed += !same(a, c, b, c);
         if (changed < 24) continue;

@@ -88,6 +88,7 @@ private:
     uint16_t lastRows_ = 0;
     std::vector<uint8_t> frame_;   // cells as last sent, ScreenMaxRows x 80 x 2
     std::vector<uint8_t> known_;   // per row: 1 when frame_ is what the terminal shows
+    std::vector<uint64_t> frameHash_;   // per row: the fold of frame_'s cells
     State state_;
     int curRow_ = -1, curCol_ = -1;   // terminal cursor, -1 unknown
     int cursorShown_ = -1;            // -1 unknown
