@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "lib/Kbd0/kbd0.h"
 #include "lib/Mem1/mem1.h"
@@ -79,13 +80,34 @@ uint16_t g_diskError = 0; // the pending disk error, 0 when none
 char** g_entries = nullptr;
 uint16_t g_count = 0;
 uint16_t g_max = 0;
+// Where the caller's array is full, the list goes on in this one, up to
+// the most entries a list can select (the selection index is 16-bit
+// signed): no entry is dropped for want of room.
+std::vector<char*> g_more;
+constexpr uint16_t kMostEntries = 0x7FFF;
 
 uint16_t Rows() { return ScrGetVideo()->uRows; }
 uint16_t Cols() { return ScrGetVideo()->uCols; }
 
+// Makes room for one more entry: moves the list into the picker's own
+// array (doubling) when the caller's is full.
+bool Room() {
+    if (g_count < g_max) return true;
+    if (g_max >= kMostEntries) return false;
+    const size_t want = g_max < 1024 ? 2048 : size_t(g_max) * 2;
+    const uint16_t grown = uint16_t(want < kMostEntries ? want : kMostEntries);
+    if (g_entries != g_more.data()) {
+        g_more.assign(g_entries, g_entries + g_count);
+    }
+    g_more.resize(grown, nullptr);
+    g_entries = g_more.data();
+    g_max = grown;
+    return true;
+}
+
 bool Add(char* entry) {
     if (!entry) return false;
-    if (g_count >= g_max) {
+    if (!Room()) {
         MemFreeData(entry);
         return false;
     }
@@ -93,7 +115,7 @@ bool Add(char* entry) {
     return true;
 }
 
-bool Full() { return g_count >= g_max; }
+bool Full() { return g_count >= kMostEntries; }
 
 char LastChar(const char* s) {
     size_t n = std::strlen(s);
@@ -399,7 +421,7 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
 
     g_entries = entries;
     // The selection index is 16-bit signed: more entries could not be chosen.
-    g_max = entries ? (maxEntries < 0x7FFF ? maxEntries : uint16_t(0x7FFF)) : 0;
+    g_max = entries ? (maxEntries < kMostEntries ? maxEntries : kMostEntries) : 0;
     g_count = 0;
     AddDrives();
 
@@ -432,6 +454,7 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
         if (!g_diskError) AddDirectories(w, &path);
         if (!g_diskError) AddFiles(w, &path, patterns);
 
+        w->ppszItems = g_entries;
         w->uItemCount = g_count;
         ScrFitListEnd(w);
         ScrSelectItem(w, selection < g_count - 1 ? selection : g_count - 1, 1);
@@ -492,6 +515,7 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
     DropAll();
     g_entries = nullptr;
     g_max = 0;
+    std::vector<char*>().swap(g_more);
     ScrPopCursor();
     return chosen ? 1 : 0;
 }
