@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -310,9 +311,9 @@ bool PlatStartTerminal(std::string* error) {
     // kMinRows rows gets that many, the fewest on which the main screen still
     // shows a planet row; it then shows their top part.
     g_startRows = uint16_t(rows < kMinRows ? kMinRows : rows > ScreenMaxRows ? ScreenMaxRows : rows);
-    static TermRenderer renderer(caps);
-    renderer = TermRenderer(caps);
-    g_render = &renderer;
+    static std::optional<TermRenderer> renderer;   // built once: its tables are not small
+    renderer.emplace(caps);
+    g_render = &*renderer;
     g_render->SetSize(rows, cols);
 
     ScreenModel& m = PlatScreen();

@@ -3,6 +3,7 @@
 // time, then the cursor.
 #include "platform/termrender.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <term.h>
@@ -172,16 +173,22 @@ TermRenderer::TermRenderer(const TermCaps& caps) : caps_(caps) {
 void TermRenderer::BuildTables() {
     for (int a = 0; a < 256; ++a) {
         int fg = a & 15, bg = (a >> 4) & 15;
-        std::string s;
+        std::string& s = sgr_[a];
+        s.clear();
         switch (caps_.colors) {
         case TermColors::Sixteen:
-            s = "\x1b[" + std::to_string((fg & 8 ? 90 : 30) + kPcToAnsi[fg & 7]) + ";" +
-                std::to_string((bg & 8 ? 100 : 40) + kPcToAnsi[bg & 7]) + "m";
+            s += "\x1b[";
+            AppendNum((fg & 8 ? 90 : 30) + kPcToAnsi[fg & 7], &s);
+            s += ';';
+            AppendNum((bg & 8 ? 100 : 40) + kPcToAnsi[bg & 7], &s);
+            s += 'm';
             break;
         case TermColors::Eight:
-            s = std::string("\x1b[0;") + (fg & 8 ? "1;" : "") +
-                std::to_string(30 + kPcToAnsi[fg & 7]) + ";" + std::to_string(40 + kPcToAnsi[bg & 7]) +
-                "m";
+            s += fg & 8 ? "\x1b[0;1;" : "\x1b[0;";
+            AppendNum(30 + kPcToAnsi[fg & 7], &s);
+            s += ';';
+            AppendNum(40 + kPcToAnsi[bg & 7], &s);
+            s += 'm';
             break;
         case TermColors::Mono: {
             // Monochrome: dark on light is reverse video, bright is bold.  A
@@ -195,7 +202,6 @@ void TermRenderer::BuildTables() {
             break;
         }
         }
-        sgr_[a] = s;
         // What a blank in this attribute looks like: its background alone.
         blank_[a] = caps_.colors == TermColors::Sixteen ? uint8_t(bg)
                     : caps_.colors == TermColors::Eight  ? uint8_t(bg & 7)
@@ -435,7 +441,8 @@ void TermRenderer::ScrollRows(const ScreenModel& m, int rows, std::string* out) 
     if (changed < 3) return;
     // Each changed row votes for the shifts at which it equals a row last
     // sent; the longest run of the shift with the most votes is taken.
-    int votes[2 * ScreenMaxRows] = {};
+    int votes[2 * ScreenMaxRows];
+    std::fill(votes + ScreenMaxRows - rows, votes + ScreenMaxRows + rows, 0);
     for (int r = 0; r < rows; ++r) {
         if (!diff[r]) continue;
         for (int o = 0; o < rows; ++o)
