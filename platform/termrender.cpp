@@ -546,7 +546,7 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
         for (int c = 0; c < W; ++c) changed += !same(a, c, b, c);
         if (changed < 24) continue;
         int bestGain = 0, start = 0, len = 0;
-        for (int sh = 1; sh <= 40; ++sh)
+        for (int sh = 1; sh <= 24; ++sh)
             for (int dir = 1; dir >= -1; dir -= 2) {
                 const int gain = longest(a, b, sh * dir, &start, &len);
                 if (gain > bestGain) {
@@ -566,25 +566,29 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
         int start = 0, len = 0;
         // Worth it where more cells come for free than the two edits cost.
         if (longest(a, b, shift, &start, &len) < 12 || len <= n) continue;
-        // Two ways to bring the row up to date, the cheaper one is sent:
-        // the cell diff, or the run moved first.  Left (shift > 0): delete n
-        // at the run's start, insert n after it; right: delete n after the
-        // run's source, insert n before it.
-        uint8_t before[ScreenCols * 2];
-        std::memcpy(before, b, rowBytes);
-        const State st0 = state_;
-        const int r0 = curRow_, c0 = curCol_;
-        scratch_.clear();
+        // The run moves only where that leaves fewer cells to send than the
+        // plain cell diff (the cells opened counted in).
+        int before = 0, after = 0;
+        for (int c = 0; c < W; ++c) {
+            const bool inRun = c >= start && c < start + len;
+            before += !same(a, c, b, c);
+            after += inRun ? 0 : !same(a, c, b, c);
+        }
+        after += n;
+        if (after >= before) continue;
+        // Left (shift > 0): delete n at the run's start, insert n after it;
+        // right: delete n after the run's source, insert n before it.
         const int del = shift > 0 ? start : start - n + len;
         const int ins = shift > 0 ? start + len : start - n;
-        Move(r, del, &scratch_);
-        scratch_ += TermStripPadding(tiparm(caps_.dch.c_str(), n));
+        Move(r, del, out);
+        *out += TermStripPadding(tiparm(caps_.dch.c_str(), n));
         curRow_ = r;   // deleting and inserting leave the cursor where it is
         curCol_ = del;
-        Move(r, ins, &scratch_);
-        scratch_ += TermStripPadding(tiparm(caps_.ich.c_str(), n));
+        Move(r, ins, out);
+        *out += TermStripPadding(tiparm(caps_.ich.c_str(), n));
         curCol_ = ins;
-        // The terminal's row now: the run moved, n blank cells opened.
+        // The terminal's row now: the run moved, n blank cells opened, which
+        // are marked as differing from anything so that they are drawn.
         uint8_t moved[ScreenCols * 2];
         std::memcpy(moved, b, rowBytes);
         for (int c = start; c < start + len; ++c) {
@@ -592,30 +596,12 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
             moved[c * 2 + 1] = b[(c + shift) * 2 + 1];
         }
         const int open = shift > 0 ? start + len : start - n;
-        for (int c = open; c < open + n; ++c) {   // differs from any cell: drawn
+        for (int c = open; c < open + n; ++c) {
             moved[c * 2] = uint8_t(~a[c * 2]);
             moved[c * 2 + 1] = uint8_t(~a[c * 2 + 1]);
         }
         std::memcpy(b, moved, rowBytes);
-        DrawRow(a, r, W, false, &scratch_);
-        uint8_t afterShift[ScreenCols * 2];
-        std::memcpy(afterShift, b, rowBytes);
-        const State st1 = state_;
-        const int r1 = curRow_, c1 = curCol_;
-        std::memcpy(b, before, rowBytes);
-        state_ = st0;
-        curRow_ = r0;
-        curCol_ = c0;
-        const size_t base = out->size();
         DrawRow(a, r, W, false, out);
-        if (scratch_.size() < out->size() - base) {
-            out->resize(base);
-            out->append(scratch_);
-            std::memcpy(b, afterShift, rowBytes);
-            state_ = st1;
-            curRow_ = r1;
-            curCol_ = c1;
-        }
     }
 }
 
