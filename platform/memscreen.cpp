@@ -26,8 +26,23 @@ bool Inside(uint16_t row, uint16_t col) {
     return row < PlatScreen().rows && col < ScreenCols;
 }
 
+// Extended keys as the terminal's decoder delivers them: the cursor block
+// (arrows, Home, End, PgUp, PgDn, Ins, Del, alone or with Ctrl or Alt)
+// with the 0xE0 prefix of an enhanced keyboard, the others with 0.
+bool CursorBlock(uint8_t scan) {
+    static const uint8_t kScans[] = {0x48, 0x50, 0x4D, 0x4B, 0x47, 0x4F, 0x49, 0x51, 0x52, 0x53,
+                                     0x8D, 0x91, 0x74, 0x73, 0x77, 0x75, 0x84, 0x76, 0x92, 0x93,
+                                     0x98, 0xA0, 0x9D, 0x9B, 0x97, 0x9F, 0x99, 0xA1, 0xA2, 0xA3};
+    for (uint8_t s : kScans)
+        if (s == scan) return true;
+    return false;
+}
+
 KeyPair PairOf(uint16_t code) {
-    if (code >= 256) return KeyPair{0, uint8_t(code - 256)};
+    if (code >= 256) {
+        const uint8_t scan = uint8_t(code - 256);
+        return KeyPair{uint8_t(CursorBlock(scan) ? 0xE0 : 0), scan};
+    }
     return KeyPair{uint8_t(code), 0};
 }
 
