@@ -48,6 +48,8 @@ KeyPair PairOf(uint16_t code) {
 
 }  // namespace
 
+extern const PlatBackendOps kMemOps;
+
 void PlatStartMemory(uint16_t rows, bool color) {
     if (PlatBackend() == PlatBackendKind::Terminal) return;
     if (rows == 0) rows = 25;
@@ -66,7 +68,7 @@ void PlatStartMemory(uint16_t rows, bool color) {
     g_tones.clear();
     g_clock = 0;
     g_maxRows = rows;
-    PlatSetBackend(PlatBackendKind::Memory);
+    PlatSetBackendOps(&kMemOps);
 }
 
 uint8_t MemScrChar(uint16_t row, uint16_t col) {
@@ -120,6 +122,10 @@ void MemScrSetIdlePollHook(void (*hook)()) { g_idlePollHook = hook; }
 
 // ---- What the services call -------------------------------------------------
 
+namespace {
+
+void MemNothing() {}
+
 void MemReadKey(KeyPair* key) {
     if (g_keys.empty()) {
         if (g_noKeysHook) g_noKeysHook();
@@ -147,3 +153,9 @@ void MemScrExit(int status) {
     if (g_exitHook) g_exitHook(status);
     _exit(status);
 }
+
+}  // namespace
+
+// The model is the display: nothing to present or to forget.
+const PlatBackendOps kMemOps = {PlatBackendKind::Memory, MemNothing, MemNothing, MemReadKey, MemKeyWaiting,
+                                MemBeep, MemSleep, MemMaxRows, MemScrExit};

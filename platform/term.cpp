@@ -242,6 +242,8 @@ void Fail(std::string* error, const std::string& why) {
 
 }  // namespace
 
+extern const PlatBackendOps kTermOps;
+
 bool PlatStartTerminal(std::string* error) {
     if (PlatStarted()) return true;
     const char* term = getenv("TERM");
@@ -351,11 +353,11 @@ bool PlatStartTerminal(std::string* error) {
         Fail(error, "cannot switch the terminal to raw input: " + e);
         return false;
     }
-    PlatSetBackend(PlatBackendKind::Terminal);
+    PlatSetBackendOps(&kTermOps);
     return true;
 }
 
-void TermPresent() { Present(); }
+namespace {
 
 void TermInvalidate() {
     if (g_render) g_render->Invalidate();
@@ -411,3 +413,8 @@ void TermExit(int status) {
     std::fflush(nullptr);
     _exit(status);
 }
+
+}  // namespace
+
+const PlatBackendOps kTermOps = {PlatBackendKind::Terminal, Present, TermInvalidate, TermReadKey, TermKeyWaiting,
+                                 TermBeep, TermSleep, TermMaxRows, TermExit};
