@@ -164,6 +164,8 @@ TermRenderer::TermRenderer(const TermCaps& caps) : caps_(caps) {
     ansiCup_ = caps_.cup == "\x1b[%i%p1%d;%p2%dH";
     ansiCuf_ = caps_.cuf == "\x1b[%p1%dC";
     ansiCsr_ = caps_.csr == "\x1b[%i%p1%d;%p2%dr";
+    ansiDch_ = caps_.dch == "\x1b[%p1%dP";
+    ansiIch_ = caps_.ich == "\x1b[%p1%d@";
     canScroll_ = !caps_.csr.empty() && (!caps_.ind.empty() || !caps_.indn.empty()) &&
                  (!caps_.ri.empty() || !caps_.rin.empty());
     canShift_ = !caps_.dch.empty() && !caps_.ich.empty();
@@ -263,6 +265,17 @@ void TermRenderer::Cup(int row, int col, std::string* out) const {
         return;
     }
     const char* s = tiparm(caps_.cup.c_str(), row, col);
+    if (s) out->append(TermStripPadding(s));
+}
+
+void TermRenderer::Param(const std::string& cap, bool ansi, char final, int n, std::string* out) const {
+    if (ansi) {
+        out->append("\x1b[", 2);
+        AppendNum(n, out);
+        out->push_back(final);
+        return;
+    }
+    const char* s = tiparm(cap.c_str(), n);
     if (s) out->append(TermStripPadding(s));
 }
 
@@ -545,15 +558,23 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
         int changed = 0;
         for (int c = 0; c < W; ++c) changed += !same(a, c, b, c);
         if (changed < 24) continue;
+        // A shift is tried in full only where a sample of every fourth
+        // cell finds it bringing several changed cells into place.
         int bestGain = 0, start = 0, len = 0;
-        for (int sh = 1; sh <= 24; ++sh)
-            for (int dir = 1; dir >= -1; dir -= 2) {
-                const int gain = longest(a, b, sh * dir, &start, &len);
-                if (gain > bestGain) {
-                    bestGain = gain;
-                    shift = sh * dir;
-                }
+        for (int sh = -24; sh <= 24; ++sh) {
+            if (sh == 0) continue;
+            int hits = 0;
+            for (int c = 0; c < W; c += 4) {
+                const int o = c + sh;
+                hits += o >= 0 && o < W && same(a, c, b, o) && !same(a, c, b, c);
             }
+            if (hits < 3) continue;
+            const int gain = longest(a, b, sh, &start, &len);
+            if (gain > bestGain) {
+                bestGain = gain;
+                shift = sh;
+            }
+        }
         if (bestGain < 12) shift = 0;
         break;
     }
@@ -581,11 +602,11 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
         const int del = shift > 0 ? start : start - n + len;
         const int ins = shift > 0 ? start + len : start - n;
         Move(r, del, out);
-        *out += TermStripPadding(tiparm(caps_.dch.c_str(), n));
+        Param(caps_.dch, ansiDch_, 'P', n, out);
         curRow_ = r;   // deleting and inserting leave the cursor where it is
         curCol_ = del;
         Move(r, ins, out);
-        *out += TermStripPadding(tiparm(caps_.ich.c_str(), n));
+        Param(caps_.ich, ansiIch_, '@', n, out);
         curCol_ = ins;
         // The terminal's row now: the run moved, n blank cells opened, which
         // are marked as differing from anything so that they are drawn.

@@ -74,6 +74,8 @@ private:
     // Appends the shortest move from the cursor to (row, col).
     void Move(int row, int col, std::string* out) const;
     void Cup(int row, int col, std::string* out) const;
+    // A capability with one number: CSI n final directly where it has that form.
+    void Param(const std::string& cap, bool ansi, char final, int n, std::string* out) const;
     void EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* out) const;
     // Moves rows that the model shows shifted by the terminal's scrolling.
     void ScrollRows(const ScreenModel& m, int rows, std::string* out);
@@ -94,7 +96,7 @@ private:
     int cursorShown_ = -1;            // -1 unknown
     bool bell_ = false;
     uint16_t bellFreq_ = 0, bellMs_ = 0;
-    bool ansiCup_ = false, ansiCuf_ = false, ansiCsr_ = false;
+    bool ansiCup_ = false, ansiCuf_ = false, ansiCsr_ = false, ansiDch_ = false, ansiIch_ = false;
     bool canScroll_ = false, canShift_ = false;
     std::string sgr_[256];
     uint8_t blank_[256] = {};
