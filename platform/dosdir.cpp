@@ -61,9 +61,7 @@ int Fault(const char* operation, const std::string& path) {
 }
 
 struct Found {
-    std::string name;
-    std::string key;   // the name folded to lower case, for sorting
-    FILEFINDBUF info;
+    FILEFINDBUF info;   // the name in achName
 };
 
 // One reading of a directory: every entry a search may return, each looked
@@ -84,6 +82,7 @@ struct Reading {
     long long takenMs = -1;
     bool root = false;
     std::vector<Entry> entries;
+    std::vector<uint32_t> order;   // the entries sorted, once per reading
 };
 Reading g_reading;
 constexpr long long kReadingLifeMs = 2000;
@@ -169,7 +168,7 @@ bool IsRoot(int dirfd) {
     return here.st_dev == root.st_dev && here.st_ino == root.st_ino;
 }
 
-bool NameLess(const Found& a, const Found& b) {
+bool NameLess(const Entry& a, const Entry& b) {
     // ".." first, then by name ignoring case, then by bytes.
     if (a.name == "..") return b.name != "..";
     if (b.name == "..") return false;
@@ -260,6 +259,10 @@ uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t at
             close(fd);
             return DosErrorFromErrno(readError);
         }
+        rd.order.resize(rd.entries.size());
+        for (uint32_t i = 0; i < rd.order.size(); ++i) rd.order[i] = i;
+        std::sort(rd.order.begin(), rd.order.end(),
+                  [&](uint32_t x, uint32_t y) { return NameLess(rd.entries[x], rd.entries[y]); });
         rd.dir = dir;
         rd.dev = ds.st_dev;
         rd.ino = ds.st_ino;
@@ -268,18 +271,14 @@ uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t at
         rd.takenMs = now;
     }
     const bool wantDirs = (attr & FILE_DIRECTORY) != 0;
-    for (Entry& e : rd.entries) {
+    for (uint32_t i : rd.order) {
+        Entry& e = rd.entries[i];
         if (!Matches(pattern, e.name)) continue;
         if (!e.looked) Look(fd, &e);
         if (!e.listable || (e.isDir && !wantDirs)) continue;
-        Found f;
-        f.name = e.name;
-        f.key = e.key;
-        f.info = e.info;
-        search->entries.push_back(std::move(f));
+        search->entries.push_back(Found{e.info});
     }
     close(fd);
-    std::sort(search->entries.begin(), search->entries.end(), NameLess);
     return 0;
 }
 
@@ -290,7 +289,7 @@ uint16_t Deliver(Search* search, FILEFINDBUF* buf, uint16_t len, uint16_t* count
         return ERROR_NO_MORE_FILES;
     }
     const Found& f = search->entries[search->next];
-    size_t need = offsetof(FILEFINDBUF, achName) + f.name.size() + 1;
+    size_t need = offsetof(FILEFINDBUF, achName) + f.info.cchName + 1;
     if (len < need) return ERROR_BUFFER_OVERFLOW;
     std::memcpy(buf, &f.info, std::min<size_t>(len, sizeof f.info));
     ++search->next;

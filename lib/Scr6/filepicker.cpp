@@ -314,10 +314,38 @@ char* FileEntry(const FILEFINDBUF& f) {
     unsigned day = date & 0x1F, month = (date >> 5) & 0x0F, year = (1980 + (date >> 9)) % 100;
     unsigned minute = (time >> 5) & 0x3F, hour24 = (time >> 11) & 0x1F;
     unsigned hour = hour24 % 12 == 0 ? 12 : hour24 % 12;
+    // "%10lu  %2.2u-%2.2u-%2.2u  %2u:%2.2u%cm", put together by hand: it is
+    // made for every file of a directory.
     char tail[64];
-    std::snprintf(tail, sizeof tail, "%10lu  %2.2u-%2.2u-%2.2u  %2u:%2.2u%cm",
-                  static_cast<unsigned long>(f.cbFile), month, day, year, hour, minute,
-                  hour24 >= 12 ? 'p' : 'a');
+    char* t = tail;
+    char digits[12];
+    int nd = 0;
+    unsigned long size = f.cbFile;
+    do {
+        digits[nd++] = char('0' + size % 10);
+        size /= 10;
+    } while (size > 0);
+    for (int i = nd; i < 10; ++i) *t++ = ' ';
+    while (nd > 0) *t++ = digits[--nd];
+    auto two = [&](unsigned v, char lead) {
+        *t++ = v >= 10 ? char('0' + v / 10 % 10) : lead;
+        *t++ = char('0' + v % 10);
+    };
+    *t++ = ' ';
+    *t++ = ' ';
+    two(month, '0');
+    *t++ = '-';
+    two(day, '0');
+    *t++ = '-';
+    two(year, '0');
+    *t++ = ' ';
+    *t++ = ' ';
+    two(hour, ' ');
+    *t++ = ':';
+    two(minute, '0');
+    *t++ = hour24 >= 12 ? 'p' : 'a';
+    *t++ = 'm';
+    *t = '\0';
     size_t nameLen = strnlen(f.achName, sizeof f.achName);
     size_t padded = nameLen < 12 ? 12 : nameLen;
     size_t tailLen = std::strlen(tail);
