@@ -5,19 +5,33 @@
 #include <string>
 
 #include "lib/Kbd0/kbd0.h"
+#include "savegame/savefile.h"
+#include "savegame/savegame.h"
 
 struct Settings {
     int16_t debug = 0;            // count of /debug
     uint16_t releaseOption = 0;   // 0 detect, 1 old, 2 new
     uint16_t requestedLines = 0;  // 0 when /lines is absent
     bool haveFile = false;
+    bool noMouse = false;         // --no-mouse: the terminal's mouse stays its own
     std::string startupFile;
 };
 extern Settings AppSettings;
 
-// The key the main loop read last, or 1 when a command started an edit
-// without a typed character.
-extern KeyCode FirstKey;
+// The open file's image, owned here; null when no file is open.
+extern SaveGame* CurrentGame;
+// The file operations of load and save (the system's; tests may swap them).
+extern const SaveIo* AppSaveIo;
+// The picker's entry array, allocated once at start-up.
+extern char** PickerWorkArea;
+constexpr uint16_t PickerWorkEntries = 2560;
+
+// The load command (name null: choose through the file picker) and the save
+// command.  Both return 0 and tell the user of every failure in a box.
+uint16_t LoadCommand(const char* name);
+uint16_t SaveCommand(SaveGame* game);
+// True when the open image differs from its file as loaded or last saved.
+bool UnsavedChanges();
 
 // The whole program: command line, then start-up and the main loop.  Ends
 // through PlatExit; never returns.

@@ -2,6 +2,7 @@
 // grid, the cell editor, the file commands, the bulk commands, the detail
 // editors and the help.  Its only way out is the exit command.
 #include <cstring>
+#include <string>
 
 #include "app/app.h"
 #include "editors/editors.h"
@@ -9,9 +10,6 @@
 #include "lib/Kbd0/kbd0.h"
 #include "lib/Scr1/scr1.h"
 #include "platform/platform.h"
-#include "savegame/loadsave.h"
-
-KeyCode FirstKey = 0;
 
 namespace {
 
@@ -34,26 +32,46 @@ void TechCommand() {
         ScrBeep(0);
         return;
     }
-    const uint16_t owner = PlanetWord(CurrentGame->pPlanets[GridWindow->iSelected], PlOwner);
+    const uint16_t owner = PlanetWord(CurrentGame->planets[GridWindow->iSelected], PlOwner);
     if (owner > 5) {
         ScrMessageBox("[Error]", "You need to be on a planet", "that has an owner");
         return;
     }
-    TechEdit(owner, EnumOwner[owner]);
+    GridStepBegin(CurrentGame, std::string("technology of ") + EnumOwner[owner]);
+    TechEdit(CurrentGame, owner, EnumOwner[owner]);
+    GridStepEnd(CurrentGame);
     ScrClearWindow(nullptr, ' ', AttrNormal, 0);
     RedrawBars(CurrentGame);
     RepaintAll();
 }
 
+void HexCommand() {
+    if (GridHasRows() && GridWindow->iSelected >= 0) {
+        char name[13];
+        PlanetName(static_cast<uint16_t>(GridWindow->iSelected), name);
+        GridStepBegin(CurrentGame, std::string("bytes of ") + name);
+    }
+    HexEdit(static_cast<uint16_t>(GridWindow->iSelected), CurrentGame);
+    GridStepEnd(CurrentGame);
+}
+
+void MouseCommand() {
+    MouseEvent ev{};
+    if (!KeyMouseEvent(&ev)) return;
+    if (GridMouse(ev) == 2) EditActiveCell(0, 1);   // as Enter
+}
+
 void ExitCommand() {
-    if (CurrentGame && !Confirm("[Exit]", "Are you sure you want to quit?")) return;
+    if (CurrentGame && !Confirm("[Exit]", UnsavedChanges() ? "Unsaved changes will be lost. Quit anyway?"
+                                                           : "Are you sure you want to quit?"))
+        return;
     ShutDown();
 }
 
 void DefaultPath(KeyCode key) {
     if (ScrListKey(GridWindow, key)) return;
     if (key >= '0' && key <= '9') {
-        EditActiveCell(0);
+        EditActiveCell(0, key);
         return;
     }
     ScrBeep(0);
@@ -63,23 +81,14 @@ void DefaultPath(KeyCode key) {
 
 void MainLoop() {
     for (;;) {
-        const KeyCode key = KeyGet(true);
-        FirstKey = key;
+        const KeyCode key = KeyGetMouse(true);
+        StatusClear();   // a message stands until the next key
         switch (key) {
         case KeyEnter:
         case KeyDel:
-        case KeyAltMinus:
-            FirstKey = 1;
-            EditActiveCell(0);
-            break;
-        case KeyPlus:
-            FirstKey = 1;
-            EditActiveCell(+1);
-            break;
-        case KeyMinus:
-            FirstKey = 1;
-            EditActiveCell(-1);
-            break;
+        case KeyAltMinus: EditActiveCell(0, 1); break;
+        case KeyPlus: EditActiveCell(+1, 1); break;
+        case KeyMinus: EditActiveCell(-1, 1); break;
         case KeyLeft: MoveLeft(); break;
         case KeyRight: MoveRight(); break;
         case KeyCtrlLeft: JumpLeft(); break;
@@ -96,20 +105,34 @@ void MainLoop() {
         case KeyAltL: LoadCommand(nullptr); break;
         case 'S':
         case KeyF3: SaveCommand(CurrentGame); break;
-        case KeyAltE: ShipEdit(CurrentGame, &Columns[CurrentColumn]); break;
+        case KeyAltE:
+            if (GridHasRows())
+                GridStepBegin(CurrentGame, "design " + ColumnName(&Columns[CurrentColumn]));
+            ShipEdit(CurrentGame, &Columns[CurrentColumn]);
+            GridStepEnd(CurrentGame);
+            break;
         case KeyAltT: TechCommand(); break;
-        case KeyAltH: HexEdit(static_cast<uint16_t>(GridWindow->iSelected), CurrentGame); break;
+        case KeyAltH: HexCommand(); break;
         case KeyAltM: MaxFunding(static_cast<uint16_t>(GridWindow->iSelected), CurrentGame); break;
         case KeyAltEnter:
             PropagateDown(static_cast<uint16_t>(GridWindow->iSelected), &Columns[CurrentColumn],
                           CurrentGame);
             break;
         case KeyAltS: SortPlanets(&Columns[CurrentColumn], CurrentGame); break;
+        case KeyCtrlU:
+        case KeyAltBackspace: UndoCommand(CurrentGame); break;
+        case KeyCtrlY: RedoCommand(CurrentGame); break;
+        case KeyMouse: MouseCommand(); break;
+        case KeySlash:
+        case KeyCtrlF: FindPlanet(); break;
         case KeyEsc:
         case KeyCtrlX:
         case KeyCtrlQ:
         case KeyAltX: ExitCommand(); break;
         default: DefaultPath(key); break;
         }
+        // Whatever the key did, the marker tells whether the image now
+        // differs from the file.
+        StatusSetModified(UnsavedChanges());
     }
 }

@@ -10,30 +10,6 @@
 #include "lib/Kbd0/kbd0.h"
 #include "lib/Scr1/scr1.h"
 #include "platform/platform.h"
-#include "savegame/loadsave.h"
-
-namespace {
-
-// The load and save commands reach the grid through these.
-void ViewSetRowCount(uint16_t rows) {
-    if (GridWindow) GridWindow->uItemCount = rows;
-}
-uint16_t ViewRowCount() { return GridWindow ? GridWindow->uItemCount : 0; }
-void ViewReset() {
-    if (GridWindow) {
-        GridWindow->iSelected = 0;
-        GridWindow->uTop = 0;
-    }
-    CurrentColumn = 0;
-    ScrollOffset = 0;
-}
-void ViewRebuild(SaveGame* game) {
-    BuildColumnTable(game);
-    RedrawBars(game);
-    RepaintAll();
-}
-
-}  // namespace
 
 void StartUp() {
     ScrInit();
@@ -63,8 +39,6 @@ void StartUp() {
     ScrSetAutoClear(1);
     ScrDrawFrame(GridWindow);
 
-    LoadView = LoadSaveView{ViewSetRowCount, ViewRowCount, ViewReset, ViewRebuild};
-    ReleaseOption = AppSettings.releaseOption;
 
     RedrawBars(nullptr);
     RepaintAll();
@@ -89,6 +63,7 @@ void ShutDown() {
 void QuibMain(int argc, char** argv) {
     ParseCommandLine(argc, argv);
     if (!PlatStarted()) {
+        PlatAllowMouse(!AppSettings.noMouse);
         std::string error;
         if (!PlatStartTerminal(&error)) {
             std::fprintf(stderr, "quib: %s\n", error.c_str());

@@ -6,6 +6,6 @@
 #include "savegame/savegame.h"
 
 void ShipEdit(SaveGame* game, const ColumnDef* column);
-void TechEdit(uint16_t race, const char* raceName);
-void TechEvenUp(uint16_t race);
+void TechEdit(SaveGame* game, uint16_t race, const char* raceName);
+void TechEvenUp(SaveGame* game, uint16_t race);
 void HexEdit(uint16_t row, SaveGame* game);

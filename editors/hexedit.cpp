@@ -32,7 +32,7 @@ int DigitValue(char c) {
 }  // namespace
 
 void HexEdit(uint16_t row, SaveGame* game) {
-    if (!game || !game->pPlanets || !GridWindow || GridWindow->uItemCount == 0 ||
+    if (!game || row >= game->planets.size() || !GridWindow || GridWindow->uItemCount == 0 ||
         row >= GridWindow->uItemCount) {
         ScrBeep(0);
         return;
@@ -43,7 +43,7 @@ void HexEdit(uint16_t row, SaveGame* game) {
         ScrMessageBox("[Error]", "The screen is too small", "for the hex editor (17 lines)");
         return;
     }
-    PlanetRecord& record = game->pPlanets[row];
+    PlanetRecord& record = game->planets[row];
 
     // The digits of the dump: two per byte, blanks behind the last byte.
     char digits[kRows][kDigitCols];
@@ -79,7 +79,24 @@ void HexEdit(uint16_t row, SaveGame* game) {
     };
     for (;;) {
         ScrSetCursor(w, uint16_t(kFirstDumpRow + cr), DigitColumn(ck));
-        KeyCode key = KeyGet(true);
+        KeyCode key = KeyGetMouse(true);
+        if (key == KeyMouse) {
+            // A click on a digit moves the cursor there.
+            MouseEvent ev{};
+            uint16_t row = 0, col = 0;
+            if (!KeyMouseEvent(&ev) || ev.kind != MousePress || ev.button != 0 ||
+                !ScrClientHit(w, ev.row, ev.col, &row, &col) || row < kFirstDumpRow ||
+                row >= kFirstDumpRow + kRows)
+                continue;
+            for (int k = 0; k < kDigitCols; ++k) {
+                if (DigitColumn(k) == col) {
+                    cr = row - kFirstDumpRow;
+                    ck = k;
+                    break;
+                }
+            }
+            continue;
+        }
         if (key == KeyEnter) break;
         if (key == KeyEsc) {
             ScrPopCursor();

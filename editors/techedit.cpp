@@ -2,7 +2,7 @@
 //
 // A full-screen layout of two double-line frames with three compartments
 // each, one list window per technology field.  The editor changes only the
-// known flags of the catalogue; the caller repaints the whole screen after
+// known flags of the image; the caller repaints the whole screen after
 // it returns, so its windows keep no saved cells.
 #include <cstring>
 #include <string>
@@ -16,8 +16,14 @@ namespace {
 constexpr uint16_t kPaneWidth = 25;
 constexpr uint16_t kNameWidth = 24;
 
-// The race whose flags the line painter shows, for one TechEdit call.
+// The image and race whose flags the line painter shows, for one TechEdit call.
+const SaveGame* g_game = nullptr;
 uint16_t g_race = 0;
+
+// The field a pane lists (its pUser is the field's catalogue entry).
+uint16_t PaneField(const Window* w) {
+    return static_cast<uint16_t>(static_cast<const TechField*>(w->pUser) - TechCatalogue);
+}
 
 // A frame line: corner, three groups of 25 fill characters parted by the
 // separator, corner.
@@ -43,9 +49,9 @@ void DrawFrame(uint16_t top, uint16_t height) {
 // Paints line `item` of a field's list: "*" for a known advance, the name
 // cut to 24 characters, the bar on the selected line.
 uint16_t TechLinePainter(Window* w, uint16_t item, uint16_t row) {
-    const TechEntry* entries = static_cast<const TechEntry*>(w->pUser);
+    const TechEntry* entries = w->pUser ? static_cast<const TechField*>(w->pUser)->pEntries : nullptr;
     const bool inList = entries && item < w->uItemCount;
-    const bool known = inList && entries[item].known[g_race] != 0;
+    const bool known = inList && g_game && TechIsKnown(*g_game, g_race, PaneField(w), item);
     uint16_t type = known ? AttrHigh : AttrNormal;
     if (inList && int(item) == w->iSelected) type = known ? AttrSelectHigh : AttrSelect;
     ScrWriteRepeated(w, row, 0, JustLeft, type, ' ', kPaneWidth);
@@ -63,17 +69,15 @@ uint16_t FieldLength(const TechField& field) {
     return n;
 }
 
-// The selected entry of a pane, or null when it has none.
-TechEntry* SelectedEntry(Window* w) {
-    TechEntry* entries = static_cast<TechEntry*>(w->pUser);
-    if (!entries || w->iSelected < 0 || w->iSelected >= int(w->uItemCount)) return nullptr;
-    return &entries[w->iSelected];
+// Whether a pane has a selected entry.
+bool HasSelection(const Window* w) {
+    return w->pUser && w->iSelected >= 0 && w->iSelected < int(w->uItemCount);
 }
 
 }  // namespace
 
-void TechEdit(uint16_t race, const char* raceName) {
-    if (race >= TechRaceCount) {
+void TechEdit(SaveGame* game, uint16_t race, const char* raceName) {
+    if (!game || race >= TechRaceCount) {
         ScrBeep(0);
         return;
     }
@@ -84,6 +88,7 @@ void TechEdit(uint16_t race, const char* raceName) {
         ScrMessageBox("[Error]", "The screen is too small", "for the technology editor (13 lines)");
         return;
     }
+    g_game = game;
     g_race = race;
 
     ScrClearWindow(nullptr, ' ', AttrNormal, 0);
@@ -116,7 +121,7 @@ void TechEdit(uint16_t race, const char* raceName) {
         w->uClientHeight = w->uHeight;
         w->uClientWidth = w->uWidth;
         ScrClearWindow(w, ' ', AttrNormal, 1);
-        w->pUser = TechCatalogue[i].pEntries;
+        w->pUser = const_cast<TechField*>(&TechCatalogue[i]);
         w->uItemCount = FieldLength(TechCatalogue[i]);
         ScrPaintItem(w, PaintAllClear);
         panes[i] = w;
@@ -140,57 +145,76 @@ void TechEdit(uint16_t race, const char* raceName) {
     };
 
     for (;;) {
-        KeyCode key = KeyGet(true);
+        KeyCode key = KeyGetMouse(true);
         Window* w = panes[focus];
+        if (key == KeyMouse) {
+            // A click on an advance focuses its pane and selects it; the
+            // wheel moves the bar of the focused pane.
+            MouseEvent ev{};
+            if (!KeyMouseEvent(&ev)) continue;
+            if (ev.kind == MouseWheelUp || ev.kind == MouseWheelDown) {
+                ScrListMouse(w, ev);
+                continue;
+            }
+            for (uint16_t i = 0; i < TechFieldCount; ++i) {
+                uint16_t row = 0;
+                if (ev.kind != MousePress || ev.button != 0 ||
+                    !ScrClientHit(panes[i], ev.row, ev.col, &row, nullptr) ||
+                    uint32_t(panes[i]->uTop) + row >= panes[i]->uItemCount)
+                    continue;
+                if (i != focus) moveFocus(i);
+                ScrSelectItem(panes[i], panes[i]->uTop + row, 1);
+                break;
+            }
+            continue;
+        }
         if (key == KeyEnter || key == KeyEsc) break;
         if (key == KeyTab || key == KeyRight) {
             moveFocus(uint16_t((focus + 1) % TechFieldCount));
         } else if (key == KeyLeft) {
             moveFocus(uint16_t((focus + TechFieldCount - 1) % TechFieldCount));
         } else if (key == KeySpace) {
-            TechEntry* e = SelectedEntry(w);
-            if (!e) {
+            if (!HasSelection(w)) {
                 ScrBeep(0);
                 continue;
             }
-            e->known[race] = e->known[race] ? 0 : 1;
+            const uint16_t e = uint16_t(w->iSelected);
+            SetTechKnown(*game, race, focus, e, !TechIsKnown(*game, race, focus, e));
             ScrPaintItem(w, w->iSelected);
             ScrListKey(w, KeyDown);
         } else if (key == KeyPlus || key == KeyMinus) {
-            TechEntry* e = SelectedEntry(w);
-            if (!e) {
+            if (!HasSelection(w)) {
                 ScrBeep(0);
                 continue;
             }
-            TechEntry* entries = static_cast<TechEntry*>(w->pUser);
             const int sel = w->iSelected;
             if (key == KeyPlus)
-                for (int i = 0; i <= sel; ++i) entries[i].known[race] = 1;
+                for (int i = 0; i <= sel; ++i) SetTechKnown(*game, race, focus, uint16_t(i), true);
             else
-                for (int i = sel; i < int(w->uItemCount); ++i) entries[i].known[race] = 0;
+                for (int i = sel; i < int(w->uItemCount); ++i) SetTechKnown(*game, race, focus, uint16_t(i), false);
             ScrPaintItem(w, PaintAll);
         } else if (key == 'G') {
-            TechEvenUp(race);
+            TechEvenUp(game, race);
         } else if (!ScrListKey(w, key)) {
             ScrBeep(0);
         }
     }
 
     for (uint16_t i = 0; i < TechFieldCount; ++i) ScrDestroyWindow(panes[i]);
+    g_game = nullptr;
 }
 
-void TechEvenUp(uint16_t race) {
-    if (race >= TechRaceCount) return;
+void TechEvenUp(SaveGame* game, uint16_t race) {
+    if (!game || race >= TechRaceCount) return;
     KeyCode answer = ScrPromptBox("[Even up Technology]", "[press 'Y' or 'N']", "YN\r\x1b", 0, 0,
                                   JustClientCenter, AttrHigh,
                                   "Do you want to make this technoloty profile global to all races?");
     if (answer != 'Y') return;
     for (uint16_t f = 0; f < TechFieldCount; ++f) {
-        TechEntry* entries = TechCatalogue[f].pEntries;
         const uint16_t count = FieldLength(TechCatalogue[f]);
         for (uint16_t i = 0; i < count; ++i) {
-            const uint16_t value = entries[i].known[race];
-            for (uint16_t r = 0; r < TechRaceCount; ++r) entries[i].known[r] = value;
+            const bool value = TechIsKnown(*game, race, f, i);
+            for (uint16_t r = 0; r < TechRaceCount; ++r) SetTechKnown(*game, r, f, i, value);
         }
     }
 }

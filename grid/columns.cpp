@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "grid/gridint.h"
-#include "savegame/loadsave.h"
 
 const char* const EnumEcology[17] = {"Hostile", "Normal", "Fertile", "Gaia", "",
     "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID",
@@ -26,13 +25,14 @@ const char* const EnumShield[17] = {"None", "Class V", "Class X", "ClassXV", "Cl
     "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID",
     "INVALID", "INVALID", "INVALID"};
 
+SaveGame* GridGame = nullptr;
 ColumnDef* Columns = nullptr;
 uint16_t ColumnCount = 0;
 
 // Defined with the cell edits.
-void NameEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def);
-void NumberEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def);
-void ChoiceEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def);
+void NameEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey);
+void NumberEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey);
+void ChoiceEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey);
 
 namespace {
 
@@ -138,10 +138,10 @@ const char* const* KindEnum(uint16_t kind) {
 }
 
 bool CellGet(uint16_t planet, const ColumnDef* def, uint16_t* value) {
-    if (!CurrentGame || !CurrentGame->pPlanets || !def || def->uKind == KindName) return false;
-    const PlanetRecord& p = CurrentGame->pPlanets[planet];
+    if (!GridGame || planet >= GridGame->planets.size() || !def || def->uKind == KindName) return false;
+    const PlanetRecord& p = GridGame->planets[planet];
     if (def->uKind == KindShip) {
-        const uint16_t* w = FleetWord(def->uRace, p.uSlot, def->uDesign);
+        const uint16_t* w = FleetWord(*GridGame, def->uRace, p.uSlot, def->uDesign);
         if (!w) return false;
         *value = *w;
         return true;
@@ -151,10 +151,10 @@ bool CellGet(uint16_t planet, const ColumnDef* def, uint16_t* value) {
 }
 
 bool CellSet(uint16_t planet, const ColumnDef* def, uint16_t value) {
-    if (!CurrentGame || !CurrentGame->pPlanets || !def || def->uKind == KindName) return false;
-    PlanetRecord& p = CurrentGame->pPlanets[planet];
+    if (!GridGame || planet >= GridGame->planets.size() || !def || def->uKind == KindName) return false;
+    PlanetRecord& p = GridGame->planets[planet];
     if (def->uKind == KindShip) {
-        uint16_t* w = FleetWord(def->uRace, p.uSlot, def->uDesign);
+        uint16_t* w = FleetWord(*GridGame, def->uRace, p.uSlot, def->uDesign);
         if (!w) return false;
         *w = value;
         return true;
@@ -165,23 +165,24 @@ bool CellSet(uint16_t planet, const ColumnDef* def, uint16_t value) {
 
 void PlanetName(uint16_t planet, char out[13]) {
     out[0] = '\0';
-    if (!CurrentGame || !CurrentGame->pPlanets) return;
-    std::memcpy(out, CurrentGame->pPlanets[planet].bytes + PlName, 12);
+    if (!GridGame || planet >= GridGame->planets.size()) return;
+    std::memcpy(out, GridGame->planets[planet].bytes + PlName, 12);
     out[12] = '\0';
 }
 
 void BuildColumnTable(SaveGame* game) {
+    GridGame = game;
     std::vector<ColumnDef> table;
     for (const Fixed& f : kFixed) table.push_back(Make(f.kind, f.upper, f.lower, 0, 0));
     if (game && game->uLayout == LayoutNew) {
         const uint16_t races = game->uRaceCount < RaceMax ? game->uRaceCount : uint16_t(RaceMax);
         for (uint16_t r = 0; r < races; ++r) {
             // Never more columns than the designs the race area holds.
-            uint16_t designs = RaceArea[r].uDesignCount;
+            uint16_t designs = game->races[r].uDesignCount;
             if (designs > DesignMax) designs = DesignMax;
             for (uint16_t j = 0; j < designs; ++j)
                 table.push_back(Make(KindShip, EnumOwner[r],
-                                     reinterpret_cast<const char*>(RaceArea[r].designs[j].bytes + SdName),
+                                     reinterpret_cast<const char*>(game->races[r].designs[j].bytes + SdName),
                                      r, j));
         }
     }

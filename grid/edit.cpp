@@ -5,10 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app.h"
 #include "grid/gridint.h"
 #include "lib/Kbd1/kbd1.h"
-#include "savegame/loadsave.h"
 
 namespace {
 
@@ -42,8 +40,8 @@ const char* const* ChoiceItems(const char* const* names, const char* out[17]) {
 
 }  // namespace
 
-void NameEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def) {
-    if (step != 0 || !CurrentGame || !CurrentGame->pPlanets) return;
+void NameEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey) {
+    if (step != 0 || !GridGame || planet >= GridGame->planets.size()) return;
     char name[13];
     PlanetName(planet, name);
     char buf[kEditWidth + 1];
@@ -52,12 +50,12 @@ void NameEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const Colum
     buf[len] = '\0';
     SetCellEditKeys();
     if (LineEdit(buf, row, col, kEditWidth, 1) == 0) return;   // Esc: the name stays whole
-    uint8_t* field = CurrentGame->pPlanets[planet].bytes + PlName;
+    uint8_t* field = GridGame->planets[planet].bytes + PlName;
     std::memset(field, 0, 12);
     std::memcpy(field, buf, std::strlen(buf));
 }
 
-void NumberEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def) {
+void NumberEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey) {
     uint16_t value = 0;
     if (!CellGet(planet, def, &value)) return;
     if (step != 0) {
@@ -67,11 +65,11 @@ void NumberEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const Col
     char buf[kEditWidth + 1];
     std::snprintf(buf, sizeof buf, "%u", unsigned(value));
     SetCellEditKeys();
-    LineEdit(buf, row, col, kEditWidth, FirstKey);
+    LineEdit(buf, row, col, kEditWidth, firstKey);
     CellSet(planet, def, ParseWord(buf));
 }
 
-void ChoiceEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def) {
+void ChoiceEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey) {
     uint16_t value = 0;
     const char* const* names = KindEnum(def->uKind);
     if (!names || !CellGet(planet, def, &value)) return;
@@ -83,7 +81,7 @@ void ChoiceEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const Col
     CellSet(planet, def, value);
 }
 
-uint16_t EditActiveCell(int step) {
+uint16_t EditActiveCell(int step, uint16_t firstKey) {
     if (!GridHasRows() || GridWindow->iSelected < 0 ||
         uint16_t(GridWindow->iSelected) >= GridWindow->uItemCount) {
         ScrBeep(0);
@@ -94,7 +92,9 @@ uint16_t EditActiveCell(int step) {
     const uint16_t slot = CurrentColumn == 0 ? 0 : static_cast<uint16_t>(CurrentColumn - ScrollOffset);
     const uint16_t col = GridScreenCol(static_cast<uint16_t>(ColumnWidth * slot));
     const ColumnDef* def = &Columns[CurrentColumn];
-    def->pfnEdit(current, row, col, step, def);
+    GridStepBegin(GridGame, CellWhat(current, def));
+    def->pfnEdit(current, row, col, step, def, firstKey);
+    GridStepEnd(GridGame);
     RepaintRow(current);
     return 0;
 }

@@ -3,6 +3,7 @@
 // maximum-funding command.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "lib/Scr1/scr1.h"
 #include "savegame/savegame.h"
@@ -13,8 +14,10 @@ struct ColumnDef;
 using ColDisplayFn = void (*)(uint16_t planet, uint16_t row, uint16_t col, uint16_t attr,
                               const ColumnDef* def);
 // Edits (step 0) or steps (+1/-1) one cell at a screen position.
+// firstKey: the key that started the edit, or 1 when a command started it
+// without a typed character.
 using ColEditFn = void (*)(uint16_t planet, uint16_t row, uint16_t col, int step,
-                           const ColumnDef* def);
+                           const ColumnDef* def, uint16_t firstKey);
 
 enum : uint16_t {
     KindName = 0, KindPopulation = 1, KindMaxPop = 2, KindFactories = 3, KindMissiles = 4,
@@ -41,7 +44,9 @@ extern const char* const EnumStar[17];
 extern const char* const EnumOwner[17];
 extern const char* const EnumShield[17];
 
-// The column table and the grid state.
+// The column table and the grid state.  GridGame is the image the table was
+// last built for (owned by the application; null when no file is open).
+extern SaveGame* GridGame;
 extern ColumnDef* Columns;
 extern uint16_t ColumnCount;
 extern Window* GridWindow;
@@ -73,10 +78,36 @@ void JumpRight();
 // True when a file with planets and rows is open (the grid commands need it).
 bool GridHasRows();
 
-uint16_t EditActiveCell(int step);
+uint16_t EditActiveCell(int step, uint16_t firstKey);
 uint16_t SortPlanets(const ColumnDef* def, SaveGame* game);
 uint16_t PropagateDown(uint16_t row, const ColumnDef* def, SaveGame* game);
 uint16_t MaxFunding(uint16_t row, SaveGame* game);
+
+// Undo and redo of the open game's steps (the tone when there is none);
+// the status row says what was undone or redone.
+uint16_t UndoCommand(SaveGame* game);
+uint16_t RedoCommand(SaveGame* game);
+// Marks a step of the history around any edit of the image: the current
+// cell is the one made active when it is undone.
+void GridStepBegin(SaveGame* game, const std::string& what);
+void GridStepEnd(SaveGame* game);
+// A column's name for messages ("Factory", "Missile Bases", "Race#1 Scout")
+// and a cell's ("Factory of Pramuk").
+std::string ColumnName(const ColumnDef* def);
+std::string CellWhat(uint16_t planet, const ColumnDef* def);
+// The planet name as a terminated string of at most 12 characters.
+void PlanetName(uint16_t planet, char out[13]);
+// Makes a cell active and scrolls it into view (clamped to the grid).
+void GoToCell(uint16_t row, uint16_t column);
+// The grid cell at a screen position: false on the frame, the headers, or
+// past the rows and columns.
+bool GridCellAt(uint16_t screenRow, uint16_t screenCol, uint16_t* planet, uint16_t* column);
+// A mouse event on the main screen: 0 nothing done, 1 a cell made active,
+// 2 a double click on a cell (to be edited as by Enter).
+uint16_t GridMouse(const MouseEvent& ev);
+// Find a planet: the prompt on the status row, then the next row whose name
+// holds the text.
+uint16_t FindPlanet();
 
 // The status row (R - 3).  StatusShow replaces the message (plain text, cut to
 // the row); StatusClear removes it; the marker says "Modified" while set.

@@ -6,7 +6,6 @@
 
 #include "grid/gridint.h"
 #include "platform/vio.h"
-#include "savegame/loadsave.h"
 
 Window* GridWindow = nullptr;
 uint16_t CurrentColumn = 0;
@@ -27,7 +26,7 @@ uint16_t RowsShown() {
     return static_cast<uint16_t>(GridWindow->uClientHeight / per);
 }
 
-uint16_t OwnerOf(uint16_t planet) { return PlanetWord(CurrentGame->pPlanets[planet], PlOwner); }
+uint16_t OwnerOf(uint16_t planet) { return PlanetWord(GridGame->planets[planet], PlOwner); }
 
 // Blanks the slot in the cell's colours and lets the column draw it.
 void PaintCell(uint16_t planet, uint16_t clientRow, uint16_t slot) {
@@ -57,7 +56,7 @@ void ShiftSlots(bool left) {
 }  // namespace
 
 bool GridHasRows() {
-    return CurrentGame && CurrentGame->pPlanets && GridWindow && GridWindow->uItemCount > 0;
+    return GridGame && !GridGame->planets.empty() && GridWindow && GridWindow->uItemCount > 0;
 }
 
 uint8_t OwnerAttr(uint16_t owner, bool active) {
@@ -156,7 +155,7 @@ void RedrawBars(SaveGame* game) {
                      "\\@01<Alt-T>\\@00-Edit Technology  \\@01<Alt-E>\\@00-Edit Ship");
         char tail[48];
         std::snprintf(tail, sizeof tail, " (ver 1.0%c, %u planets)",
-                      game->uLayout == LayoutNew ? 'x' : '0', unsigned(PlanetCountInFile));
+                      game->uLayout == LayoutNew ? 'x' : '0', unsigned(game->uPlanetCount));
         const std::string line = game->fileName + tail;
         ScrWriteText(nullptr, foot, 9, JustLeft, AttrHigh, line.c_str());
     } else {
@@ -207,7 +206,7 @@ uint16_t MoveLeft() {
 }
 
 void JumpLeft() {
-    if (!CurrentGame || ScrollOffset == 0) return;
+    if (!GridGame || ScrollOffset == 0) return;
     CurrentColumn = 0;
     ScrollOffset = 0;
     RepaintHeaders();
@@ -215,7 +214,7 @@ void JumpLeft() {
 }
 
 void JumpRight() {
-    if (!CurrentGame || ColumnCount <= VisibleColumns ||
+    if (!GridGame || ColumnCount <= VisibleColumns ||
         ScrollOffset >= ColumnCount - VisibleColumns)
         return;
     ScrollOffset = static_cast<uint16_t>(ColumnCount - VisibleColumns);

@@ -18,6 +18,9 @@ struct PlatBackendOps {
     void (*sleep)(uint32_t ms);
     uint16_t (*maxRows)();                   // rows a mode may have
     void (*exit)(int status);                // must not return
+    // The mouse event behind the mouse pair the last key read gave.
+    bool (*takeMouse)(MouseEvent* ev);
+    uint64_t (*nowMs)();                     // the backend's clock, for double clicks
 };
 
 PlatBackendKind PlatBackend();

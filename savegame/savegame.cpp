@@ -1,36 +1,132 @@
-// The game image: layout detection and the routines that move planet
-// records, race blocks and known technologies between a save file and the
-// image.  Every routine seeks to absolute offsets itself and never touches a
-// byte outside the areas it owns; nothing here extends a file.
+// The game image: layout detection, the reading of a save file's bytes into
+// a SaveGame, and the bytes a save writes.  Nothing here touches a file or
+// the screen; every routine works on the value it is given.
 //
 // What a file may claim beyond the model is cut to the model: planet counts
 // to 108 slots, race counts to six races, design counts to six designs (and
-// to the designs the file held whole).  The write routines put back only what
-// the last read took from the file, so a short file never receives data of
-// an earlier file, and never grows.
+// to the designs the file held whole).  A save puts back only what the read
+// took from the file, over the file's own bytes, so it never changes the
+// length and never changes a byte the image does not know.
 #include "savegame/savegame.h"
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <utility>
 
-#include "savegame/techcat.h"
+namespace {
 
-RaceBlock RaceArea[RaceMax];
-uint16_t PlanetCountInFile = 0;
-uint16_t PlanetRecordsRead = 0;
+uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-// Per race: whether the last technology read found the race's whole
-// technology area (counts and all six lists) inside the file.  Only those
-// races have their technologies written back.
-static bool TechAreaRead[RaceMax];
-
-static uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-static void PutWord(uint8_t* p, uint16_t v) {
+void PutWord(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v & 0xFF);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
+
+bool WordAt(const std::vector<uint8_t>& b, size_t offset, uint16_t* value) {
+    if (offset + 2 > b.size()) return false;
+    *value = Word(b.data() + offset);
+    return true;
+}
+
+// Copies up to `size` bytes at `offset`; the number copied.
+size_t CopyFrom(const std::vector<uint8_t>& b, size_t offset, void* out, size_t size) {
+    if (offset >= b.size() || size == 0) return 0;
+    size_t n = std::min(size, b.size() - offset);
+    std::memcpy(out, b.data() + offset, n);
+    return n;
+}
+
+// Lays `size` bytes over `out` at `offset`, never past its end.
+void CopyTo(std::vector<uint8_t>& out, size_t offset, const void* data, size_t size) {
+    if (offset >= out.size() || size == 0) return;   // nothing to lay: data may be null
+    std::memcpy(out.data() + offset, data, std::min(size, out.size() - offset));
+}
+
+bool IsGalaxySize(uint16_t v) { return v == 24 || v == 48 || v == 70 || v == 108; }
+
+size_t TechListAt(uint16_t race, uint16_t field) {
+    return FileTechList + size_t{race} * DesignStride + size_t{field} * TechListBytes;
+}
+
+// The count stored for a field; the list is read for that many bytes, even
+// past its 60 (the count is taken as stored).
+uint16_t StoredCount(const std::vector<uint8_t>& b, uint16_t race, uint16_t field) {
+    uint16_t n = 0;
+    WordAt(b, FileTechCount + size_t{race} * RaceStride + 2u * field, &n);
+    return n;
+}
+
+void ReadKnownTech(SaveGame& g) {
+    const std::vector<uint8_t>& b = g.bytes;
+    for (uint16_t r = 0; r < g.uRaceCount; ++r) {
+        if (FileTechCount + size_t{r} * RaceStride + 12 > b.size()) continue;
+        g.techAreaRead[r] = b.size() >= TechListAt(r, TechFieldCount);
+        for (uint16_t k = 0; k < TechFieldCount; ++k) {
+            const uint16_t n = StoredCount(b, r, k);
+            const size_t list = TechListAt(r, k);
+            for (size_t i = 0; i < n && list + i < b.size(); ++i) {
+                // Each byte is a signed id; one that names no entry is skipped.
+                int e = TechEntryIndex(k, static_cast<int8_t>(b[list + i]));
+                if (e >= 0) g.known.flags[r][k][e] = 1;
+            }
+        }
+    }
+    g.knownAsLoaded = g.known;
+}
+
+void ReadRaceBlocks(SaveGame& g) {
+    const std::vector<uint8_t>& b = g.bytes;
+    for (uint16_t r = 0; r < g.uRaceCount; ++r) {
+        RaceBlock& rb = g.races[r];
+        uint16_t count = 0;
+        WordAt(b, FileDesignCount + size_t{r} * RaceStride, &count);
+        rb.uDesignBytesRead =
+            static_cast<uint16_t>(CopyFrom(b, FileDesigns + size_t{r} * DesignStride, rb.designs, DesignAreaBytes));
+        // A design the file did not hold whole gets no column.
+        rb.uDesignCount =
+            std::min<uint16_t>({count, DesignMax, static_cast<uint16_t>(rb.uDesignBytesRead / DesignBytes)});
+        rb.uFleetBytesRead =
+            static_cast<uint16_t>(CopyFrom(b, FileFleet + size_t{r} * RaceStride, rb.fleet, FleetBytes));
+    }
+}
+
+// The technologies of one race and field as a save writes them: nothing when
+// the known set is as loaded; otherwise count, level and list.
+void PutTechField(const SaveGame& g, uint16_t r, uint16_t k, std::vector<uint8_t>& out) {
+    const uint8_t* now = g.known.flags[r][k];
+    const uint8_t* before = g.knownAsLoaded.flags[r][k];
+    if (std::equal(now, now + TechEntryMax, before)) return;
+
+    const TechField& field = TechCatalogue[k];
+    std::vector<uint8_t> list;
+    bool placed[TechEntryMax] = {};
+    // The ids known before keep the game's order of the file...
+    const uint16_t stored = StoredCount(g.bytes, r, k);
+    const size_t at = TechListAt(r, k);
+    for (size_t i = 0; i < stored && at + i < g.bytes.size(); ++i) {
+        int e = TechEntryIndex(k, static_cast<int8_t>(g.bytes[at + i]));
+        if (e < 0 || !now[e] || placed[e]) continue;
+        placed[e] = true;
+        list.push_back(static_cast<uint8_t>(field.pEntries[e].uId & 0xFF));
+    }
+    // ...and the newly known follow in catalogue order.
+    uint16_t highest = 0, known = 0;
+    for (uint16_t e = 0; field.pEntries[e].pszName; ++e) {
+        if (!now[e]) continue;
+        ++known;
+        highest = std::max(highest, field.pEntries[e].uId);
+        if (!placed[e]) list.push_back(static_cast<uint8_t>(field.pEntries[e].uId & 0xFF));
+    }
+    if (list.size() > TechListBytes) list.resize(TechListBytes);
+    uint8_t word[2];
+    PutWord(word, static_cast<uint16_t>(list.size()));
+    CopyTo(out, FileTechCount + size_t{r} * RaceStride + 2u * k, word, 2);
+    PutWord(word, TechLevel(known, highest));
+    CopyTo(out, FileHighestTech + size_t{r} * RaceStride + 2u * k, word, 2);
+    CopyTo(out, at, list.data(), list.size());
+}
+
+}  // namespace
 
 uint16_t PlanetWord(const PlanetRecord& p, uint16_t offset) {
     if (offset == PlSlot) return p.uSlot;
@@ -54,56 +150,53 @@ void SetDesignWord(ShipDesign& d, uint16_t offset, uint16_t value) {
     if (offset <= DesignBytes - 2) PutWord(d.bytes + offset, value);
 }
 
-uint16_t* FleetWord(uint16_t race, uint16_t slot, uint16_t design) {
+const uint16_t* FleetWord(const SaveGame& game, uint16_t race, uint16_t slot, uint16_t design) {
     if (race >= RaceMax || slot >= MaxPlanetSlots || design >= DesignMax) return nullptr;
-    RaceBlock& b = RaceArea[race];
+    const RaceBlock& b = game.races[race];
     // A word the file did not supply would never be written back: offer none.
     size_t end = (size_t{slot} * FleetWordsPerSlot + design + 1) * 2;
     if (end > b.uFleetBytesRead) return nullptr;
     return &b.fleet[slot][design];
 }
 
-// Reads `size` bytes at `offset`; the number of bytes read (0 when the seek fails).
-static size_t ReadAt(FILE* f, long offset, void* buf, size_t size) {
-    if (std::fseek(f, offset, SEEK_SET) != 0) return 0;
-    return std::fread(buf, 1, size, f);
+uint16_t* FleetWord(SaveGame& game, uint16_t race, uint16_t slot, uint16_t design) {
+    return const_cast<uint16_t*>(FleetWord(static_cast<const SaveGame&>(game), race, slot, design));
 }
 
-static bool ReadWordAt(FILE* f, long offset, uint16_t* value) {
-    uint8_t b[2];
-    if (ReadAt(f, offset, b, 2) != 2) return false;
-    *value = Word(b);
-    return true;
+bool TechIsKnown(const SaveGame& game, uint16_t race, uint16_t field, uint16_t entry) {
+    if (race >= RaceMax || field >= TechFieldCount || entry >= TechEntryMax) return false;
+    return game.known.flags[race][field][entry] != 0;
 }
 
-static bool WriteAt(FILE* f, long offset, const void* buf, size_t size) {
-    if (std::fseek(f, offset, SEEK_SET) != 0) return false;
-    return size == 0 || std::fwrite(buf, 1, size, f) == size;
+void SetTechKnown(SaveGame& game, uint16_t race, uint16_t field, uint16_t entry, bool known) {
+    if (race >= RaceMax || field >= TechFieldCount || entry >= TechCatalogue[field].uCount) return;
+    game.known.flags[race][field][entry] = known ? 1 : 0;
 }
 
-static long FileLength(FILE* f) {
-    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
-    return std::ftell(f);
+uint16_t TechLevel(uint16_t known, uint16_t highest) {
+    if (known == 0) return 0;
+    if (known == 1) return highest;
+    int level = int{highest} + int{known} - ((int{highest} - 1) / 5 + 2);
+    return static_cast<uint16_t>(std::clamp(level, 1, 99));
 }
 
-static bool IsGalaxySize(uint16_t v) { return v == 24 || v == 48 || v == 70 || v == 108; }
-
-bool DetectLayout(FILE* f, uint16_t releaseOption, uint16_t* layout, uint16_t* planetCount) {
+bool DetectLayout(const std::vector<uint8_t>& b, uint16_t releaseOption, uint16_t* layout,
+                  uint16_t* planetCount) {
     uint16_t count = 0;
     bool ok;
     if (releaseOption == 2) {
         *layout = LayoutNew;
-        ok = ReadWordAt(f, FileCountNew, &count);
+        ok = WordAt(b, FileCountNew, &count);
     } else if (releaseOption == 1) {
         *layout = LayoutOld;
-        ok = ReadWordAt(f, FileCountOld, &count);
+        ok = WordAt(b, FileCountOld, &count);
     } else {
         uint16_t old = 0, neu = 0;
-        ok = ReadWordAt(f, FileCountOld, &old);
+        ok = WordAt(b, FileCountOld, &old);
         if (ok && IsGalaxySize(old)) {
             // A 1.2/1.3 save is exactly 59036 bytes; when its own count word
             // is a galaxy size too, the first word is a coincidence.
-            if (ReadWordAt(f, FileCountNew, &neu) && IsGalaxySize(neu) && FileLength(f) == NewFileLength) {
+            if (WordAt(b, FileCountNew, &neu) && IsGalaxySize(neu) && b.size() == NewFileLength) {
                 *layout = LayoutNew;
                 count = neu;
             } else {
@@ -112,157 +205,86 @@ bool DetectLayout(FILE* f, uint16_t releaseOption, uint16_t* layout, uint16_t* p
             }
         } else {
             *layout = ok ? LayoutNew : LayoutOld;
-            ok = ok && ReadWordAt(f, FileCountNew, &count);
+            ok = ok && WordAt(b, FileCountNew, &count);
         }
     }
     if (!ok) count = 0;
     // Slots past 107 have no fleet row and, in the newer layout, would lie
     // over the race area: the model holds 108 planets.
-    count = std::min<uint16_t>(count, MaxPlanetSlots);
-    *planetCount = count;
-    PlanetCountInFile = count;
+    *planetCount = std::min<uint16_t>(count, MaxPlanetSlots);
     return ok;
 }
 
-uint16_t ReadPlanets(FILE* f, uint16_t planetCount, PlanetRecord* planets) {
-    PlanetRecordsRead = 0;
-    planetCount = std::min<uint16_t>(planetCount, MaxPlanetSlots);
-    if (planetCount == 0 || !planets || std::fseek(f, 0, SEEK_SET) != 0) return 0;
-    for (uint16_t i = 0; i < planetCount; ++i) {
-        if (std::fread(planets[i].bytes, 1, PlanetBytes, f) != PlanetBytes) break;
-        planets[i].uSlot = i;
-        PlanetRecordsRead = i + 1;
-    }
-    return PlanetRecordsRead;
-}
-
-uint16_t RaceCount(const PlanetRecord* planets, uint16_t recordsRead) {
+uint16_t RaceCount(const std::vector<PlanetRecord>& planets) {
     uint16_t m = 0;
-    for (uint16_t i = 0; planets && i < recordsRead; ++i) {
-        uint16_t owner = PlanetWord(planets[i], PlOwner);
+    for (const PlanetRecord& p : planets) {
+        uint16_t owner = PlanetWord(p, PlOwner);
         if (owner < 8) m = std::max(m, owner);
     }
     return std::min<uint16_t>(m + 1, RaceMax);
 }
 
-static void ClearKnown(uint16_t race) {
-    for (TechField& field : TechCatalogue)
-        for (TechEntry* e = field.pEntries; e->pszName; ++e) e->known[race] = 0;
+ReadResult ReadImage(SaveGame& game, std::vector<uint8_t> bytes, uint16_t releaseOption) {
+    std::string name = std::move(game.fileName);
+    FileStamp stamp = game.stamp;
+    game = SaveGame{};
+    game.fileName = std::move(name);
+    game.stamp = stamp;
+    game.bytes = std::move(bytes);
+
+    uint16_t layout = LayoutOld, count = 0;
+    const bool counted = DetectLayout(game.bytes, releaseOption, &layout, &count);
+    game.uLayout = layout;
+    game.uPlanetCount = count;
+    if (!counted) return ReadTooShort;
+    if (size_t{count} * PlanetBytes > game.bytes.size()) {
+        // A part of a galaxy is not shown as the file.
+        game.planets.clear();
+        return ReadShortPlanet;
+    }
+    game.planets.resize(count);
+    for (uint16_t i = 0; i < count; ++i) {
+        std::memcpy(game.planets[i].bytes, game.bytes.data() + size_t{i} * PlanetBytes, PlanetBytes);
+        game.planets[i].uSlot = i;
+    }
+    game.uRaceCount = RaceCount(game.planets);
+    if (layout == LayoutNew) {
+        ReadRaceBlocks(game);
+        ReadKnownTech(game);
+    }
+    return ReadOk;
 }
 
-void ReadKnownTech(FILE* f, uint16_t raceCount) {
-    raceCount = std::min<uint16_t>(raceCount, RaceMax);
-    long length = FileLength(f);
-    for (uint16_t r = 0; r < RaceMax; ++r) {
-        // Flags of races the file does not hold would belong to an earlier file.
-        ClearKnown(r);
-        TechAreaRead[r] = false;
-    }
-    for (uint16_t r = 0; r < raceCount; ++r) {
-        uint8_t raw[12];
-        if (ReadAt(f, FileTechCount + long{r} * RaceStride, raw, sizeof raw) != sizeof raw) continue;
-        long listEnd = FileTechList + long{r} * DesignStride + 6L * TechListBytes;
-        TechAreaRead[r] = length >= listEnd;
-        for (uint16_t k = 0; k < TechFieldCount; ++k) {
-            uint16_t n = Word(raw + 2 * k);
-            if (n == 0 || std::fseek(f, FileTechList + long{r} * DesignStride + long{k} * TechListBytes, SEEK_SET) != 0)
-                continue;
-            // The count is taken as stored, even past the field's 60 bytes.
-            for (uint16_t i = 0; i < n; ++i) {
-                int c = std::fgetc(f);
-                if (c == EOF) break;
-                int id = static_cast<int8_t>(static_cast<uint8_t>(c));
-                for (TechEntry* e = TechCatalogue[k].pEntries; e->pszName; ++e)
-                    if (e->uId == id) {
-                        e->known[r] = 1;
-                        break;
-                    }
-            }
-        }
-    }
-}
-
-void ReadRaceBlocks(FILE* f, uint16_t raceCount) {
-    raceCount = std::min<uint16_t>(raceCount, RaceMax);
-    // Races the file does not hold are emptied, and what a short read leaves
-    // unread stays zero: no data of an earlier file survives.
-    std::memset(RaceArea, 0, sizeof RaceArea);
-    for (uint16_t r = 0; r < raceCount; ++r) {
-        RaceBlock& b = RaceArea[r];
-        uint16_t count = 0;
-        ReadWordAt(f, FileDesignCount + long{r} * RaceStride, &count);
-        b.uDesignBytesRead = static_cast<uint16_t>(
-            ReadAt(f, FileDesigns + long{r} * DesignStride, b.designs, DesignAreaBytes));
-        // A design the file did not hold whole gets no column.
-        b.uDesignCount = std::min<uint16_t>({count, DesignMax, static_cast<uint16_t>(b.uDesignBytesRead / DesignBytes)});
-    }
-    for (uint16_t r = 0; r < raceCount; ++r) {
-        RaceBlock& b = RaceArea[r];
-        b.uFleetBytesRead = static_cast<uint16_t>(ReadAt(f, FileFleet + long{r} * RaceStride, b.fleet, FleetBytes));
-    }
-}
-
-void ClearRaceArea() {
-    std::memset(RaceArea, 0, sizeof RaceArea);
-    std::fill(std::begin(TechAreaRead), std::end(TechAreaRead), false);
-}
-
-int WritePlanets(FILE* f, const PlanetRecord* planets, uint16_t recordsRead) {
+int ImageBytes(const SaveGame& game, std::vector<uint8_t>* out) {
     // Every slot 0..n-1 must have exactly one record, or some slot would be
     // written twice and another not at all.
-    std::vector<int> at(recordsRead, -1);
-    for (uint16_t i = 0; i < recordsRead; ++i) {
-        uint16_t slot = planets[i].uSlot;
-        if (slot >= recordsRead || at[slot] >= 0) return WriteBadSlots;
-        at[slot] = i;
+    const size_t n = game.planets.size();
+    std::vector<bool> seen(n, false);
+    for (const PlanetRecord& p : game.planets) {
+        if (p.uSlot >= n || seen[p.uSlot]) return WriteBadSlots;
+        seen[p.uSlot] = true;
     }
-    for (uint16_t slot = 0; slot < recordsRead; ++slot) {
-        // Flushing each record makes a full device show at the record it hit.
-        if (!WriteAt(f, long{slot} * PlanetBytes, planets[at[slot]].bytes, PlanetBytes) || std::fflush(f) != 0)
-            return at[slot];
+    *out = game.bytes;
+    for (const PlanetRecord& p : game.planets) CopyTo(*out, size_t{p.uSlot} * PlanetBytes, p.bytes, PlanetBytes);
+    if (game.uLayout != LayoutNew) return WriteOk;
+    const uint16_t races = std::min<uint16_t>(game.uRaceCount, RaceMax);
+    for (uint16_t r = 0; r < races; ++r) {
+        const RaceBlock& b = game.races[r];
+        CopyTo(*out, FileDesigns + size_t{r} * DesignStride, b.designs, std::min<size_t>(b.uDesignBytesRead, DesignAreaBytes));
+        CopyTo(*out, FileFleet + size_t{r} * RaceStride, b.fleet, std::min<size_t>(b.uFleetBytesRead, FleetBytes));
+        if (!game.techAreaRead[r]) continue;
+        for (uint16_t k = 0; k < TechFieldCount; ++k) PutTechField(game, r, k, *out);
     }
     return WriteOk;
 }
 
-bool WriteKnownTech(FILE* f, uint16_t raceCount) {
-    raceCount = std::min<uint16_t>(raceCount, RaceMax);
-    bool ok = true;
-    for (uint16_t r = 0; r < raceCount; ++r) {
-        if (!TechAreaRead[r]) continue;
-        uint8_t counts[12], highest[12];
-        uint8_t lists[TechFieldCount][TechListBytes];
-        uint16_t used[TechFieldCount];
-        for (uint16_t k = 0; k < TechFieldCount; ++k) {
-            uint16_t n = 0, top = 0;
-            for (const TechEntry* e = TechCatalogue[k].pEntries; e->pszName; ++e) {
-                if (!e->known[r]) continue;
-                if (n < TechListBytes) lists[k][n] = static_cast<uint8_t>(e->uId & 0xFF);
-                ++n;
-                top = std::max(top, e->uId);
-            }
-            used[k] = std::min<uint16_t>(n, TechListBytes);
-            PutWord(counts + 2 * k, used[k]);
-            PutWord(highest + 2 * k, top);
-        }
-        // Counts, then highest ids, then the lists.
-        ok = WriteAt(f, FileTechCount + long{r} * RaceStride, counts, sizeof counts) && ok;
-        ok = WriteAt(f, FileHighestTech + long{r} * RaceStride, highest, sizeof highest) && ok;
-        for (uint16_t k = 0; k < TechFieldCount; ++k)
-            ok = WriteAt(f, FileTechList + long{r} * DesignStride + long{k} * TechListBytes, lists[k], used[k]) && ok;
-    }
-    return std::fflush(f) == 0 && ok;
+bool ImageDiffers(const SaveGame& game) {
+    std::vector<uint8_t> now;
+    if (ImageBytes(game, &now) != WriteOk) return true;
+    return now != game.bytes;
 }
 
-bool WriteRaceBlocks(FILE* f, uint16_t raceCount) {
-    raceCount = std::min<uint16_t>(raceCount, RaceMax);
-    bool ok = true;
-    for (uint16_t r = 0; r < raceCount; ++r) {
-        const RaceBlock& b = RaceArea[r];
-        ok = WriteAt(f, FileDesigns + long{r} * DesignStride, b.designs, std::min<size_t>(b.uDesignBytesRead, DesignAreaBytes)) && ok;
-    }
-    for (uint16_t r = 0; r < raceCount; ++r) {
-        const RaceBlock& b = RaceArea[r];
-        ok = WriteAt(f, FileFleet + long{r} * RaceStride, b.fleet, std::min<size_t>(b.uFleetBytesRead, FleetBytes)) && ok;
-    }
-    return std::fflush(f) == 0 && ok;
+void ImageSaved(SaveGame& game, std::vector<uint8_t> written) {
+    game.bytes = std::move(written);
+    game.knownAsLoaded = game.known;
 }

@@ -1,11 +1,15 @@
-// The game image: the save file's layout in both releases and the routines
-// that move data between the file and the image.  Little-endian throughout;
-// each routine seeks to absolute offsets itself; the file is changed only in
-// place.
+// The game image: the save file's layout in both releases, the image of one
+// file, and the routines that read the image from the file's bytes and give
+// the bytes a save writes.  Little-endian throughout.  Pure: no screen, no
+// files; the file commands live above.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "savegame/techcat.h"
+#include "savegame/undo.h"
 
 enum : uint16_t {
     LayoutOld = 0,        // release 1.0
@@ -20,7 +24,7 @@ enum : uint16_t {
 
 // Where the areas lie in the file (absolute offsets); per-race areas step by
 // their stride.
-constexpr uint16_t FileHighestTech = 29770;   // six words per race: highest known id per field
+constexpr uint16_t FileHighestTech = 29770;   // six words per race: technology level per field
 constexpr uint16_t FileTechCount = 29854;     // six words per race: known ids per field
 constexpr uint16_t FileDesignCount = 29880;   // one word per race
 constexpr uint16_t FileFleet = 29894;         // 2592 bytes per race
@@ -103,58 +107,99 @@ struct RaceBlock {
     uint16_t uFleetBytesRead;
 };
 
-// Six race blocks, zero at start; every layout-2 load refills them.
-extern RaceBlock RaceArea[RaceMax];
-
-struct SaveGame {
-    std::string fileName;
-    uint16_t uLayout = LayoutOld;
-    PlanetRecord* pPlanets = nullptr;   // owned, room for the planet count
-    uint16_t uRaceCount = 1;
+// Known flags: per race, field and catalogue entry (index into the field's
+// entries), 0 or 1.
+struct TechKnown {
+    uint8_t flags[RaceMax][TechFieldCount][TechEntryMax];
+    bool operator==(const TechKnown&) const = default;
 };
 
-// The planet count as read from the file (title bar) and the records read.
-extern uint16_t PlanetCountInFile;
-extern uint16_t PlanetRecordsRead;
+// The file as found on disk when it was loaded or last saved: what a save
+// compares the disk with before it writes.
+struct FileStamp {
+    bool valid = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long mtimeSec = 0;
+    long mtimeNsec = 0;
+};
+
+// Everything read from one save file.  A value: copying it copies the whole
+// image.
+struct SaveGame {
+    std::string fileName;                // the name under which it was opened
+    uint16_t uLayout = LayoutOld;
+    uint16_t uPlanetCount = 0;           // the count word as read, cut to 108 (title bar)
+    std::vector<PlanetRecord> planets;   // the records read: the grid's rows
+    uint16_t uRaceCount = 1;
+    RaceBlock races[RaceMax] = {};       // layout 2 only; zero otherwise
+    // Per race: the whole technology area (counts and six lists) lay in the
+    // file.  Only those races have their technologies written back.
+    bool techAreaRead[RaceMax] = {};
+    TechKnown known = {};                // edited by the technology editor
+    TechKnown knownAsLoaded = {};        // as the bytes below hold them
+    // The file's bytes as last loaded or saved: a save writes these with the
+    // image's known fields laid over them.
+    std::vector<uint8_t> bytes;
+    FileStamp stamp;                     // the file as loaded or last saved
+    bool backupKept = false;             // the first save made NAME.BAK
+    UndoHistory undo;                    // the edits since the load
+};
 
 // The fleet-table word for a planet slot and design, or null when the race,
 // slot (>= 108) or design (>= 6) lies outside the tables, or when the file did
 // not supply that word (a short file): such a cell shows and edits nothing.
-uint16_t* FleetWord(uint16_t race, uint16_t slot, uint16_t design);
+uint16_t* FleetWord(SaveGame& game, uint16_t race, uint16_t slot, uint16_t design);
+const uint16_t* FleetWord(const SaveGame& game, uint16_t race, uint16_t slot, uint16_t design);
+
+// The known flag of catalogue entry `entry` of `field` for `race`.
+bool TechIsKnown(const SaveGame& game, uint16_t race, uint16_t field, uint16_t entry);
+void SetTechKnown(SaveGame& game, uint16_t race, uint16_t field, uint16_t entry, bool known);
 
 // releaseOption: 0 detect, 1 force 1.0, 2 force 1.2/1.3.  False when the
-// file is too short to hold the count word; the count is then 0.  The count
-// is cut to 108 (the model's planet slots); it is also stored in
-// PlanetCountInFile.  Detection takes layout 0 when the word at 58048 is a
-// galaxy size (24, 48, 70, 108), unless the word at 58070 is one too and the
-// file is exactly 59036 bytes long (the length of every 1.2/1.3 save);
-// otherwise layout 2 with the word at 58070.
-bool DetectLayout(FILE* f, uint16_t releaseOption, uint16_t* layout, uint16_t* planetCount);
-// Reads up to planetCount (at most 108) whole records from offset 0, setting
-// each slot index; PlanetRecordsRead follows.  Returns the records read.
-uint16_t ReadPlanets(FILE* f, uint16_t planetCount, PlanetRecord* planets);
+// bytes are too short to hold the count word; the count is then 0.  The count
+// is cut to 108 (the model's planet slots).  Detection takes layout 0 when
+// the word at 58048 is a galaxy size (24, 48, 70, 108), unless the word at
+// 58070 is one too and the file is exactly 59036 bytes long (the length of
+// every 1.2/1.3 save); otherwise layout 2 with the word at 58070.
+bool DetectLayout(const std::vector<uint8_t>& bytes, uint16_t releaseOption, uint16_t* layout,
+                  uint16_t* planetCount);
 // 1 + the highest owner below 8, at most 6 (the model's races).
-uint16_t RaceCount(const PlanetRecord* planets, uint16_t recordsRead);
-// Clears the known flags of all six races, then sets those of the races
-// below raceCount from the file.
-void ReadKnownTech(FILE* f, uint16_t raceCount);
-// Empties all six race blocks, then reads those below raceCount; the design
-// count is cut to 6 and to the designs the file held whole.
-void ReadRaceBlocks(FILE* f, uint16_t raceCount);
-// Empties the race area (for a release 1.0 file); the known flags stay.
-void ClearRaceArea();
+uint16_t RaceCount(const std::vector<PlanetRecord>& planets);
 
-// Result of WritePlanets.
-enum : int {
-    WriteOk = -1,          // every slot written
-    WriteBadSlots = -2,    // slot indices are not exactly 0..n-1: nothing written
+enum ReadResult : int {
+    ReadOk = 0,
+    ReadTooShort = 1,      // no room for the layout's planet count word
+    ReadShortPlanet = 2,   // a planet record the count promises is cut off
 };
-// Returns WriteOk, WriteBadSlots, or the array index of the record whose
-// write failed (each record is flushed, so a full device shows there).
-int WritePlanets(FILE* f, const PlanetRecord* planets, uint16_t recordsRead);
-// False when a seek, write or flush failed.  Only what the last read took
-// from the file is written back: a race's technologies when its whole
-// technology area was in the file, and as many design and fleet bytes as
-// were read.  A short file is never extended.
-bool WriteKnownTech(FILE* f, uint16_t raceCount);
-bool WriteRaceBlocks(FILE* f, uint16_t raceCount);
+// Fills `game` from a file's bytes (kept in game.bytes): layout, planets
+// with their slot indices, race count, and in layout 2 the race blocks and
+// known technologies of the races below the race count (all else empty).
+// The name and stamp are the caller's.  On failure `game` is left as a
+// valid empty image.
+ReadResult ReadImage(SaveGame& game, std::vector<uint8_t> bytes, uint16_t releaseOption);
+
+// Result of ImageBytes.
+enum : int {
+    WriteOk = -1,          // the bytes are complete
+    WriteBadSlots = -2,    // slot indices are not exactly 0..n-1: nothing to write
+};
+// The exact bytes a save writes: game.bytes with every known field of the
+// image laid over it.  Each record goes to its own slot; only what the file
+// supplied is written back (designs and fleet words read, the technologies
+// of races whose whole area was read); the length never changes.  A
+// technology field whose known set is as loaded is left as it is; a changed
+// one gets its count, its list (the ids known before in their file order,
+// then new ones in catalogue order) and its level word by the game's rule.
+int ImageBytes(const SaveGame& game, std::vector<uint8_t>* out);
+// True when a save would change the file as loaded or last saved.
+bool ImageDiffers(const SaveGame& game);
+// After a successful save of `written` (what ImageBytes gave): the image's
+// base becomes those bytes.
+void ImageSaved(SaveGame& game, std::vector<uint8_t> written);
+
+// The technology level word the game stores for a field: with n known ids
+// whose highest is m, m when n = 1, otherwise m + n - ((m - 1) / 5 + 2), kept
+// within 1 to 99; 0 when none is known.
+uint16_t TechLevel(uint16_t known, uint16_t highest);

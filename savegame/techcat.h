@@ -1,26 +1,27 @@
-// The technology catalogue: every advance of the six fields with its id,
-// name and one known flag per race.  Constant apart from the known flags.
+// The technology catalogue: every advance of the six fields with its id and
+// name, in constant tables.  Which races know which advance is part of the
+// game image (SaveGame::known).
 #pragma once
 #include <cstdint>
 
 enum : uint16_t {
     TechFieldCount = 6,
     TechRaceCount = 6,
+    TechEntryMax = 50,   // ids run from 1 to 50: no field has more entries
 };
 
 struct TechEntry {
     uint16_t uId;                    // 1 to 50
-    uint16_t known[TechRaceCount];   // 0 or 1, per race
     const char* pszName;             // null ends a field's list
 };
 
 struct TechField {
     const char* pszName;
-    TechEntry* pEntries;             // ascending ids, ended by an entry without name
+    const TechEntry* pEntries;       // ascending ids, ended by an entry without name
     uint16_t uCount;
 };
 
-extern TechField TechCatalogue[TechFieldCount];
+extern const TechField TechCatalogue[TechFieldCount];
 
-// Clears every known flag of every race.
-void TechClearAll();
+// The index in field k of the first entry with this id, or -1.
+int TechEntryIndex(uint16_t field, int id);

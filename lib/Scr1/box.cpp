@@ -17,7 +17,17 @@ const char kMessageFooter[] = "[press <ESC> to Continue]";
 
 }  // namespace
 
+static uint16_t MessageBox(const char* title, const char* line1, const char* line2, bool plain);
+
 uint16_t ScrMessageBox(const char* title, const char* line1, const char* line2) {
+    return MessageBox(title, line1, line2, false);
+}
+
+uint16_t ScrMessageBoxPlain(const char* title, const char* line1, const char* line2) {
+    return MessageBox(title, line1, line2, true);
+}
+
+static uint16_t MessageBox(const char* title, const char* line1, const char* line2, bool plain) {
     const VideoState* video = ScrGetVideo();
     size_t len1 = StrLen(line1), len2 = StrLen(line2);
     size_t longest = len1 > len2 ? len1 : len2;
@@ -34,7 +44,10 @@ uint16_t ScrMessageBox(const char* title, const char* line1, const char* line2) 
         w->pszFooter = kMessageFooter;
         ScrDrawFrame(w);
         if (line1) ScrWriteText(w, 1, 0, JustClientCenter, AttrHigh, line1);
-        if (line2) ScrWriteText(w, 2, 0, JustClientCenter, AttrHigh, line2);
+        if (line2 && plain)
+            ScrWritePlain(w, 2, 0, JustClientCenter, AttrHigh, line2, unsigned(StrLen(line2)));
+        else if (line2)
+            ScrWriteText(w, 2, 0, JustClientCenter, AttrHigh, line2);
     }
 
     KeyGetOneOf("\x1b", "");

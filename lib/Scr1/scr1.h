@@ -162,6 +162,8 @@ uint16_t ScrGetColor(Window* w, int index, uint8_t* low, uint8_t* high);
 // ---- Message and prompt boxes ----------------------------------------------
 
 uint16_t ScrMessageBox(const char* title, const char* line1, const char* line2);
+// The same with the second line drawn as it stands (a file name, say).
+uint16_t ScrMessageBoxPlain(const char* title, const char* line1, const char* line2);
 KeyCode ScrPromptBox(const char* title, const char* footer, const char* keys, uint16_t rows,
                      uint16_t width, uint16_t just, uint16_t attrType, const char* text);
 KeyCode ScrPrompt(const char* title, const char* footer, const char* keys, const char* text);
@@ -181,5 +183,11 @@ uint16_t ScrScrollTo(Window* w, uint16_t top);
 void ScrScrollList(Window* w, uint16_t n, uint16_t forward);
 uint16_t ScrFitListEnd(Window* w);
 uint16_t ScrListKey(Window* w, KeyCode key);
+// A mouse event on a list: 0 not on an item, 1 an item selected by a click
+// (or the selection moved three items by the wheel), 2 an item double-clicked.
+uint16_t ScrListMouse(Window* w, const MouseEvent& ev);
+// The client position of a screen cell: false outside the client area.
+bool ScrClientHit(const Window* w, uint16_t screenRow, uint16_t screenCol, uint16_t* row,
+                  uint16_t* col);
 // items: texts ended by a null entry.
 uint16_t PopupChoice(uint16_t row, uint16_t col, uint16_t* value, const char* const* items, int step);

@@ -11,9 +11,10 @@ const char* const kNoOwner = "You need to be on a planet";
 const char* const kTechTitle = "--Korvane Technology Editor--";
 
 TEST(TechCommand, RefusalsComeInOrder) {
-    // A file too short to hold a planet opens with no rows.
-    FixtureDesc shortFile = OldGalaxy(24);
-    shortFile.length = 100;
+    // A file whose count words are 0 opens with no rows.
+    FixtureDesc shortFile = OldGalaxy(0);
+    shortFile.countOld = 0;
+    shortFile.countNew = 0;
     const std::string empty = WriteSave(shortFile, "short.gam");
     FixtureDesc owners;
     owners.planets = {{"Sol", 0}, {"Vega", 5}, {"Rigel", 6}, {"Deneb", OwnerNobody}};

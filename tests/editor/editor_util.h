@@ -9,7 +9,6 @@
 
 #include "app/app.h"
 #include "grid/grid.h"
-#include "savegame/loadsave.h"
 #include "tests/support/scenario.h"
 #include "tools/fixture/fixture.h"
 
@@ -38,8 +37,8 @@ inline std::string ProbeState() {
     put(ColumnCount);
     put(CurrentGame ? CurrentGame->uRaceCount : 0);
     put(CurrentGame ? 1 : 0);
-    if (CurrentGame && CurrentGame->pPlanets)
-        s.append(reinterpret_cast<const char*>(CurrentGame->pPlanets), sizeof(PlanetRecord) * rows);
+    if (CurrentGame && CurrentGame->planets.size() >= rows)
+        s.append(reinterpret_cast<const char*>(CurrentGame->planets.data()), sizeof(PlanetRecord) * rows);
     return s;
 }
 

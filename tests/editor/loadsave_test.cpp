@@ -42,10 +42,20 @@ TEST(Save, OnlyTheEditedFieldChanges) {
     FixtureSetWord(want, 3 * PlanetBytes + PlFactories, 4321);
     EXPECT_EQ(FixtureDiffText(want, FixtureReadFile(path)), "");
     // The progress window is gone and the grid shows what it showed.
+    // Only the status row tells the two apart.
+    FixtureWriteFile(path, before);
     EditorRun unsaved = RunEditor({path}, Keys({KeyRight, KeyRight, KeyDown, KeyDown, KeyDown}) +
                                               Keys("4321\r") + Keys({KeyLeft, KeyLeft, KeyAltS}));
-    EXPECT_EQ(run.r.chars, unsaved.r.chars);
-    EXPECT_EQ(run.r.attrs, unsaved.r.attrs);
+    for (uint16_t row = 0; row < 25; ++row) {
+        if (row == 22) continue;
+        EXPECT_EQ(run.r.Row(row), unsaved.r.Row(row)) << row;
+        for (uint16_t col = 0; col < 80; ++col) ASSERT_EQ(run.r.Attr(row, col), unsaved.r.Attr(row, col)) << row;
+    }
+    const std::string base = std::filesystem::path(path).stem().string();
+    EXPECT_NE(run.r.Row(22).find("Saved " + base + ".gam; the original is " + base + ".bak"), std::string::npos)
+        << run.r.Row(22);
+    EXPECT_EQ(run.r.Row(22).find("Modified"), std::string::npos);
+    EXPECT_NE(unsaved.r.Row(22).find("Modified"), std::string::npos) << unsaved.r.Row(22);
 }
 
 TEST(Save, NotConfirmedWritesNothing) {
@@ -78,18 +88,26 @@ KeyCode RemoveVictim(KeyCode) {
     return 0;
 }
 
-TEST(Save, FileGoneShowsOpenError) {
+TEST(Save, FileGoneAsksBeforeWritingIt) {
     const std::string path = WriteSave(OldGalaxy(24));
+    const std::vector<uint8_t> before = FixtureReadFile(path);
     g_victim = path;
     Scenario s;
     s.args = {path};
     s.keys = {KeyF7, KeyF3, 'Y'};
     s.setup = [] { KeyAddHot(KeyF7, RemoveVictim); };
     ScenarioResult r = RunScenario(s);
-    EXPECT_TRUE(r.Shows("File Error")) << r.Screen();
-    EXPECT_TRUE(r.Shows("Unable to open output file"));
-    EXPECT_TRUE(r.Shows(path));
+    EXPECT_TRUE(r.Shows("The file has changed since it was")) << r.Screen();
+    EXPECT_TRUE(r.Shows("loaded. Overwrite it?"));
+    EXPECT_TRUE(r.keysRanOut);
+    s.keys = {KeyF7, KeyF3, 'Y', KeyEnter};   // the default is no
+    r = RunScenario(s);
     EXPECT_TRUE(FixtureReadFile(path).empty());   // nothing was created
+    EXPECT_FALSE(r.Shows("Overwrite it?"));
+    FixtureWriteFile(path, before);
+    s.keys = {KeyF7, KeyF3, 'Y', 'Y'};
+    r = RunScenario(s);
+    EXPECT_EQ(FixtureDiffText(before, FixtureReadFile(path)), "") << r.Screen();   // written again as asked
 }
 
 // Writes that the disk refuses (a file size limit of one byte) must be
@@ -142,19 +160,21 @@ TEST(Load, DirectoryIsNoSaveFile) {
     const std::string dir = RelativePath(FixtureTempPath("adir.gam"));
     ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
     EditorRun run = RunEditor({dir}, {});
-    EXPECT_TRUE(run.r.Shows("Unable to open input file")) << run.r.Screen();
+    EXPECT_TRUE(run.r.Shows("This is a directory, not a save file")) << run.r.Screen();
     EXPECT_FALSE(run.st.open);
 }
 
-TEST(Load, TooShortFileHoldsNoPlanets) {
+TEST(Load, TooShortFileIsRefused) {
     FixtureDesc s = OldGalaxy(24);
     s.length = 100;
-    EditorRun run = RunEditor({WriteSave(s)}, {KeyDown, KeyF3});
+    const std::string path = WriteSave(s);
+    EditorRun run = RunEditor({path}, {});
     ASSERT_TRUE(run.r.completed);
-    EXPECT_TRUE(run.st.open);
-    EXPECT_EQ(run.st.rows, 0);
-    EXPECT_EQ(run.r.ErrorTones(), 2u);
-    EXPECT_NE(run.r.Row(21).find(", 0 planets)"), std::string::npos) << run.r.Row(21);
+    EXPECT_TRUE(run.r.Shows("This file is too short to be a save file")) << run.r.Screen();
+    EXPECT_FALSE(run.st.open);
+    EditorRun after = RunEditor({path}, {KeyEsc, KeyDown, KeyF3});
+    EXPECT_EQ(after.st.rows, 0);
+    EXPECT_EQ(after.r.ErrorTones(), 2u);
 }
 
 TEST(Load, LongFileNameIsKept) {
@@ -264,8 +284,8 @@ TEST(Save, ShowsTheProgressWindowAndNamesTheRefusedPlanet) {
     EXPECT_EQ(row(13).substr(31, 18), std::string(18, ' '));
     // The box then names the record whose write failed.
     EXPECT_TRUE(r.Shows("Write Error")) << r.Screen();
-    EXPECT_TRUE(r.Shows("Unable to write planet"));
-    EXPECT_TRUE(r.Shows("P00"));
+    EXPECT_TRUE(r.Shows("Unable to write the backup; nothing was written"));
+    EXPECT_TRUE(r.Shows("save1.bak: File too large"));
 }
 
 }  // namespace

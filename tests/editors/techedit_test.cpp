@@ -29,7 +29,7 @@ void ExpectTech(std::vector<uint8_t>& bytes, unsigned race, unsigned field,
         bytes[TechListAt(race, field) + i] = ids[i];
         highest = std::max(highest, ids[i]);
     }
-    FixtureSetWord(bytes, TechHighestAt(race, field), highest);
+    FixtureSetWord(bytes, TechHighestAt(race, field), TechLevel(uint16_t(ids.size()), highest));
 }
 
 std::vector<uint16_t> Open() { return Keys({KeyAltT}); }

@@ -1,8 +1,9 @@
-// Loads arbitrary files with the image routines under every release option
-// and writes the image back into a copy.  Besides crashes and sanitizer
+// Reads arbitrary files into an image under every release option and takes
+// the bytes a save would write, all in memory.  Besides crashes and sanitizer
 // reports it checks that the image stays inside the model, that a save
-// without edits changes nothing but the rewritten technology lists, never
-// the file's length, and that the saved copy loads back to the same image.
+// without edits gives the file back byte for byte, that edits change only
+// their areas and never the length, and that the saved bytes read back to
+// the same image.
 //
 // Input: a first byte of 0 means "the rest is the file"; otherwise the demo
 // save is the file, cut or grown to the length in the next three bytes and
@@ -44,44 +45,23 @@ std::vector<uint8_t> MakeFile(const uint8_t* data, size_t size) {
     return file;
 }
 
-struct Loaded {
-    uint16_t layout = 0, count = 0, races = 1;
-    std::vector<PlanetRecord> planets;
-    std::vector<uint16_t> known;   // every flag of every race, catalogue order
-};
-
-Loaded Load(const std::string& path, uint16_t option) {
-    Loaded l;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    CHECK(f);
-    DetectLayout(f, option, &l.layout, &l.count);
-    CHECK(l.count <= MaxPlanetSlots);
-    CHECK(l.layout == LayoutOld || l.layout == LayoutNew);
-    l.planets.resize(l.count);
-    uint16_t got = ReadPlanets(f, l.count, l.planets.data());
-    CHECK(got <= l.count && got == PlanetRecordsRead);
-    l.planets.resize(got);
-    for (uint16_t i = 0; i < got; ++i) CHECK(l.planets[i].uSlot == i);
-    l.races = RaceCount(l.planets.data(), got);
-    CHECK(l.races >= 1 && l.races <= RaceMax);
-    if (l.layout == LayoutNew) {
-        ReadKnownTech(f, l.races);
-        ReadRaceBlocks(f, l.races);
-    } else {
-        ClearRaceArea();
-    }
-    std::fclose(f);
-    for (const RaceBlock& b : RaceArea) {
+// Reads the file into an image and checks that it stays inside the model.
+SaveGame Load(const std::vector<uint8_t>& file, uint16_t option, ReadResult* result) {
+    SaveGame g;
+    *result = ReadImage(g, file, option);
+    CHECK(g.uPlanetCount <= MaxPlanetSlots);
+    CHECK(g.uLayout == LayoutOld || g.uLayout == LayoutNew);
+    CHECK(g.planets.size() <= g.uPlanetCount);
+    for (size_t i = 0; i < g.planets.size(); ++i) CHECK(g.planets[i].uSlot == i);
+    CHECK(g.uRaceCount >= 1 && g.uRaceCount <= RaceMax);
+    for (const RaceBlock& b : g.races) {
         CHECK(b.uDesignBytesRead <= DesignAreaBytes && b.uFleetBytesRead <= FleetBytes);
         CHECK(b.uDesignCount <= DesignMax && b.uDesignCount * DesignBytes <= b.uDesignBytesRead);
     }
-    for (const TechField& fld : TechCatalogue)
-        for (const TechEntry* e = fld.pEntries; e->pszName; ++e)
-            for (uint16_t k : e->known) {
-                CHECK(k <= 1);
-                l.known.push_back(k);
-            }
-    return l;
+    for (const auto& race : g.known.flags)
+        for (const auto& field : race)
+            for (uint8_t k : field) CHECK(k <= 1);
+    return g;
 }
 
 bool InTechArea(size_t off, uint16_t races) {
@@ -99,44 +79,49 @@ bool InTechArea(size_t off, uint16_t races) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string input = FixtureTempPath("input.gam");
-    static const std::string copy = FixtureTempPath("copy.gam");
     std::vector<uint8_t> file = MakeFile(data, size);
-    CHECK(FixtureWriteFile(input, file));
     for (uint16_t option = 0; option <= 2; ++option) {
-        TechClearAll();
-        Loaded l = Load(input, option);
+        ReadResult result;
+        SaveGame g = Load(file, option, &result);
         // The image's owner lookups stay inside the tables.
-        for (const PlanetRecord& p : l.planets)
+        for (const PlanetRecord& p : g.planets)
             for (uint16_t d = 0; d < DesignMax + 2; ++d) {
-                uint16_t* w = FleetWord(PlanetWord(p, PlOwner) & 7, p.uSlot, d);
+                uint16_t* w = FleetWord(g, PlanetWord(p, PlOwner) & 7, p.uSlot, d);
                 if (w) {
                     volatile uint16_t v = *w;
                     (void)v;
                 }
             }
 
-        CHECK(FixtureWriteFile(copy, file));
-        FILE* f = std::fopen(copy.c_str(), "rb+");
-        CHECK(f);
-        CHECK(WritePlanets(f, l.planets.data(), static_cast<uint16_t>(l.planets.size())) == WriteOk);
-        if (l.layout == LayoutNew) {
-            CHECK(WriteKnownTech(f, l.races));
-            CHECK(WriteRaceBlocks(f, l.races));
-        }
-        std::fclose(f);
-        std::vector<uint8_t> saved = FixtureReadFile(copy);
-        CHECK(saved.size() == file.size());
-        for (size_t off : FixtureDiff(file, saved)) CHECK(l.layout == LayoutNew && InTechArea(off, l.races));
+        // A save without edits gives the file back byte for byte.
+        std::vector<uint8_t> saved;
+        CHECK(ImageBytes(g, &saved) == WriteOk);
+        CHECK(saved == file);
+        CHECK(!ImageDiffers(g));
 
-        // The copy reads back to the same image.
-        TechClearAll();
-        Loaded again = Load(copy, option);
-        CHECK(again.layout == l.layout && again.count == l.count && again.races == l.races);
-        CHECK(again.planets.size() == l.planets.size());
-        for (size_t i = 0; i < l.planets.size(); ++i)
-            CHECK(std::memcmp(again.planets[i].bytes, l.planets[i].bytes, PlanetBytes) == 0);
-        CHECK(again.known == l.known);
+        // Edits: a planet word, and one technology of race 0 toggled in
+        // every field; the length stays and only those areas change.
+        if (!g.planets.empty()) SetPlanetWord(g.planets[0], PlFactories, uint16_t(PlanetWord(g.planets[0], PlFactories) + 1));
+        for (uint16_t k = 0; k < TechFieldCount; ++k) {
+            uint16_t e = uint16_t((size + k) % TechCatalogue[k].uCount);
+            SetTechKnown(g, 0, k, e, !TechIsKnown(g, 0, k, e));
+        }
+        CHECK(ImageBytes(g, &saved) == WriteOk);
+        CHECK(saved.size() == file.size());
+        for (size_t off : FixtureDiff(file, saved))
+            CHECK((off >= PlFactories && off < PlFactories + 2u) ||
+                  (g.uLayout == LayoutNew && InTechArea(off, g.uRaceCount)));
+
+        // The saved bytes read back to the same image.
+        ReadResult again;
+        SaveGame back = Load(saved, option, &again);
+        CHECK(again == result);
+        CHECK(back.uLayout == g.uLayout && back.uPlanetCount == g.uPlanetCount && back.uRaceCount == g.uRaceCount);
+        CHECK(back.planets.size() == g.planets.size());
+        for (size_t i = 0; i < g.planets.size(); ++i)
+            CHECK(std::memcmp(back.planets[i].bytes, g.planets[i].bytes, PlanetBytes) == 0);
+        for (uint16_t r = 0; r < g.uRaceCount; ++r)
+            if (g.techAreaRead[r]) CHECK(std::memcmp(back.known.flags[r], g.known.flags[r], sizeof g.known.flags[r]) == 0);
     }
     return 0;
 }

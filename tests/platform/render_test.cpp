@@ -335,7 +335,9 @@ TEST(Render, MovedRowsScrollWhereTheTerminalCan) {
             if (c.scrolls && (first - prev == 1 || prev - first == 1)) {
                 EXPECT_LE(out.size(), 250u) << out;
             }
-            if (first != prev) EXPECT_EQ(c.scrolls, SetsRegion(out)) << out;
+            if (first != prev) {
+                EXPECT_EQ(c.scrolls, SetsRegion(out)) << out;
+            }
             prev = first;
         }
         // Columns shift left and back right inside the rows, as the grid

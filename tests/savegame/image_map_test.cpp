@@ -69,10 +69,7 @@ Bytes BuildSave() {
     return b;
 }
 
-class ImageMapTest : public ::testing::Test {
-protected:
-    void SetUp() override { ResetImageState(); }
-};
+class ImageMapTest : public ::testing::Test {};
 
 TEST_F(ImageMapTest, NamesOfTheFieldsAreTheirOffsets) {
     const uint16_t planet[][2] = {{PlName, 0}, {PlLocX, 12}, {PlLocY, 14}, {PlStar, 16}, {PlBaseMaxPop, 26},
@@ -93,39 +90,36 @@ TEST_F(ImageMapTest, ReadsEveryAreaFromItsOffset) {
     ASSERT_TRUE(FixtureWriteFile(path, b));
     Image im = LoadImage(path);
     ASSERT_EQ(im.layout, LayoutNew);
-    ASSERT_EQ(im.planets.size(), 5u);
+    ASSERT_EQ(im.g.planets.size(), 5u);
     EXPECT_EQ(im.races, 3);
 
     for (uint16_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(im.planets[i].uSlot, i);
-        EXPECT_EQ(std::memcmp(im.planets[i].bytes, &b[184 * i], 184), 0) << i;
-        EXPECT_EQ(PlanetWord(im.planets[i], 62), 1000 * i + 62);
+        EXPECT_EQ(im.g.planets[i].uSlot, i);
+        EXPECT_EQ(std::memcmp(im.g.planets[i].bytes, &b[184 * i], 184), 0) << i;
+        EXPECT_EQ(PlanetWord(im.g.planets[i], 62), 1000 * i + 62);
     }
     for (uint16_t r = 0; r < 3; ++r) {
-        const RaceBlock& rb = RaceArea[r];
+        const RaceBlock& rb = im.g.races[r];
         EXPECT_EQ(rb.uDesignCount, r == 2 ? 6 : 2) << r;
         EXPECT_EQ(std::memcmp(rb.designs, &b[50192 + 1128 * r], 408), 0) << r;
         EXPECT_STREQ(reinterpret_cast<const char*>(rb.designs[1].bytes), ("Design " + std::to_string(r) + "-1").c_str());
         EXPECT_EQ(DesignWord(rb.designs[3], 66), 100 * r + 30 + 66);
         for (uint16_t row = 0; row < 108; ++row)
             for (uint16_t j = 0; j < 6; ++j) {
-                const uint16_t* w = FleetWord(r, row, j);
+                const uint16_t* w = FleetWord(im.g, r, row, j);
                 ASSERT_NE(w, nullptr);
                 ASSERT_EQ(*w, uint16_t(r << 12 | row << 4 | j)) << r << " " << row << " " << j;
             }
         for (int k = 0; k < 6; ++k) {
-            std::vector<uint8_t> want = Known(r, k), got;
-            for (const TechEntry* e = TechCatalogue[k].pEntries; e->pszName; ++e)
-                if (e->known[r]) got.push_back(uint8_t(e->uId));
+            std::vector<uint8_t> want = Known(r, k), got = KnownIds(im.g, r, uint16_t(k));
             EXPECT_EQ(got, want) << "race " << r << " field " << k;
         }
     }
     // Races the file does not hold: nothing read for them.
     for (uint16_t r = 3; r < 6; ++r) {
-        EXPECT_EQ(RaceArea[r].uDesignCount, 0);
-        EXPECT_EQ(FleetWord(r, 0, 0), nullptr);
-        for (const TechField& f : TechCatalogue)
-            for (const TechEntry* e = f.pEntries; e->pszName; ++e) ASSERT_EQ(e->known[r], 0);
+        EXPECT_EQ(im.g.races[r].uDesignCount, 0);
+        EXPECT_EQ(FleetWord(im.g, r, 0, 0), nullptr);
+        for (uint16_t k = 0; k < TechFieldCount; ++k) ASSERT_TRUE(KnownIds(im.g, r, k).empty());
     }
 }
 
@@ -144,16 +138,16 @@ TEST_F(ImageMapTest, WritesEveryAreaToItsOffsetAndNothingElse) {
     ASSERT_TRUE(FixtureWriteFile(path, b));
 
     Image im = LoadImage(path);
-    ASSERT_EQ(im.planets.size(), 5u);
+    ASSERT_EQ(im.g.planets.size(), 5u);
     // Sorted by owner descending, then edited.
-    std::sort(im.planets.begin(), im.planets.end(),
+    std::sort(im.g.planets.begin(), im.g.planets.end(),
               [](const PlanetRecord& x, const PlanetRecord& y) { return PlanetWord(x, 54) > PlanetWord(y, 54); });
-    for (PlanetRecord& p : im.planets)
+    for (PlanetRecord& p : im.g.planets)
         if (p.uSlot == 2) SetPlanetWord(p, 94, 0xBEEF);
-    *FleetWord(1, 107, 5) = 0x1234;
-    SetDesignWord(RaceArea[2].designs[5], 44, 0x4321);
-    for (TechEntry* e = TechCatalogue[5].pEntries; e->pszName; ++e)
-        if (e->uId == 5) e->known[1] = 1;   // race 1 learns weapon 5 (after 1, 2, 4)
+    *FleetWord(im.g, 1, 107, 5) = 0x1234;
+    SetDesignWord(im.g.races[2].designs[5], 44, 0x4321);
+    SetIdKnown(im.g, 1, 5, 5, true);   // race 1 learns weapon 5 (after 1, 2, 4)
+    SetIdKnown(im.g, 2, 0, 1, false);  // race 2 forgets computer 1 (of 1, 3, 200, 2)
     ASSERT_TRUE(SaveImage(path, im));
 
     Bytes want = b;
@@ -162,10 +156,10 @@ TEST_F(ImageMapTest, WritesEveryAreaToItsOffsetAndNothingElse) {
     Put(want, 50192 + 1128 * 2 + 68 * 5 + 44, 0x4321);
     want[50924 + 1128 * 1 + 60 * 5 + 3] = 5;   // list 1, 2, 4, 5
     Put(want, 29854 + 3540 * 1 + 2 * 5, 4);
-    Put(want, 29770 + 3540 * 1 + 2 * 5, 5);
-    want[race2Computers + 1] = 2;               // list 1, 2; its other bytes stay
-    Put(want, 29854 + 3540 * 2, 2);
-    Put(want, 29770 + 3540 * 2, 2);
+    Put(want, 29770 + 3540 * 1 + 2 * 5, 7);     // level: 5 + 4 - (0 + 2)
+    want[race2Computers + 0] = 2;               // list 2; its other bytes stay
+    Put(want, 29854 + 3540 * 2, 1);
+    Put(want, 29770 + 3540 * 2, 2);             // one id: the level is that id
     EXPECT_EQ(FixtureDiffText(want, FixtureReadFile(path)), "");
 }
 
@@ -174,7 +168,7 @@ TEST_F(ImageMapTest, ASaveWithoutEditsKeepsEveryByte) {
     const Bytes b = BuildSave();
     ASSERT_TRUE(FixtureWriteFile(path, b));
     Image im = LoadImage(path);
-    std::reverse(im.planets.begin(), im.planets.end());
+    std::reverse(im.g.planets.begin(), im.g.planets.end());
     ASSERT_TRUE(SaveImage(path, im));
     EXPECT_EQ(FixtureDiffText(b, FixtureReadFile(path)), "");
 
@@ -186,8 +180,8 @@ TEST_F(ImageMapTest, ASaveWithoutEditsKeepsEveryByte) {
     ASSERT_TRUE(FixtureWriteFile(path, old));
     Image io = LoadImage(path);
     ASSERT_EQ(io.layout, LayoutOld);
-    ASSERT_EQ(io.planets.size(), 24u);
-    for (PlanetRecord& p : io.planets) SetPlanetWord(p, 58, 7);
+    ASSERT_EQ(io.g.planets.size(), 24u);
+    for (PlanetRecord& p : io.g.planets) SetPlanetWord(p, 58, 7);
     ASSERT_TRUE(SaveImage(path, io));
     for (size_t i = 0; i < 24; ++i) Put(old, 184 * i + 58, 7);
     EXPECT_EQ(FixtureDiffText(old, FixtureReadFile(path)), "");

@@ -1,7 +1,6 @@
-// Loads and saves a file with the image routines alone, in the order the
-// load and save commands use them.
+// Loads and saves a file with the image routines alone: the file's bytes
+// read into a SaveGame, and the bytes a save gives written back.
 #pragma once
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,53 +9,46 @@
 #include "tools/fixture/fixture.h"
 
 struct Image {
+    ReadResult result = ReadTooShort;
     bool detected = false;
     uint16_t layout = 0;
     uint16_t count = 0;
     uint16_t races = 1;
-    std::vector<PlanetRecord> planets;
+    SaveGame g;
 };
 
 inline Image LoadImage(const std::string& path, uint16_t option = 0) {
     Image im;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return im;
-    im.count = 999;   // must be overwritten
-    im.detected = DetectLayout(f, option, &im.layout, &im.count);
-    im.planets.resize(im.count);
-    uint16_t got = ReadPlanets(f, im.count, im.planets.data());
-    im.planets.resize(got);
-    im.races = RaceCount(im.planets.data(), got);
-    if (im.layout == LayoutNew) {
-        ReadKnownTech(f, im.races);
-        ReadRaceBlocks(f, im.races);
-    } else {
-        ClearRaceArea();
-    }
-    std::fclose(f);
+    im.result = ReadImage(im.g, FixtureReadFile(path), option);
+    im.detected = im.result != ReadTooShort;
+    im.layout = im.g.uLayout;
+    im.count = im.g.uPlanetCount;
+    im.races = im.g.uRaceCount;
     return im;
 }
 
-// Writes the image back into the file; true when every step succeeded.
-inline bool SaveImage(const std::string& path, const Image& im) {
-    FILE* f = std::fopen(path.c_str(), "rb+");
-    if (!f) return false;
-    bool ok = WritePlanets(f, im.planets.data(), static_cast<uint16_t>(im.planets.size())) == WriteOk;
-    if (ok && im.layout == LayoutNew) {
-        ok = WriteKnownTech(f, im.races) && ok;
-        ok = WriteRaceBlocks(f, im.races) && ok;
-    }
-    return std::fclose(f) == 0 && ok;
+// Writes the bytes a save gives over the file; true when that worked.
+inline bool SaveImage(const std::string& path, Image& im) {
+    std::vector<uint8_t> bytes;
+    if (ImageBytes(im.g, &bytes) != WriteOk || !FixtureWriteFile(path, bytes)) return false;
+    ImageSaved(im.g, std::move(bytes));
+    return true;
 }
 
-// Starts from the state of a fresh program.
-inline void ResetImageState() {
-    ClearRaceArea();
-    TechClearAll();
+// The ids race r knows in field k, in catalogue order.
+inline std::vector<uint8_t> KnownIds(const SaveGame& g, uint16_t r, uint16_t k) {
+    std::vector<uint8_t> ids;
+    for (uint16_t e = 0; TechCatalogue[k].pEntries[e].pszName; ++e)
+        if (TechIsKnown(g, r, k, e)) ids.push_back(static_cast<uint8_t>(TechCatalogue[k].pEntries[e].uId));
+    return ids;
 }
 
-inline const TechEntry* FindTech(uint16_t field, uint16_t id) {
-    for (const TechEntry* e = TechCatalogue[field].pEntries; e->pszName; ++e)
-        if (e->uId == id) return e;
-    return nullptr;
+inline bool IdKnown(const SaveGame& g, uint16_t r, uint16_t k, uint16_t id) {
+    int e = TechEntryIndex(k, id);
+    return e >= 0 && TechIsKnown(g, r, k, uint16_t(e));
+}
+
+inline void SetIdKnown(SaveGame& g, uint16_t r, uint16_t k, uint16_t id, bool known) {
+    int e = TechEntryIndex(k, id);
+    if (e >= 0) SetTechKnown(g, r, k, uint16_t(e), known);
 }

@@ -15,8 +15,6 @@ namespace {
 
 class ImageTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetImageState(); }
-
     // Writes the description to a fresh file and returns its path.
     std::string Make(const FixtureDesc& s, const std::string& name = "save.gam") {
         std::string path = FixtureTempPath(name);
@@ -60,19 +58,14 @@ TEST_F(ImageTest, DetectsTheLayoutFromTheCountWordsAndTheLength) {
         s.countOld = c.atOld;
         s.countNew = c.atNew;
         s.length = c.length;
-        std::string path = Make(s);
-        FILE* f = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(f, nullptr);
         uint16_t layout = 77, count = 77;
-        EXPECT_TRUE(DetectLayout(f, c.option, &layout, &count)) << c.what;
+        EXPECT_TRUE(DetectLayout(FixtureBytes(s), c.option, &layout, &count)) << c.what;
         EXPECT_EQ(layout, c.layout) << c.what;
         EXPECT_EQ(count, c.count) << c.what;
-        EXPECT_EQ(PlanetCountInFile, c.count) << c.what;
-        std::fclose(f);
     }
 }
 
-TEST_F(ImageTest, AFileTooShortForTheCountWordHoldsNoPlanets) {
+TEST_F(ImageTest, AFileTooShortForTheCountWordIsRefused) {
     struct Case {
         uint16_t option;
         size_t length;
@@ -82,18 +75,13 @@ TEST_F(ImageTest, AFileTooShortForTheCountWordHoldsNoPlanets) {
         FixtureDesc s;
         s.countOld = 49;   // not a size: automatic detection goes on to 58070
         s.length = c.length;
-        std::string path = Make(s);
-        // An earlier file's count must not survive.
-        PlanetCountInFile = 48;
-        FILE* f = std::fopen(path.c_str(), "rb");
         uint16_t layout = 0, count = 48;
-        EXPECT_FALSE(DetectLayout(f, c.option, &layout, &count)) << c.length;
+        EXPECT_FALSE(DetectLayout(FixtureBytes(s), c.option, &layout, &count)) << c.length;
         EXPECT_EQ(count, 0) << c.length;
-        EXPECT_EQ(PlanetCountInFile, 0) << c.length;
-        PlanetRecord none[1];
-        EXPECT_EQ(ReadPlanets(f, count, none), 0);
-        EXPECT_EQ(PlanetRecordsRead, 0);
-        std::fclose(f);
+        SaveGame g;
+        EXPECT_EQ(ReadImage(g, FixtureBytes(s), c.option), ReadTooShort) << c.length;
+        EXPECT_TRUE(g.planets.empty());
+        EXPECT_EQ(g.uPlanetCount, 0);
     }
 }
 
@@ -114,7 +102,7 @@ TEST_F(ImageTest, RaceCountIsOnePastTheHighestOwnerAndAtMostSix) {
     for (const Case& c : cases) {
         std::vector<PlanetRecord> p(c.owners.size());
         for (size_t i = 0; i < p.size(); ++i) SetPlanetWord(p[i], PlOwner, c.owners[i]);
-        EXPECT_EQ(RaceCount(p.data(), static_cast<uint16_t>(p.size())), c.races);
+        EXPECT_EQ(RaceCount(p), c.races);
     }
 }
 
@@ -126,13 +114,13 @@ TEST_F(ImageTest, LoadAndSaveWithoutEditsLeavesEveryByte) {
         std::vector<uint8_t> before = FixtureReadFile(path);
         Image im = LoadImage(path);
         ASSERT_EQ(im.layout, s.layout);
-        ASSERT_EQ(im.planets.size(), s.planets.size());
+        ASSERT_EQ(im.g.planets.size(), s.planets.size());
         ASSERT_TRUE(SaveImage(path, im));
         EXPECT_EQ(FixtureDiffText(before, FixtureReadFile(path)), "");
 
         // In any order of the array every record goes back to its own slot.
-        std::reverse(im.planets.begin(), im.planets.end());
-        std::rotate(im.planets.begin(), im.planets.begin() + 5, im.planets.end());
+        std::reverse(im.g.planets.begin(), im.g.planets.end());
+        std::rotate(im.g.planets.begin(), im.g.planets.begin() + 5, im.g.planets.end());
         ASSERT_TRUE(SaveImage(path, im));
         EXPECT_EQ(FixtureDiffText(before, FixtureReadFile(path)), "");
     }
@@ -144,10 +132,10 @@ TEST_F(ImageTest, TheDemoLoadsAsABelievableGalaxy) {
     EXPECT_EQ(FixtureReadFile(path).size(), size_t{NewFileLength});
     Image im = LoadImage(path);
     EXPECT_EQ(im.layout, LayoutNew);
-    EXPECT_EQ(im.planets.size(), 48u);
+    EXPECT_EQ(im.g.planets.size(), 48u);
     EXPECT_EQ(im.races, 6);
     std::vector<int> colonies(6), nobody(1);
-    for (const PlanetRecord& p : im.planets) {
+    for (const PlanetRecord& p : im.g.planets) {
         uint16_t owner = PlanetWord(p, PlOwner);
         if (owner == OwnerNobody) ++nobody[0];
         else if (owner < 6) ++colonies[owner];
@@ -156,15 +144,14 @@ TEST_F(ImageTest, TheDemoLoadsAsABelievableGalaxy) {
     }
     for (int r = 0; r < 6; ++r) {
         EXPECT_GE(colonies[r], 3) << r;
-        EXPECT_GE(RaceArea[r].uDesignCount, 3) << r;
+        EXPECT_GE(im.g.races[r].uDesignCount, 3) << r;
         uint16_t ships = 0, known = 0;
         for (uint16_t slot = 0; slot < 48; ++slot)
-            for (uint16_t d = 0; d < RaceArea[r].uDesignCount; ++d) ships += *FleetWord(r, slot, d);
-        for (const TechField& f : TechCatalogue)
-            for (const TechEntry* e = f.pEntries; e->pszName; ++e) known += e->known[r];
+            for (uint16_t d = 0; d < im.g.races[r].uDesignCount; ++d) ships += *FleetWord(im.g, r, slot, d);
+        for (uint16_t k = 0; k < TechFieldCount; ++k) known += uint16_t(KnownIds(im.g, r, k).size());
         EXPECT_GT(ships, 0) << r;
         EXPECT_GT(known, 30) << r;
-        EXPECT_GT(DesignWord(RaceArea[r].designs[0], SdCost), 0) << r;
+        EXPECT_GT(DesignWord(im.g.races[r].designs[0], SdCost), 0) << r;
     }
     EXPECT_GT(nobody[0], 10);
 }
@@ -174,14 +161,14 @@ TEST_F(ImageTest, EditsReachExactlyTheirBytes) {
     std::string path = Make(s);
     std::vector<uint8_t> before = FixtureReadFile(path);
     Image im = LoadImage(path);
-    std::sort(im.planets.begin(), im.planets.end(),
+    std::sort(im.g.planets.begin(), im.g.planets.end(),
               [](const PlanetRecord& a, const PlanetRecord& b) { return PlanetWord(a, PlStar) < PlanetWord(b, PlStar); });
     PlanetRecord* p3 = nullptr;
-    for (PlanetRecord& p : im.planets)
+    for (PlanetRecord& p : im.g.planets)
         if (p.uSlot == 3) p3 = &p;
     SetPlanetWord(*p3, PlFactories, 0x1234);
-    *FleetWord(1, 3, 0) = 0x0777;
-    SetDesignWord(RaceArea[0].designs[1], SdArmor, 0x0009);
+    *FleetWord(im.g, 1, 3, 0) = 0x0777;
+    SetDesignWord(im.g.races[0].designs[1], SdArmor, 0x0009);
     ASSERT_TRUE(SaveImage(path, im));
     std::vector<uint8_t> after = FixtureReadFile(path);
     std::vector<size_t> want = {3 * PlanetBytes + PlFactories, 3 * PlanetBytes + PlFactories + 1,
@@ -192,48 +179,65 @@ TEST_F(ImageTest, EditsReachExactlyTheirBytes) {
 
 // ---------------------------------------------------------------- technologies
 
-// Checks that counts, highest ids and lists of every race agree with the flags.
-void ExpectTechAgrees(const std::vector<uint8_t>& b, uint16_t races) {
-    for (uint16_t r = 0; r < races; ++r)
-        for (uint16_t k = 0; k < 6; ++k) {
-            std::vector<uint8_t> want;
-            for (const TechEntry* e = TechCatalogue[k].pEntries; e->pszName; ++e)
-                if (e->known[r]) want.push_back(static_cast<uint8_t>(e->uId));
+// Checks that counts, levels and lists of every race agree with the flags:
+// the count is the number known, the level word follows the game's rule,
+// and the list holds exactly the known ids.
+void ExpectFieldAgrees(const SaveGame& g, const std::vector<uint8_t>& b, uint16_t r, uint16_t k) {
+        {
+            std::vector<uint8_t> want = KnownIds(g, r, k);
             uint16_t n = FixtureWordAt(b, FileTechCount + r * RaceStride + 2 * k);
-            uint16_t top = FixtureWordAt(b, FileHighestTech + r * RaceStride + 2 * k);
+            uint16_t level = FixtureWordAt(b, FileHighestTech + r * RaceStride + 2 * k);
             size_t list = FileTechList + r * DesignStride + k * TechListBytes;
             ASSERT_EQ(n, want.size()) << "race " << r << " field " << k;
-            EXPECT_EQ(top, want.empty() ? 0 : want.back()) << "race " << r << " field " << k;
-            EXPECT_EQ(std::vector<uint8_t>(b.begin() + list, b.begin() + list + n), want)
-                << "race " << r << " field " << k;
+            EXPECT_EQ(level, TechLevel(n, want.empty() ? 0 : want.back())) << "race " << r << " field " << k;
+            std::vector<uint8_t> got(b.begin() + list, b.begin() + list + n);
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, want) << "race " << r << " field " << k;
         }
 }
 
-TEST_F(ImageTest, AnUnknownTechnologyIdIsDroppedAndTheCountIsOneLower) {
+TEST_F(ImageTest, TheLevelWordFollowsTheGamesRule) {
+    struct Case {
+        uint16_t known, highest, level;
+    } cases[] = {
+        {0, 0, 0}, {1, 27, 27}, {1, 1, 1}, {12, 27, 32}, {2, 2, 2}, {2, 1, 1},   // 1 + 2 - 2
+        {3, 50, 42}, {40, 50, 79}, {60, 50, 99}, {2, 6, 5},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TechLevel(c.known, c.highest), c.level) << c.known << " " << c.highest;
+}
+
+TEST_F(ImageTest, AFieldAsLoadedIsLeftAsItIsAndAChangedOneKeepsTheFileOrder) {
     FixtureDesc s = FixtureSampleNew();
-    s.races[0].tech[5] = {1, 3, 2};      // 3 is no weapon
+    s.races[0].tech[5] = {4, 1, 3, 2};   // the game's order; 3 is no weapon
+    s.races[0].techHighest[5] = 7;       // a level word, not an id
     s.races[1].tech[0] = {4, 200, 1};    // 200 is negative as a signed byte
-    s.races[1].techHighest[0] = 9;       // stale highest id
+    s.races[1].techHighest[0] = 9;
     std::string path = Make(s);
     std::vector<uint8_t> before = FixtureReadFile(path);
     Image im = LoadImage(path);
-    EXPECT_EQ(FindTech(5, 2)->known[0], 1);
-    EXPECT_EQ(FindTech(0, 4)->known[1], 1);
+    EXPECT_TRUE(IdKnown(im.g, 0, 5, 2));
+    EXPECT_TRUE(IdKnown(im.g, 1, 0, 4));
+    ASSERT_TRUE(SaveImage(path, im));
+    EXPECT_EQ(FixtureDiffText(before, FixtureReadFile(path)), "");
+
+    // Race 0 learns weapon 5 and forgets 1: the ids known before keep their
+    // places, the unknown byte goes, the new id follows.
+    SetIdKnown(im.g, 0, 5, 5, true);
+    SetIdKnown(im.g, 0, 5, 1, false);
     ASSERT_TRUE(SaveImage(path, im));
     std::vector<uint8_t> after = FixtureReadFile(path);
-    ExpectTechAgrees(after, 2);
-    EXPECT_EQ(FixtureWordAt(after, FileTechCount + 2 * 5), 2);
-    EXPECT_EQ(FixtureWordAt(after, FileTechCount + RaceStride), 2);
-    // Only the lists' used bytes and the two words changed; the rest of
-    // each 60-byte list kept its bytes.
+    ExpectFieldAgrees(im.g, after, 0, 5);
+    const size_t weapons = FileTechList + 5 * TechListBytes;
+    EXPECT_EQ(std::vector<uint8_t>(after.begin() + weapons, after.begin() + weapons + 3),
+              (std::vector<uint8_t>{4, 2, 5}));
+    EXPECT_EQ(FixtureWordAt(after, FileTechCount + 2 * 5), 3);
+    EXPECT_EQ(FixtureWordAt(after, FileHighestTech + 2 * 5), 6);   // 5 + 3 - (0 + 2)
+    // Only the list's used bytes and its two words changed; race 1 kept its
+    // stale words and its unknown id.
     for (size_t off : FixtureDiff(before, after)) {
-        bool list = (off >= FileTechList + 5 * TechListBytes && off < FileTechList + 5 * TechListBytes + 3) ||
-                    (off >= FileTechList + DesignStride && off < FileTechList + DesignStride + 3);
-        // The count and highest id of race 0's weapons, race 1's computers.
-        bool word = false;
-        for (size_t w : {FileTechCount + 10, FileHighestTech + 10, FileTechCount + RaceStride,
-                         FileHighestTech + RaceStride})
-            word = word || off == w || off == w + 1;
+        bool list = off >= weapons && off < weapons + 3;
+        bool word = off == FileTechCount + 10 || off == FileTechCount + 11 || off == FileHighestTech + 10 ||
+                    off == FileHighestTech + 11;
         EXPECT_TRUE(list || word) << off;
     }
 }
@@ -245,19 +249,23 @@ TEST_F(ImageTest, ChangedFlagsAreWrittenAsConsistentListsWithinTheirSixtyBytes) 
     s.races[2].tech[1] = {1, 3};
     std::string path = Make(s);
     Image im = LoadImage(path);
-    EXPECT_EQ(FindTech(0, 1)->known[2], 1);
-    // Every weapon for race 0, nothing at all for race 4.
-    for (TechEntry* e = TechCatalogue[5].pEntries; e->pszName; ++e) e->known[0] = 1;
-    for (TechField& f : TechCatalogue)
-        for (TechEntry* e = f.pEntries; e->pszName; ++e) e->known[4] = 0;
+    EXPECT_TRUE(IdKnown(im.g, 2, 0, 1));
+    // Every weapon for race 0, nothing at all for race 4; race 2 forgets
+    // construction 3.
+    for (uint16_t e = 0; TechCatalogue[5].pEntries[e].pszName; ++e) SetTechKnown(im.g, 0, 5, e, true);
+    for (uint16_t k = 0; k < TechFieldCount; ++k)
+        for (uint16_t e = 0; TechCatalogue[k].pEntries[e].pszName; ++e) SetTechKnown(im.g, 4, k, e, false);
+    SetIdKnown(im.g, 2, 1, 3, false);
     ASSERT_TRUE(SaveImage(path, im));
     std::vector<uint8_t> after = FixtureReadFile(path);
-    ExpectTechAgrees(after, 6);
+    ExpectFieldAgrees(im.g, after, 0, 5);
+    for (uint16_t k = 0; k < TechFieldCount; ++k) ExpectFieldAgrees(im.g, after, 4, k);
+    ExpectFieldAgrees(im.g, after, 2, 1);
     EXPECT_EQ(FixtureWordAt(after, FileTechCount + 10), 48);
     // Race 2's construction list is its own again.
     size_t list = FileTechList + 2 * DesignStride + TechListBytes;
+    EXPECT_EQ(FixtureWordAt(after, FileTechCount + 2 * RaceStride + 2), 1);
     EXPECT_EQ(after[list], 1);
-    EXPECT_EQ(after[list + 1], 3);
     // After the list of 48 weapons the field's remaining bytes are untouched.
     std::vector<uint8_t> before = FixtureBytes(s);
     size_t weapons = FileTechList + 5 * TechListBytes;
@@ -266,62 +274,41 @@ TEST_F(ImageTest, ChangedFlagsAreWrittenAsConsistentListsWithinTheirSixtyBytes) 
 
 // ---------------------------------------------------------------- stale data and short files
 
-TEST_F(ImageTest, AShortFileNeverReceivesDataOfAnEarlierFile) {
+TEST_F(ImageTest, AShortFileIsRefusedAndItsBytesStayAsTheyAre) {
     // Cuts inside race 0's technology counts, inside its fleet table, inside
-    // race 1's designs, and just before race 3's technology lists end.
+    // race 1's designs, and just before race 3's technology lists end: each
+    // file lacks its count word, so it is no save.
     const size_t cuts[] = {FileTechCount + 5, FileFleet + 1106, FileDesigns + DesignStride + 100,
                            FileTechList + 3 * DesignStride + 300};
     for (size_t cut : cuts) {
-        ResetImageState();
-        std::string full = Make(FixtureDemo(), "full.gam");
-        LoadImage(full);   // fills every race block and flag
+        Image full = LoadImage(Make(FixtureDemo(), "full.gam"));
+        ASSERT_EQ(full.result, ReadOk);
         FixtureDesc s = FixtureSampleNew();
         s.length = cut;
         std::string path = Make(s, "short.gam");
         std::vector<uint8_t> before = FixtureReadFile(path);
-        // Without its count word the file holds no planets; forced to the
-        // newer layout its first race block is still read.
         Image im = LoadImage(path, 2);
-        EXPECT_FALSE(im.detected);
-        ASSERT_EQ(im.planets.size(), 0u);
+        EXPECT_EQ(im.result, ReadTooShort);
+        ASSERT_EQ(im.g.planets.size(), 0u);
         ASSERT_EQ(im.races, 1);
-        ASSERT_TRUE(SaveImage(path, im)) << cut;
-        EXPECT_EQ(FixtureDiffText(before, FixtureReadFile(path)), "") << "cut at " << cut;
-        // Nothing of the demo is left in the image either.
-        for (uint16_t r = 0; r < 6; ++r) {
-            const RaceBlock& b = RaceArea[r];
-            size_t start = FileDesigns + r * DesignStride;
-            size_t supplied = r >= im.races || cut <= start ? 0 : std::min<size_t>(cut - start, DesignAreaBytes);
-            EXPECT_EQ(b.uDesignBytesRead, supplied) << r;
-            EXPECT_LE(b.uDesignCount * DesignBytes, b.uDesignBytesRead) << r;
-            for (size_t i = b.uDesignBytesRead; i < DesignAreaBytes; ++i)
-                ASSERT_EQ(reinterpret_cast<const uint8_t*>(b.designs)[i], 0) << r << " " << i;
-        }
+        for (const RaceBlock& b : im.g.races) EXPECT_EQ(b.uDesignBytesRead + b.uFleetBytesRead, 0);
+        EXPECT_EQ(FleetWord(im.g, 0, 0, 0), nullptr);
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(ImageBytes(im.g, &bytes), WriteOk);
+        EXPECT_EQ(FixtureDiffText(before, bytes), "") << "cut at " << cut;
     }
 }
 
-TEST_F(ImageTest, FleetWordsTheFileDidNotSupplyAreNotOffered) {
-    FixtureDesc s = FixtureSampleNew();
-    s.length = FileFleet + 24 * 10 + 4;   // rows 0..9 whole, two words of row 10
-    std::string path = Make(s);
-    LoadImage(path, 2);
-    EXPECT_NE(FleetWord(0, 9, 5), nullptr);
-    EXPECT_NE(FleetWord(0, 10, 1), nullptr);
-    EXPECT_EQ(FleetWord(0, 10, 2), nullptr);
-    EXPECT_EQ(FleetWord(1, 0, 0), nullptr);
-    EXPECT_EQ(RaceArea[0].uDesignCount, 0);   // the designs lie past the end
-}
-
 TEST_F(ImageTest, ALayoutZeroLoadAfterALayoutTwoLoadLeavesNoDesigns) {
-    LoadImage(Make(FixtureDemo(), "demo.gam"));
-    ASSERT_GT(RaceArea[0].uDesignCount, 0);
+    Image demo = LoadImage(Make(FixtureDemo(), "demo.gam"));
+    ASSERT_GT(demo.g.races[0].uDesignCount, 0);
     FixtureDesc s = FixtureSampleOld();
     std::string path = Make(s, "old.gam");
     std::vector<uint8_t> before = FixtureReadFile(path);
     Image im = LoadImage(path);
     EXPECT_EQ(im.layout, LayoutOld);
-    for (const RaceBlock& b : RaceArea) EXPECT_EQ(b.uDesignCount, 0);
-    EXPECT_EQ(FleetWord(0, 0, 0), nullptr);
+    for (const RaceBlock& b : im.g.races) EXPECT_EQ(b.uDesignCount, 0);
+    EXPECT_EQ(FleetWord(im.g, 0, 0, 0), nullptr);
     ASSERT_TRUE(SaveImage(path, im));
     EXPECT_EQ(FixtureDiffText(before, FixtureReadFile(path)), "");
 }
@@ -338,12 +325,12 @@ TEST_F(ImageTest, ClaimsBeyondTheModelStayInsideTheTables) {
     std::vector<uint8_t> before = FixtureReadFile(path);
     Image im = LoadImage(path);
     EXPECT_EQ(im.races, 6);
-    EXPECT_EQ(RaceArea[0].uDesignCount, 6);
-    EXPECT_EQ(RaceArea[1].uDesignCount, 6);
-    EXPECT_EQ(FleetWord(0, MaxPlanetSlots, 0), nullptr);
-    EXPECT_EQ(FleetWord(0, 0, DesignMax), nullptr);
-    EXPECT_EQ(FleetWord(RaceMax, 0, 0), nullptr);
-    EXPECT_NE(FleetWord(5, MaxPlanetSlots - 1, DesignMax - 1), nullptr);
+    EXPECT_EQ(im.g.races[0].uDesignCount, 6);
+    EXPECT_EQ(im.g.races[1].uDesignCount, 6);
+    EXPECT_EQ(FleetWord(im.g, 0, MaxPlanetSlots, 0), nullptr);
+    EXPECT_EQ(FleetWord(im.g, 0, 0, DesignMax), nullptr);
+    EXPECT_EQ(FleetWord(im.g, RaceMax, 0, 0), nullptr);
+    EXPECT_NE(FleetWord(im.g, 5, MaxPlanetSlots - 1, DesignMax - 1), nullptr);
     ASSERT_TRUE(SaveImage(path, im));
     EXPECT_EQ(FixtureDiffText(before, FixtureReadFile(path)), "");
 
@@ -351,8 +338,8 @@ TEST_F(ImageTest, ClaimsBeyondTheModelStayInsideTheTables) {
     FixtureDesc big = Planets(LayoutNew, std::vector<uint16_t>(110, 0));
     big.countNew = 200;
     Image bi = LoadImage(Make(big, "big.gam"));
-    EXPECT_EQ(bi.planets.size(), 108u);
-    EXPECT_EQ(PlanetRecordsRead, 108);
+    EXPECT_EQ(bi.g.planets.size(), 108u);
+    EXPECT_EQ(bi.count, 108);
 
     // Words outside a record read as 0 and are not written.
     PlanetRecord p{};
@@ -373,48 +360,52 @@ TEST_F(ImageTest, SlotIndicesThatAreNotExactlyTheRowsWriteNothing) {
     std::string path = Make(s);
     std::vector<uint8_t> before = FixtureReadFile(path);
     Image im = LoadImage(path, 1);
-    ASSERT_EQ(im.planets.size(), 4u);
-    for (PlanetRecord& p : im.planets) SetPlanetWord(p, PlFactories, 999);
+    ASSERT_EQ(im.g.planets.size(), 4u);
+    for (PlanetRecord& p : im.g.planets) SetPlanetWord(p, PlFactories, 999);
     const std::vector<std::vector<uint16_t>> bad = {{0, 1, 2, 2}, {0, 1, 2, 4}, {3, 2, 1, 108}, {1, 2, 3, 65535}};
     for (const std::vector<uint16_t>& slots : bad) {
-        for (size_t i = 0; i < 4; ++i) im.planets[i].uSlot = slots[i];
-        FILE* f = std::fopen(path.c_str(), "rb+");
-        EXPECT_EQ(WritePlanets(f, im.planets.data(), 4), WriteBadSlots);
-        std::fclose(f);
+        for (size_t i = 0; i < 4; ++i) im.g.planets[i].uSlot = slots[i];
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(ImageBytes(im.g, &bytes), WriteBadSlots);
+        EXPECT_FALSE(SaveImage(path, im));
+        EXPECT_TRUE(ImageDiffers(im.g));
         EXPECT_EQ(FixtureDiffText(before, FixtureReadFile(path)), "");
     }
     // Reassigned but complete slots are written where they now point.
-    for (size_t i = 0; i < 4; ++i) im.planets[i].uSlot = static_cast<uint16_t>(3 - i);
-    FILE* f = std::fopen(path.c_str(), "rb+");
-    EXPECT_EQ(WritePlanets(f, im.planets.data(), 4), WriteOk);
-    std::fclose(f);
+    for (size_t i = 0; i < 4; ++i) im.g.planets[i].uSlot = static_cast<uint16_t>(3 - i);
+    EXPECT_TRUE(SaveImage(path, im));
     std::vector<uint8_t> after = FixtureReadFile(path);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&after[3 * PlanetBytes])), "P0");
     EXPECT_EQ(FixtureWordAt(after, PlFactories), 999);
 }
 
-// ---------------------------------------------------------------- failed writes
+// ---------------------------------------------------------------- what differs
 
-TEST_F(ImageTest, FailedWritesAreReported) {
-    std::string path = Make(FixtureDemo());
-    Image im = LoadImage(path);
-    ASSERT_EQ(im.planets.size(), 48u);
-
-    // A full device: the first record already fails.
-    FILE* full = std::fopen("/dev/full", "rb+");
-    ASSERT_NE(full, nullptr);
-    EXPECT_EQ(WritePlanets(full, im.planets.data(), 48), 0);
-    EXPECT_FALSE(WriteKnownTech(full, im.races));
-    EXPECT_FALSE(WriteRaceBlocks(full, im.races));
-    std::fclose(full);
-
-    // A stream opened for reading refuses writes, also for root.
-    std::reverse(im.planets.begin(), im.planets.end());
-    FILE* ro = std::fopen(path.c_str(), "rb");
-    EXPECT_EQ(WritePlanets(ro, im.planets.data(), 48), 47);   // slot 0 is at the end now
-    EXPECT_FALSE(WriteKnownTech(ro, im.races));
-    EXPECT_FALSE(WriteRaceBlocks(ro, im.races));
-    std::fclose(ro);
+TEST_F(ImageTest, TheImageDiffersExactlyWhileASaveWouldChangeTheFile) {
+    Image im = LoadImage(Make(FixtureDemo()));
+    EXPECT_FALSE(ImageDiffers(im.g));
+    // A sort alone moves no record to another slot.
+    std::reverse(im.g.planets.begin(), im.g.planets.end());
+    EXPECT_FALSE(ImageDiffers(im.g));
+    // An edit and its reversal.
+    const uint16_t was = PlanetWord(im.g.planets[3], PlFactories);
+    SetPlanetWord(im.g.planets[3], PlFactories, uint16_t(was + 1));
+    EXPECT_TRUE(ImageDiffers(im.g));
+    SetPlanetWord(im.g.planets[3], PlFactories, was);
+    EXPECT_FALSE(ImageDiffers(im.g));
+    // A technology learnt and forgotten again leaves its field as loaded.
+    const bool knew = IdKnown(im.g, 2, 3, 1);
+    SetIdKnown(im.g, 2, 3, 1, !knew);
+    EXPECT_TRUE(ImageDiffers(im.g));
+    SetIdKnown(im.g, 2, 3, 1, knew);
+    EXPECT_FALSE(ImageDiffers(im.g));
+    // A byte of the race area the image knows (a treasury kept there, say).
+    im.g.races[1].fleet[0][0] ^= 1;
+    EXPECT_TRUE(ImageDiffers(im.g));
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(ImageBytes(im.g, &bytes), WriteOk);
+    ImageSaved(im.g, bytes);
+    EXPECT_FALSE(ImageDiffers(im.g));
 }
 
 }  // namespace

@@ -64,12 +64,14 @@ TEST(TechCatalogue, EveryNameAndIdIsAsListed) {
     EXPECT_EQ(hash, 0x1f9aff732ebaf2a6u);
 }
 
-TEST(TechCatalogue, ClearAllResetsEveryFlagOfEveryRace) {
-    for (TechField& f : TechCatalogue)
-        for (TechEntry* e = f.pEntries; e->pszName; ++e)
-            for (uint16_t& k : e->known) k = 1;
-    TechClearAll();
-    for (const TechField& f : TechCatalogue)
-        for (const TechEntry* e = f.pEntries; e->pszName; ++e)
-            for (uint16_t k : e->known) ASSERT_EQ(k, 0) << e->pszName;
+TEST(TechCatalogue, AnIdFindsTheFirstEntryOfItsFieldOnly) {
+    EXPECT_EQ(TechEntryIndex(0, 1), 0);
+    EXPECT_EQ(TechEntryIndex(0, 3), -1);      // no computer has id 3
+    EXPECT_EQ(TechEntryIndex(0, -56), -1);    // a byte read as signed
+    EXPECT_EQ(TechEntryIndex(6, 1), -1);
+    for (uint16_t k = 0; k < TechFieldCount; ++k)
+        for (int e = 0; TechCatalogue[k].pEntries[e].pszName; ++e) {
+            EXPECT_LT(e, TechEntryMax);
+            EXPECT_EQ(TechEntryIndex(k, TechCatalogue[k].pEntries[e].uId), e);
+        }
 }
