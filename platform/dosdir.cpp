@@ -259,10 +259,26 @@ uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t at
             close(fd);
             return DosErrorFromErrno(readError);
         }
-        rd.order.resize(rd.entries.size());
-        for (uint32_t i = 0; i < rd.order.size(); ++i) rd.order[i] = i;
-        std::sort(rd.order.begin(), rd.order.end(),
-                  [&](uint32_t x, uint32_t y) { return NameLess(rd.entries[x], rd.entries[y]); });
+        // Sorted by the first eight folded bytes as one number, the rest of
+        // the name only where those are equal.
+        struct Sortable {
+            uint64_t prefix;
+            uint32_t index;
+        };
+        std::vector<Sortable> keys(rd.entries.size());
+        for (uint32_t i = 0; i < keys.size(); ++i) {
+            const Entry& e = rd.entries[i];
+            uint64_t p = 0;
+            for (size_t k = 0; k < 8; ++k)
+                p = p << 8 | (k < e.key.size() ? uint8_t(e.key[k]) : 0);
+            keys[i] = {e.name == ".." ? 0 : p | 1, i};   // ".." first: no folded name is 0
+        }
+        std::sort(keys.begin(), keys.end(), [&](const Sortable& x, const Sortable& y) {
+            if (x.prefix != y.prefix) return x.prefix < y.prefix;
+            return NameLess(rd.entries[x.index], rd.entries[y.index]);
+        });
+        rd.order.resize(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) rd.order[i] = keys[i].index;
         rd.dir = dir;
         rd.dev = ds.st_dev;
         rd.ino = ds.st_ino;
@@ -271,6 +287,7 @@ uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t at
         rd.takenMs = now;
     }
     const bool wantDirs = (attr & FILE_DIRECTORY) != 0;
+    search->entries.reserve(rd.entries.size());
     for (uint32_t i : rd.order) {
         Entry& e = rd.entries[i];
         if (!Matches(pattern, e.name)) continue;
