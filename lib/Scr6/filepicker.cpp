@@ -85,6 +85,9 @@ uint16_t g_max = 0;
 // signed): no entry is dropped for want of room.
 std::vector<char*> g_more;
 constexpr uint16_t kMostEntries = 0x7FFF;
+// Set when a listing stopped at that limit with entries left: it is said.
+bool g_cut = false;
+const char kCutText[] = "Too many entries: the first 32767 shown";
 
 uint16_t Rows() { return ScrGetVideo()->uRows; }
 uint16_t Cols() { return ScrGetVideo()->uCols; }
@@ -291,7 +294,11 @@ void AddDirectories(Window* w, Text* path) {
     DosError(1);
     if (ScrShowDiskError(rc, w) || rc != 0) return;
     Text entry;
-    while (rc == 0 && !Full()) {
+    while (rc == 0) {
+        if (Full()) {
+            g_cut = true;
+            break;
+        }
         if ((found.attrFile & FILE_DIRECTORY) && std::strcmp(found.achName, ".") != 0) {
             if (Set(&entry, found.achName, std::strlen(found.achName)) &&
                 Append(&entry, &DosPathSep, 1))
@@ -363,7 +370,11 @@ char* FileEntry(const FILEFINDBUF& f) {
 void AddFiles(Window* w, Text* path, const char* patterns) {
     const char* p = patterns ? patterns : "";
     for (;;) {
-        if (g_diskError || Full()) return;
+        if (g_diskError) return;
+        if (Full()) {
+            g_cut = true;
+            return;
+        }
         const char* end = std::strchr(p, ';');
         size_t n = end ? size_t(end - p) : std::strlen(p);
         if (SearchPath(path, p, n)) {
@@ -373,7 +384,11 @@ void AddFiles(Window* w, Text* path, const char* patterns) {
             uint16_t rc = DosFindFirst(path->p, &handle, FILE_NORMAL, &found, sizeof found, &count, 0);
             DosError(1);
             if (!ScrShowDiskError(rc, w) && rc == 0) {
-                while (rc == 0 && !Full()) {
+                while (rc == 0) {
+                    if (Full()) {
+                        g_cut = true;
+                        break;
+                    }
                     Add(FileEntry(found));
                     count = 1;
                     DosError(0);
@@ -479,6 +494,8 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
     Text path;
     for (;;) {
         ScrDrawThumb(w, w->uTop, 0);
+        if (g_cut) Blank(uint16_t(w->uRow + 3), sizeof kCutText - 1, ScrAttr(nullptr, AttrNormal));
+        g_cut = false;
         if (!g_diskError) AddDirectories(w, &path);
         if (!g_diskError) AddFiles(w, &path, patterns);
 
@@ -488,6 +505,9 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
         ScrSelectItem(w, selection < g_count - 1 ? selection : g_count - 1, 1);
         ScrPaintItem(w, PaintAllClear);
         DrawDirLine(w);
+        if (g_cut)
+            WriteRaw(uint16_t(w->uRow + 3), CentredCol(sizeof kCutText - 1), kCutText, sizeof kCutText - 1,
+                     ScrAttr(nullptr, AttrNormal));
         ScrDrawFrame(w);
         // The frame line runs over the thumb; put it back.
         ScrDrawThumb(w, w->uTop, 1);

@@ -349,6 +349,28 @@ TEST_F(Picker, ManyFilesAreAllListedBeyondTheCallersArray) {
     });
 }
 
+// Past the most entries a list can select, the listing says that it is cut
+// instead of dropping the rest silently; a smaller directory clears it.
+TEST_F(Picker, AListingCutAtTheLimitSaysSo) {
+    InChild([&] {
+        Start();
+        for (int i = 0; i < 32800; ++i) {
+            char name[128];
+            std::snprintf(name, sizeof name, "%s/empty/f%05d.gam", t.Root().c_str(), i);
+            int fd = open(name, O_WRONLY | O_CREAT, 0644);
+            ASSERT_GE(fd, 0);
+            close(fd);
+        }
+        Pick p = RunPicker(Downs(2, {'\r', KeyEnd}));
+        ASSERT_TRUE(p.open);
+        EXPECT_EQ(Centred(kErrorRow), "Too many entries: the first 32767 shown");
+        EXPECT_EQ(ListRows().back().substr(0, 10), "f32764.gam");   // 2 entries above the files
+        Pick q = RunPicker({KeyHome, '\r'});   // back to the drive: the few entries of the top
+        ASSERT_TRUE(q.open);
+        EXPECT_EQ(Centred(kErrorRow), "");
+    });
+}
+
 TEST_F(Picker, DeepPathWorksAndItsLineStaysInTheWindow) {
     InChild([&] {
         StartScreen();
