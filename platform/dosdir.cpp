@@ -125,6 +125,16 @@ bool Glob(const char* p, const char* n) {
 }
 
 bool Matches(const std::string& pattern, const std::string& name) {
+    // The common forms without the general matcher: "*" and "*.*" match
+    // every name, "*.ext" is a suffix ignoring case.
+    if (pattern == "*" || pattern == "*.*") return true;
+    if (pattern.size() > 1 && pattern[0] == '*' && pattern.find_first_of("*?", 1) == std::string::npos) {
+        const size_t n = pattern.size() - 1;
+        if (name.size() < n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (Lower(pattern[1 + i]) != Lower(name[name.size() - n + i])) return false;
+        return true;
+    }
     if (Glob(pattern.c_str(), name.c_str())) return true;
     // "NAME.*" also matches NAME itself, as the old searches did.
     if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0) {
