@@ -24,6 +24,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,10 +61,6 @@ int Fault(const char* operation, const std::string& path) {
     return g_fault ? g_fault(operation, path.c_str()) : 0;
 }
 
-struct Found {
-    FILEFINDBUF info;   // the name in achName
-};
-
 // One reading of a directory: every entry a search may return, each looked
 // at (stat) when a search first wants it.
 struct Entry {
@@ -84,7 +81,7 @@ struct Reading {
     std::vector<Entry> entries;
     std::vector<uint32_t> order;   // the entries sorted, once per reading
 };
-Reading g_reading;
+std::shared_ptr<Reading> g_reading = std::make_shared<Reading>();
 constexpr long long kReadingLifeMs = 2000;
 
 long long NowMs() {
@@ -93,8 +90,11 @@ long long NowMs() {
     return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
 
+// A search: the reading it was taken from (kept while the search lasts,
+// even when a later search reads the directory again) and its entries.
 struct Search {
-    std::vector<Found> entries;
+    std::shared_ptr<Reading> reading;
+    std::vector<uint32_t> entries;   // indexes into the reading
     size_t next = 0;
 };
 
@@ -232,12 +232,15 @@ uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t at
         close(fd);
         return DosErrorFromErrno(err);
     }
-    Reading& rd = g_reading;
     const long long now = NowMs();
-    const bool fresh = rd.takenMs >= 0 && now - rd.takenMs <= kReadingLifeMs && rd.dir == dir &&
-                       rd.dev == ds.st_dev && rd.ino == ds.st_ino &&
-                       rd.mtime.tv_sec == ds.st_mtim.tv_sec && rd.mtime.tv_nsec == ds.st_mtim.tv_nsec &&
-                       rd.ctime.tv_sec == ds.st_ctim.tv_sec && rd.ctime.tv_nsec == ds.st_ctim.tv_nsec;
+    const Reading& last = *g_reading;
+    const bool fresh = last.takenMs >= 0 && now - last.takenMs <= kReadingLifeMs && last.dir == dir &&
+                       last.dev == ds.st_dev && last.ino == ds.st_ino &&
+                       last.mtime.tv_sec == ds.st_mtim.tv_sec && last.mtime.tv_nsec == ds.st_mtim.tv_nsec &&
+                       last.ctime.tv_sec == ds.st_ctim.tv_sec && last.ctime.tv_nsec == ds.st_ctim.tv_nsec;
+    // A new reading is a new object: searches still open keep theirs.
+    if (!fresh) g_reading = std::make_shared<Reading>();
+    Reading& rd = *g_reading;
     if (!fresh) {
         int dupfd = dup(fd);
         DIR* d = dupfd >= 0 ? fdopendir(dupfd) : nullptr;
@@ -247,7 +250,6 @@ uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t at
             close(fd);
             return DosErrorFromErrno(err);
         }
-        rd = Reading{};
         rd.root = IsRoot(fd);
         errno = 0;
         int readError = 0;
@@ -297,14 +299,14 @@ uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t at
         rd.takenMs = now;
     }
     const bool wantDirs = (attr & FILE_DIRECTORY) != 0;
-    search->entries.reserve(rd.entries.size());
     for (uint32_t i : rd.order) {
         Entry& e = rd.entries[i];
         if (!Matches(pattern, e.name)) continue;
         if (!e.looked) Look(fd, &e);
         if (!e.listable || (e.isDir && !wantDirs)) continue;
-        search->entries.push_back(Found{e.info});
+        search->entries.push_back(i);
     }
+    search->reading = g_reading;
     close(fd);
     return 0;
 }
@@ -315,7 +317,7 @@ uint16_t Deliver(Search* search, FILEFINDBUF* buf, uint16_t len, uint16_t* count
         if (count) *count = 0;
         return ERROR_NO_MORE_FILES;
     }
-    const Found& f = search->entries[search->next];
+    const Entry& f = search->reading->entries[search->entries[search->next]];
     size_t need = offsetof(FILEFINDBUF, achName) + f.info.cchName + 1;
     if (len < need) return ERROR_BUFFER_OVERFLOW;
     std::memcpy(buf, &f.info, std::min<size_t>(len, sizeof f.info));
