@@ -167,6 +167,7 @@ void MainLoop() {
         case KeyCtrlLeft: JumpLeft(); break;
         case KeyCtrlRight: JumpRight(); break;
         case KeyCtrlR:
+            PlatInvalidateScreen();   // the terminal itself may be garbled
             RedrawBars(CurrentGame);
             RepaintAll();
             break;

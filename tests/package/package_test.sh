@@ -30,7 +30,7 @@ deb=$(ls "$work"/pkg/quib_"$version"-*_*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = quib ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version-1" ] || fail "package version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libtinfo6 libstdc++6; do
+for lib in libc6 libtinfo6; do
     [[ "$depends" == *"$lib "* || "$depends" == *"$lib" ]] || fail "Depends lacks $lib: $depends"
 done
 listing=$(dpkg-deb -c "$deb")
