@@ -130,5 +130,6 @@ uint16_t MemMaxRows() { return g_maxRows; }
 void MemScrExit(int status) {
     std::fflush(nullptr);
     if (g_exitHook) g_exitHook(status);
+    PlatLeakCheck();
     _exit(status);
 }

@@ -32,6 +32,7 @@ void PlatExit(int status) {
     default: break;
     }
     std::fflush(nullptr);
+    PlatLeakCheck();
     _exit(status);
 }
 

@@ -401,5 +401,6 @@ uint16_t TermMaxRows() {
 void TermExit(int status) {
     Restore();
     std::fflush(nullptr);
+    PlatLeakCheck();
     _exit(status);
 }

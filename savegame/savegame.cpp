@@ -38,7 +38,7 @@ size_t CopyFrom(const std::vector<uint8_t>& b, size_t offset, void* out, size_t 
 
 // Lays `size` bytes over `out` at `offset`, never past its end.
 void CopyTo(std::vector<uint8_t>& out, size_t offset, const void* data, size_t size) {
-    if (offset >= out.size()) return;
+    if (size == 0 || offset >= out.size()) return;
     std::memcpy(out.data() + offset, data, std::min(size, out.size() - offset));
 }
 

@@ -76,7 +76,7 @@ test)
     install_missing
     build build
     build build-asan -DQUIB_SANITIZE=ON
-    export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     (cd build && ctest --output-on-failure -j "$jobs")
     (cd build-asan && ctest --output-on-failure -j "$jobs")

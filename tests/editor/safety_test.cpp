@@ -390,3 +390,34 @@ TEST(Safety, EveryStepOfASaveFailedInTurnLeavesTheOldOrTheNewFile) {
 }
 
 }  // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+[[gnu::noinline]] void LoseBlocks() {
+    for (int i = 0; i < 100; ++i) {
+        char* volatile p = new char[1000 + i];
+        p[0] = 1;
+    }
+}
+
+// The leak check reaches the program, which ends through _exit: a block
+// lost in the child ends the run before it reports.
+TEST(LeakCheck, ALeakInTheProgramIsCaught) {
+    Scenario s;
+    s.body = [] {
+        StartUp();
+        LoseBlocks();
+        MainLoop();
+    };
+    ScenarioResult r = RunScenario(s);
+    EXPECT_FALSE(r.completed);
+    s.body = [] {
+        StartUp();
+        MainLoop();
+    };
+    EXPECT_TRUE(RunScenario(s).completed);
+}
+#endif
+
+}  // namespace
