@@ -58,8 +58,12 @@ run_fuzz() {
         corpus=build-fuzz/corpus/$(basename "$fz")
         mkdir -p "$corpus"
         echo "== $(basename "$fz") for ${seconds}s"
+        # New inputs go to the build's corpus; the committed seeds (saves of
+        # both layouts) start the run from real files.
+        local seeds=tests/fuzz/corpus/$(basename "$fz")
+        [ -d "$seeds" ] || seeds=
         "$fz" -seed=1 -max_total_time="$seconds" -max_len=200000 -rss_limit_mb=2048 \
-            -artifact_prefix=build-fuzz/ "$corpus" 2>build-fuzz/"$(basename "$fz")".log \
+            -artifact_prefix=build-fuzz/ "$corpus" $seeds 2>build-fuzz/"$(basename "$fz")".log \
             || { tail -50 build-fuzz/"$(basename "$fz")".log; return 1; }
     done
 }
