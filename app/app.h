@@ -13,6 +13,7 @@ struct Settings {
     uint16_t releaseOption = 0;   // 0 detect, 1 old, 2 new
     uint16_t requestedLines = 0;  // 0 when /lines is absent
     bool haveFile = false;
+    bool noMouse = false;         // --no-mouse: the terminal's mouse stays its own
     std::string startupFile;
 };
 extern Settings AppSettings;

@@ -52,6 +52,8 @@ uint16_t ToLines(const char* text) {
 // argument that names its place in the vector.
 constexpr char kPathMark = '\x01';
 
+constexpr const char* kNoMouse = "--no-mouse";
+
 bool IsAbsolutePath(const char* word) {
     return word[0] == '/' && std::strchr(word + 1, '/') != nullptr;
 }
@@ -77,8 +79,12 @@ void ParseCommandLine(int argc, char** argv) {
     std::vector<char*> args;
     std::vector<std::string> standIns;
     standIns.reserve(argc > 0 ? argc : 0);
+    bool noMouse = false;
     for (int i = 0; i < argc && argv && argv[i]; ++i) {
-        if (i > 0 && IsAbsolutePath(argv[i])) {
+        if (i > 0 && std::strcmp(argv[i], kNoMouse) == 0) {
+            // Not a word of the parser's option syntax; taken out before it.
+            noMouse = true;
+        } else if (i > 0 && IsAbsolutePath(argv[i])) {
             standIns.push_back(kPathMark + std::to_string(i));
             args.push_back(standIns.back().data());
         } else {
@@ -97,6 +103,7 @@ void ParseCommandLine(int argc, char** argv) {
     if (ArgIs("help") || ArgIs("?")) Usage();
 
     AppSettings = Settings{};
+    AppSettings.noMouse = noMouse;
     AppSettings.debug = ArgIs("debug");
     if (ArgIs("old")) AppSettings.releaseOption = 1;
     if (ArgIs("new")) AppSettings.releaseOption = 2;
@@ -105,7 +112,7 @@ void ParseCommandLine(int argc, char** argv) {
         const char* file = ArgGet(nullptr, 0);
         if (file && file[0] == kPathMark) {
             int i = std::atoi(file + 1);
-            if (i > 0 && i < argc && args[i] != argv[i]) file = argv[i];
+            if (i > 0 && i < argc && IsAbsolutePath(argv[i])) file = argv[i];
         }
         AppSettings.haveFile = file != nullptr;
         AppSettings.startupFile = file ? file : "";

@@ -2,6 +2,7 @@
 // grid, the cell editor, the file commands, the bulk commands, the detail
 // editors and the help.  Its only way out is the exit command.
 #include <cstring>
+#include <string>
 
 #include "app/app.h"
 #include "editors/editors.h"
@@ -35,10 +36,28 @@ void TechCommand() {
         ScrMessageBox("[Error]", "You need to be on a planet", "that has an owner");
         return;
     }
+    GridStepBegin(CurrentGame, std::string("technology of ") + EnumOwner[owner]);
     TechEdit(CurrentGame, owner, EnumOwner[owner]);
+    GridStepEnd(CurrentGame);
     ScrClearWindow(nullptr, ' ', AttrNormal, 0);
     RedrawBars(CurrentGame);
     RepaintAll();
+}
+
+void HexCommand() {
+    if (GridHasRows() && GridWindow->iSelected >= 0) {
+        char name[13];
+        PlanetName(static_cast<uint16_t>(GridWindow->iSelected), name);
+        GridStepBegin(CurrentGame, std::string("bytes of ") + name);
+    }
+    HexEdit(static_cast<uint16_t>(GridWindow->iSelected), CurrentGame);
+    GridStepEnd(CurrentGame);
+}
+
+void MouseCommand() {
+    MouseEvent ev{};
+    if (!KeyMouseEvent(&ev)) return;
+    if (GridMouse(ev) == 2) EditActiveCell(0, 1);   // as Enter
 }
 
 void ExitCommand() {
@@ -61,7 +80,8 @@ void DefaultPath(KeyCode key) {
 
 void MainLoop() {
     for (;;) {
-        const KeyCode key = KeyGet(true);
+        const KeyCode key = KeyGetMouse(true);
+        StatusClear();   // a message stands until the next key
         switch (key) {
         case KeyEnter:
         case KeyDel:
@@ -83,15 +103,26 @@ void MainLoop() {
         case KeyAltL: LoadCommand(nullptr); break;
         case 'S':
         case KeyF3: SaveCommand(CurrentGame); break;
-        case KeyAltE: ShipEdit(CurrentGame, &Columns[CurrentColumn]); break;
+        case KeyAltE:
+            if (GridHasRows())
+                GridStepBegin(CurrentGame, "design " + ColumnName(&Columns[CurrentColumn]));
+            ShipEdit(CurrentGame, &Columns[CurrentColumn]);
+            GridStepEnd(CurrentGame);
+            break;
         case KeyAltT: TechCommand(); break;
-        case KeyAltH: HexEdit(static_cast<uint16_t>(GridWindow->iSelected), CurrentGame); break;
+        case KeyAltH: HexCommand(); break;
         case KeyAltM: MaxFunding(static_cast<uint16_t>(GridWindow->iSelected), CurrentGame); break;
         case KeyAltEnter:
             PropagateDown(static_cast<uint16_t>(GridWindow->iSelected), &Columns[CurrentColumn],
                           CurrentGame);
             break;
         case KeyAltS: SortPlanets(&Columns[CurrentColumn], CurrentGame); break;
+        case KeyCtrlU:
+        case KeyAltBackspace: UndoCommand(CurrentGame); break;
+        case KeyCtrlY: RedoCommand(CurrentGame); break;
+        case KeyMouse: MouseCommand(); break;
+        case KeySlash:
+        case KeyCtrlF: FindPlanet(); break;
         case KeyEsc:
         case KeyCtrlX:
         case KeyCtrlQ:

@@ -63,6 +63,7 @@ void ShutDown() {
 void QuibMain(int argc, char** argv) {
     ParseCommandLine(argc, argv);
     if (!PlatStarted()) {
+        PlatAllowMouse(!AppSettings.noMouse);
         std::string error;
         if (!PlatStartTerminal(&error)) {
             std::fprintf(stderr, "quib: %s\n", error.c_str());

@@ -79,7 +79,24 @@ void HexEdit(uint16_t row, SaveGame* game) {
     };
     for (;;) {
         ScrSetCursor(w, uint16_t(kFirstDumpRow + cr), DigitColumn(ck));
-        KeyCode key = KeyGet(true);
+        KeyCode key = KeyGetMouse(true);
+        if (key == KeyMouse) {
+            // A click on a digit moves the cursor there.
+            MouseEvent ev{};
+            uint16_t row = 0, col = 0;
+            if (!KeyMouseEvent(&ev) || ev.kind != MousePress || ev.button != 0 ||
+                !ScrClientHit(w, ev.row, ev.col, &row, &col) || row < kFirstDumpRow ||
+                row >= kFirstDumpRow + kRows)
+                continue;
+            for (int k = 0; k < kDigitCols; ++k) {
+                if (DigitColumn(k) == col) {
+                    cr = row - kFirstDumpRow;
+                    ck = k;
+                    break;
+                }
+            }
+            continue;
+        }
         if (key == KeyEnter) break;
         if (key == KeyEsc) {
             ScrPopCursor();

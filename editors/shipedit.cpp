@@ -116,12 +116,22 @@ void ShipEdit(SaveGame* game, const ColumnDef* column) {
     }
 
     LineEditSetKeys("\r\x1b\t", "HP", 2);
+    LineEditSetMouseExit(true);
     bool accepted = false;
     int f = 0;
     for (;;) {
         KeyCode key = LineEdit(texts[f], uint16_t(w->uRow + 2 + f), uint16_t(w->uCol + 21),
                                kTextWidth, 1);
         if (key == 0) break;                     // Esc: the whole form is abandoned
+        if (key == KeyMouse) {
+            // A click on a field's row (label or value) moves there.
+            MouseEvent ev{};
+            uint16_t row = 0;
+            if (KeyMouseEvent(&ev) && ScrClientHit(w, ev.row, ev.col, &row, nullptr) && row >= 1 &&
+                row <= kFieldCount)
+                f = row - 1;
+            continue;
+        }
         if (key == KeyEnter) {
             accepted = true;
             break;
@@ -132,6 +142,7 @@ void ShipEdit(SaveGame* game, const ColumnDef* column) {
             f = f == kFieldCount - 1 ? 0 : f + 1;
     }
 
+    LineEditSetMouseExit(false);
     ScrDestroyWindow(w);
     if (!accepted) return;
 

@@ -145,8 +145,29 @@ void TechEdit(SaveGame* game, uint16_t race, const char* raceName) {
     };
 
     for (;;) {
-        KeyCode key = KeyGet(true);
+        KeyCode key = KeyGetMouse(true);
         Window* w = panes[focus];
+        if (key == KeyMouse) {
+            // A click on an advance focuses its pane and selects it; the
+            // wheel moves the bar of the focused pane.
+            MouseEvent ev{};
+            if (!KeyMouseEvent(&ev)) continue;
+            if (ev.kind == MouseWheelUp || ev.kind == MouseWheelDown) {
+                ScrListMouse(w, ev);
+                continue;
+            }
+            for (uint16_t i = 0; i < TechFieldCount; ++i) {
+                uint16_t row = 0;
+                if (ev.kind != MousePress || ev.button != 0 ||
+                    !ScrClientHit(panes[i], ev.row, ev.col, &row, nullptr) ||
+                    uint32_t(panes[i]->uTop) + row >= panes[i]->uItemCount)
+                    continue;
+                if (i != focus) moveFocus(i);
+                ScrSelectItem(panes[i], panes[i]->uTop + row, 1);
+                break;
+            }
+            continue;
+        }
         if (key == KeyEnter || key == KeyEsc) break;
         if (key == KeyTab || key == KeyRight) {
             moveFocus(uint16_t((focus + 1) % TechFieldCount));

@@ -2,6 +2,7 @@
 // funding for one planet.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "grid/gridint.h"
@@ -34,11 +35,13 @@ uint16_t SortKey(const SaveGame& game, const PlanetRecord& p, const ColumnDef* d
 // sort below must not trust it to be one.
 int CompareWords(uint16_t a, uint16_t b) { return static_cast<int16_t>(static_cast<uint16_t>(a - b)); }
 
-// A bottom-up merge sort: every index it touches is inside the array,
-// whatever the comparison answers.
+// A bottom-up merge sort of row numbers: every index it touches is inside
+// the array, whatever the comparison answers; a row is taken from the right
+// half only when it comes strictly before, so equal keys keep their order.
 template <class Less>
-void MergeSort(PlanetRecord* records, uint16_t n, Less before) {
-    std::vector<PlanetRecord> from(records, records + n), to(n);
+std::vector<uint16_t> MergeOrder(uint16_t n, Less before) {
+    std::vector<uint16_t> from(n), to(n);
+    for (uint16_t i = 0; i < n; ++i) from[i] = i;
     for (size_t width = 1; width < n; width *= 2) {
         for (size_t lo = 0; lo < n; lo += 2 * width) {
             const size_t mid = lo + width < n ? lo + width : n;
@@ -50,7 +53,13 @@ void MergeSort(PlanetRecord* records, uint16_t n, Less before) {
         }
         from.swap(to);
     }
-    std::memcpy(records, from.data(), sizeof(PlanetRecord) * n);
+    return from;
+}
+
+std::vector<uint16_t> SlotOrder(const PlanetRecord* records, uint16_t n) {
+    std::vector<uint16_t> v(n);
+    for (uint16_t i = 0; i < n; ++i) v[i] = records[i].uSlot;
+    return v;
 }
 
 }  // namespace
@@ -61,15 +70,36 @@ uint16_t SortPlanets(const ColumnDef* def, SaveGame* game) {
         return 0;
     }
     const uint16_t n = static_cast<uint16_t>(std::min<size_t>(GridWindow->uItemCount, game->planets.size()));
+    const PlanetRecord* p = game->planets.data();
+    UndoHistory& h = game->undo;
+    // The same column again, with the rows still as that sort left them:
+    // the other way round.
+    const int column = int(def - Columns);
+    const bool descending = h.sortColumn == column && !h.sortDescending &&
+                            h.sortOrder == SlotOrder(p, n);
+    std::vector<uint16_t> order;
     if (def->uKind == KindName)
-        MergeSort(game->planets.data(), n, [](const PlanetRecord& a, const PlanetRecord& b) {
-            return CompareNames(a, b) < 0;
+        order = MergeOrder(n, [p, descending](uint16_t a, uint16_t b) {
+            return descending ? CompareNames(p[b], p[a]) < 0 : CompareNames(p[a], p[b]) < 0;
         });
     else
-        MergeSort(game->planets.data(), n, [def, game](const PlanetRecord& a, const PlanetRecord& b) {
-            return CompareWords(SortKey(*game, a, def), SortKey(*game, b, def)) < 0;
+        order = MergeOrder(n, [p, def, game, descending](uint16_t a, uint16_t b) {
+            const uint16_t ka = SortKey(*game, p[a], def), kb = SortKey(*game, p[b], def);
+            return descending ? CompareWords(kb, ka) < 0 : CompareWords(ka, kb) < 0;
         });
+    std::vector<PlanetRecord> sorted(n);
+    for (uint16_t i = 0; i < n; ++i) sorted[i] = game->planets[order[i]];
+    std::copy(sorted.begin(), sorted.end(), game->planets.begin());
+
+    const std::string name = ColumnName(def);
+    const char* way = descending ? "descending" : "ascending";
+    const uint16_t row = GridWindow->iSelected >= 0 ? uint16_t(GridWindow->iSelected) : 0;
+    UndoRecordOrder(game, "sort by " + name + ", " + way, row, CurrentColumn, std::move(order));
+    h.sortColumn = column;
+    h.sortDescending = descending;
+    h.sortOrder = SlotOrder(game->planets.data(), n);
     RepaintAll();
+    StatusShow(("Sorted by " + name + ", " + way).c_str());
     return 0;
 }
 
@@ -80,9 +110,14 @@ uint16_t PropagateDown(uint16_t row, const ColumnDef* def, SaveGame* game) {
         return 0;
     }
     uint16_t value = 0;
-    if (row < GridWindow->uItemCount && CellGet(row, def, &value))
+    if (row < GridWindow->uItemCount && CellGet(row, def, &value)) {
+        const unsigned below = GridWindow->uItemCount - row - 1u;
+        GridStepBegin(game, "copy of " + ColumnName(def) + " down " + std::to_string(below) +
+                                (below == 1 ? " row" : " rows"));
         for (uint32_t p = row + 1u; p < GridWindow->uItemCount; ++p)
             CellSet(static_cast<uint16_t>(p), def, value);
+        GridStepEnd(game);
+    }
     if (def->uKind == KindOwner)
         RepaintAll();
     else
@@ -99,9 +134,13 @@ uint16_t MaxFunding(uint16_t row, SaveGame* game) {
                      AttrHigh, "Are you sure you want to maximize all fund levels?") != 'Y')
         return 0;
     PlanetRecord& p = game->planets[row];
+    char name[13];
+    PlanetName(row, name);
+    GridStepBegin(game, std::string("maximum funding of ") + name);
     for (uint16_t i = 0; i < 5; ++i) {
         SetPlanetWord(p, static_cast<uint16_t>(PlFunding + 2 * i), 100);
         SetPlanetWord(p, static_cast<uint16_t>(PlFundFlags + 2 * i), 1);
     }
+    GridStepEnd(game);
     return 0;
 }

@@ -3,6 +3,7 @@
 // maximum-funding command.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "lib/Scr1/scr1.h"
 #include "savegame/savegame.h"
@@ -81,6 +82,32 @@ uint16_t EditActiveCell(int step, uint16_t firstKey);
 uint16_t SortPlanets(const ColumnDef* def, SaveGame* game);
 uint16_t PropagateDown(uint16_t row, const ColumnDef* def, SaveGame* game);
 uint16_t MaxFunding(uint16_t row, SaveGame* game);
+
+// Undo and redo of the open game's steps (the tone when there is none);
+// the status row says what was undone or redone.
+uint16_t UndoCommand(SaveGame* game);
+uint16_t RedoCommand(SaveGame* game);
+// Marks a step of the history around any edit of the image: the current
+// cell is the one made active when it is undone.
+void GridStepBegin(SaveGame* game, const std::string& what);
+void GridStepEnd(SaveGame* game);
+// A column's name for messages ("Factory", "Missile Bases", "Race#1 Scout")
+// and a cell's ("Factory of Pramuk").
+std::string ColumnName(const ColumnDef* def);
+std::string CellWhat(uint16_t planet, const ColumnDef* def);
+// The planet name as a terminated string of at most 12 characters.
+void PlanetName(uint16_t planet, char out[13]);
+// Makes a cell active and scrolls it into view (clamped to the grid).
+void GoToCell(uint16_t row, uint16_t column);
+// The grid cell at a screen position: false on the frame, the headers, or
+// past the rows and columns.
+bool GridCellAt(uint16_t screenRow, uint16_t screenCol, uint16_t* planet, uint16_t* column);
+// A mouse event on the main screen: 0 nothing done, 1 a cell made active,
+// 2 a double click on a cell (to be edited as by Enter).
+uint16_t GridMouse(const MouseEvent& ev);
+// Find a planet: the prompt on the status row, then the next row whose name
+// holds the text.
+uint16_t FindPlanet();
 
 // The status row (R - 3).  StatusShow replaces the message (plain text, cut to
 // the row); StatusClear removes it; the marker says "Modified" while set.

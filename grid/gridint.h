@@ -14,8 +14,6 @@ bool CellSet(uint16_t planet, const ColumnDef* def, uint16_t value);
 uint16_t KindOffset(uint16_t kind);
 // The enumeration of a choice kind, or null.
 const char* const* KindEnum(uint16_t kind);
-// The planet name as a terminated string of at most 11 characters.
-void PlanetName(uint16_t planet, char out[13]);
 // Screen position of a grid client cell.
 uint16_t GridScreenRow(uint16_t clientRow);
 uint16_t GridScreenCol(uint16_t clientCol);

@@ -11,6 +11,11 @@ void PlatSetBackend(PlatBackendKind kind);
 // Rows a mode may have on the display (a set to more is refused).
 uint16_t PlatDisplayMaxRows();
 
+// The mouse event behind the mouse pair a backend's key read gave last.
+bool MemTakeMouse(MouseEvent* ev);
+bool TermTakeMouse(MouseEvent* ev);
+uint64_t TermNowMs();
+
 // Memory backend.
 void MemReadKey(KeyPair* key);
 bool MemKeyWaiting();

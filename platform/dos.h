@@ -19,6 +19,26 @@ void ConReadKey(KeyPair* key);
 // True when a key is waiting; never waits.
 bool ConKeyWaiting();
 
+// Mouse reports, where the terminal sends them.  Each arrives among the keys
+// as the pair {0, MouseScan}; ConReadMouse then gives its event, once.
+constexpr uint8_t MouseScan = 0xFF;   // beyond every PC scan code
+enum : uint8_t {
+    MousePress = 1,
+    MouseRelease = 2,
+    MouseWheelUp = 3,
+    MouseWheelDown = 4,
+};
+struct MouseEvent {
+    uint8_t kind;      // MousePress .. MouseWheelDown
+    uint8_t button;    // 0 left, 1 middle, 2 right (presses and releases)
+    uint8_t mods;      // 1 Shift, 2 Alt, 4 Ctrl
+    uint8_t clicks;    // 2 for a second left press on the same cell soon after the first
+    uint16_t row, col; // the screen cell, from 0 (may lie outside the screen)
+};
+// The event of the mouse pair ConReadKey gave last; false when there is
+// none (already taken, or the pair came from somewhere else).
+bool ConReadMouse(MouseEvent* ev);
+
 // ---- Directory services -------------------------------------------------
 // Packed date: day bits 0-4, month bits 5-8, years since 1980 bits 9-15.
 // Packed time: two-second units bits 0-4, minutes bits 5-10, hours 11-15.

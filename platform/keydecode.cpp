@@ -15,6 +15,8 @@
 //   \e[[A - \e[[E            the Linux console's F1-F5
 //   \e + key                 Alt-key
 //   UTF-8                    the code page 437 byte of the character
+//   \e[<b;x;yM / m           an SGR mouse report (bounds-checked; the old
+//                            \e[M form is dropped whole)
 #include "platform/keydecode.h"
 
 #include "platform/cp437.h"
@@ -232,6 +234,8 @@ KeyPair ModifiedChar(uint32_t code, uint32_t shifted, unsigned mods) {
 
 // Longest escape sequence we wait for; a longer one is dropped as garbage.
 constexpr size_t kMaxSeq = 64;
+// Longest mouse report dropped as one (a longer one is dropped in pieces).
+constexpr size_t kMaxSkip = 4096;
 
 // Numeric parameters of a CSI or SS3 sequence: up to four, each with its
 // first sub-parameter (after ':') kept as well.
@@ -350,6 +354,80 @@ size_t ScanParams(const uint8_t* buf, size_t start, size_t len, bool csi, Params
     return len;
 }
 
+// ---- Mouse reports ------------------------------------------------------------
+
+// The event of an SGR report: button code b (low bits the button, 4 Shift,
+// 8 Alt, 16 Ctrl, 32 motion, 64 wheel, 128 extra buttons), column x and row
+// y from 1.  False for what the editor does not use (motion, extra buttons,
+// sideways wheel) and for values no terminal sends.
+bool MakeMouse(const uint32_t v[3], bool press, MouseEvent* ev) {
+    const uint32_t b = v[0], x = v[1], y = v[2];
+    if (b > 255 || x == 0 || y == 0 || x > 0xFFFF || y > 0xFFFF) return false;
+    if (b & (32 | 128)) return false;
+    MouseEvent e{};
+    e.mods = uint8_t(((b & 4) ? 1 : 0) | ((b & 8) ? 2 : 0) | ((b & 16) ? 4 : 0));
+    e.row = uint16_t(y - 1);
+    e.col = uint16_t(x - 1);
+    e.clicks = 1;
+    if (b & 64) {
+        if (!press || (b & 3) > 1) return false;
+        e.kind = (b & 3) == 0 ? MouseWheelUp : MouseWheelDown;
+    } else {
+        if ((b & 3) == 3) return false;
+        e.kind = press ? MousePress : MouseRelease;
+        e.button = uint8_t(b & 3);
+    }
+    *ev = e;
+    return true;
+}
+
+// An SGR report at buf[0..len), which starts "\e[<": three numbers and M
+// (press) or m (release).  Anything else there is dropped up to its final
+// byte; a byte that cannot belong to a sequence ends it and starts the next
+// key, as for keys.
+size_t DecodeSgrMouse(const uint8_t* buf, size_t len, bool final, KeyPair* key, MouseEvent* mouse) {
+    uint32_t v[3] = {0, 0, 0};
+    bool given[3] = {false, false, false};
+    unsigned idx = 0;
+    bool bad = false;
+    for (size_t i = 3; i < len; ++i) {
+        const uint8_t c = buf[i];
+        if (c >= '0' && c <= '9') {
+            if (idx < 3) {
+                AddDigit(&v[idx], c);
+                given[idx] = true;
+            }
+        } else if (c == ';') {
+            if (++idx >= 3) bad = true;
+        } else if (c >= 0x20 && c <= 0x3F) {
+            bad = true;   // sub-parameters, markers, intermediates: not a report we know
+        } else if (c >= 0x40 && c <= 0x7E) {
+            *key = None();
+            if (!bad && idx == 2 && given[0] && given[1] && given[2] && (c == 'M' || c == 'm') &&
+                mouse && MakeMouse(v, c == 'M', mouse))
+                *key = Pair(0, MouseScan);
+            return i + 1;
+        } else {
+            *key = None();
+            return i;
+        }
+        if (i + 1 >= kMaxSeq) {
+            // Far too long for a report: dropped whole with its final byte,
+            // so that none of it arrives as typed text, up to a limit that
+            // keeps an endless one from filling the memory.
+            size_t j = i + 1;
+            while (j < len && j < kMaxSkip && buf[j] >= 0x20 && buf[j] <= 0x3F) ++j;
+            *key = None();
+            if (j >= kMaxSkip) return j;
+            if (j < len) return (buf[j] >= 0x40 && buf[j] <= 0x7E) ? j + 1 : j;
+            return final ? len : 0;
+        }
+    }
+    if (!final) return 0;
+    *key = None();
+    return len;
+}
+
 // Decodes UTF-8 text at buf[0..len), buf[0] >= 0x80.
 size_t DecodeUtf8(const uint8_t* buf, size_t len, bool final, KeyPair* key) {
     uint8_t b0 = buf[0];
@@ -385,7 +463,7 @@ size_t DecodeUtf8(const uint8_t* buf, size_t len, bool final, KeyPair* key) {
 
 }  // namespace
 
-size_t KeyDecode(const uint8_t* buf, size_t len, bool final, KeyPair* key) {
+size_t KeyDecode(const uint8_t* buf, size_t len, bool final, KeyPair* key, MouseEvent* mouse) {
     if (!buf || len == 0 || !key) return 0;
     uint8_t b0 = buf[0];
     if (b0 >= 0x80) return DecodeUtf8(buf, len, final, key);
@@ -408,6 +486,13 @@ size_t KeyDecode(const uint8_t* buf, size_t len, bool final, KeyPair* key) {
             if (!final) return 0;
             *key = Pair(0, AltScan(b1));   // Alt-[ or Alt-O
             return 2;
+        }
+        if (csi && buf[2] == '<') return DecodeSgrMouse(buf, len, final, key, mouse);
+        if (csi && buf[2] == 'M') {
+            // The old mouse report: three bytes of any value follow.
+            if (len < 6 && !final) return 0;
+            *key = None();
+            return len < 6 ? len : 6;
         }
         if (csi && buf[2] == '[') {        // Linux console F1-F5: \e[[A
             if (len == 3) {

@@ -16,7 +16,13 @@
 //       with more bytes, or with final = true once no more arrive in time
 //       (a lone Esc then decodes as Esc, Esc + key as Alt-key).
 // With final = true the result is always > 0 for len > 0.
-size_t KeyDecode(const uint8_t* buf, size_t len, bool final, KeyPair* key);
+//
+// A mouse report in the SGR form (\e[<b;x;yM or m) gives the pair
+// {0, MouseScan} and its event in *mouse (clicks 1); without mouse, or when
+// the report is malformed, it is dropped as no key.  The old fixed-length
+// form (\e[M and three bytes) is always dropped whole.
+size_t KeyDecode(const uint8_t* buf, size_t len, bool final, KeyPair* key,
+                 MouseEvent* mouse = nullptr);
 
 // How long to wait for the rest of a sequence after a lone Esc.
 constexpr int KeyEscWaitMs = 25;

@@ -8,12 +8,16 @@
 #include <unistd.h>
 
 #include "platform/backend.h"
+#include "platform/keydecode.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 
 namespace {
 
 std::deque<KeyPair> g_keys;
+std::deque<MouseEvent> g_mice;   // the events of the mouse pairs queued, in order
+bool g_haveMouse = false;
+MouseEvent g_mouse{};
 unsigned g_noKeyPolls = 0;
 std::vector<MemTone> g_tones;
 uint64_t g_clock = 0;
@@ -47,6 +51,8 @@ void PlatStartMemory(uint16_t rows, bool color) {
         m.cells[i + 1] = 0x07;
     }
     g_keys.clear();
+    g_mice.clear();
+    g_haveMouse = false;
     g_noKeyPolls = 0;
     g_tones.clear();
     g_clock = 0;
@@ -88,8 +94,33 @@ void MemScrQueueText(const char* text) {
 }
 
 void MemScrQueuePair(KeyPair pair) { g_keys.push_back(pair); }
+
+void MemScrQueueBytes(const std::string& bytes) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    size_t left = bytes.size();
+    while (left > 0) {
+        KeyPair k{};
+        MouseEvent m{};
+        size_t used = KeyDecode(p, left, true, &k, &m);
+        if (used == 0 || used > left) used = left;
+        p += used;
+        left -= used;
+        if (k.ch == 0 && k.scan == MouseScan) g_mice.push_back(m);
+        if (k.ch != 0 || k.scan != 0) g_keys.push_back(k);
+    }
+}
+
+bool MemTakeMouse(MouseEvent* ev) {
+    if (!g_haveMouse) return false;
+    g_haveMouse = false;
+    *ev = g_mouse;
+    return true;
+}
 size_t MemScrKeysLeft() { return g_keys.size(); }
-void MemScrClearKeys() { g_keys.clear(); }
+void MemScrClearKeys() {
+    g_keys.clear();
+    g_mice.clear();
+}
 void MemScrNoKeyPolls(unsigned n) { g_noKeyPolls = n; }
 const std::vector<MemTone>& MemScrTones() { return g_tones; }
 void MemScrClearTones() { g_tones.clear(); }
@@ -112,6 +143,13 @@ void MemReadKey(KeyPair* key) {
     }
     *key = g_keys.front();
     g_keys.pop_front();
+    // A mouse pair carries the next event; a pair queued by hand has none.
+    g_haveMouse = false;
+    if (key->ch == 0 && key->scan == MouseScan && !g_mice.empty()) {
+        g_mouse = g_mice.front();
+        g_mice.pop_front();
+        g_haveMouse = true;
+    }
 }
 
 bool MemKeyWaiting() {

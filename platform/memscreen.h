@@ -19,6 +19,9 @@ void MemScrQueueKey(uint16_t code);
 void MemScrQueueKeys(const std::vector<uint16_t>& codes);
 void MemScrQueueText(const char* text);   // each byte an ordinary key
 void MemScrQueuePair(KeyPair pair);
+// Bytes as a terminal sends them, decoded as the terminal backend decodes
+// them (keys and mouse reports; the end of the bytes ends a sequence).
+void MemScrQueueBytes(const std::string& bytes);
 size_t MemScrKeysLeft();
 void MemScrClearKeys();
 // The next n waiting tests report no key even when keys are queued.

@@ -11,6 +11,12 @@
 // cursor addressing).  Does nothing when a backend is already running.
 bool PlatStartTerminal(std::string* error);
 
+// Whether the terminal backend may turn on mouse reports (it does only where
+// the terminal has a mouse and is not the Linux console).  Set before the
+// terminal starts; allowed unless turned off.
+void PlatAllowMouse(bool allowed);
+bool PlatMouseAllowed();
+
 // Starts the memory backend: rows x 80 cells, colour or monochrome.
 void PlatStartMemory(uint16_t rows, bool color);
 

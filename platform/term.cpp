@@ -23,6 +23,7 @@
 #include "platform/keydecode.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
+#include "platform/termmouse.h"
 #include "platform/termrender.h"
 #include "platform/ttysafe.h"
 
@@ -39,6 +40,9 @@ int g_defaultRows = 0, g_defaultCols = 0;   // terminfo's size, when the termina
 TermRenderer* g_render = nullptr;
 std::vector<uint8_t> g_in;       // bytes read and not yet decoded
 std::deque<KeyPair> g_ready;     // keys decoded and not yet read
+std::deque<MouseEvent> g_mice;   // the events of the mouse pairs among them
+MouseEvent g_mouse{};            // the event of the mouse pair read last
+bool g_haveMouse = false;
 
 // The prepared restore bytes, written as one buffer (also from a signal
 // handler, so it is a plain array filled before the screen comes up).
@@ -214,9 +218,10 @@ bool Pump(int timeoutMs) {
     }
 }
 
-void Consume(size_t used, const KeyPair& k) {
+void Consume(size_t used, const KeyPair& k, const MouseEvent& m) {
     if (used > g_in.size()) used = g_in.size();
     g_in.erase(g_in.begin(), g_in.begin() + long(used));
+    if (k.ch == 0 && k.scan == MouseScan) g_mice.push_back(m);
     if (k.ch != 0 || k.scan != 0) g_ready.push_back(k);
 }
 
@@ -224,9 +229,10 @@ void Consume(size_t used, const KeyPair& k) {
 void DecodeComplete() {
     while (!g_in.empty()) {
         KeyPair k{};
-        size_t used = KeyDecode(g_in.data(), g_in.size(), false, &k);
+        MouseEvent m{};
+        size_t used = KeyDecode(g_in.data(), g_in.size(), false, &k, &m);
         if (used == 0) break;
-        Consume(used, k);
+        Consume(used, k, m);
     }
 }
 
@@ -293,6 +299,10 @@ bool PlatStartTerminal(std::string* error) {
     g_steps.push_back({"", caps.cnorm});                      // the cursor shows again
     g_steps.push_back({"", caps.rmacs + caps.sgr0});          // plain characters and colours
     if (caps.linuxConsole) g_steps.push_back({"", "\x1b[10]\x1b[11]"});   // default bell tone
+    // Mouse reports (presses, releases and the wheel, in the SGR form) where
+    // the terminal has a mouse and the user allows it.
+    if (PlatMouseAllowed() && TermHasMouse(term, caps.linuxConsole))
+        g_steps.push_back({"\x1b[?1000h\x1b[?1006h", "\x1b[?1006l\x1b[?1000l"});
     // CAN first ends any escape sequence a signal may have cut in half.
     std::string off = "\x18";
     g_setup.clear();
@@ -360,6 +370,11 @@ void TermReadKey(KeyPair* key) {
         if (!g_ready.empty()) {
             *key = g_ready.front();
             g_ready.pop_front();
+            g_haveMouse = key->ch == 0 && key->scan == MouseScan && !g_mice.empty();
+            if (g_haveMouse) {
+                g_mouse = g_mice.front();
+                g_mice.pop_front();
+            }
             return;
         }
         if (g_in.empty()) {
@@ -369,10 +384,24 @@ void TermReadKey(KeyPair* key) {
         // An incomplete prefix (a lone Esc so far): wait briefly for the rest.
         if (!Pump(KeyEscWaitMs)) {
             KeyPair k{};
-            size_t used = KeyDecode(g_in.data(), g_in.size(), true, &k);
-            Consume(used ? used : 1, k);
+            MouseEvent m{};
+            size_t used = KeyDecode(g_in.data(), g_in.size(), true, &k, &m);
+            Consume(used ? used : 1, k, m);
         }
     }
+}
+
+bool TermTakeMouse(MouseEvent* ev) {
+    if (!g_haveMouse) return false;
+    g_haveMouse = false;
+    *ev = g_mouse;
+    return true;
+}
+
+uint64_t TermNowMs() {
+    struct timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return uint64_t(t.tv_sec) * 1000u + uint64_t(t.tv_nsec / 1000000);
 }
 
 bool TermKeyWaiting() {

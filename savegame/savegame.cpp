@@ -30,7 +30,7 @@ bool WordAt(const std::vector<uint8_t>& b, size_t offset, uint16_t* value) {
 
 // Copies up to `size` bytes at `offset`; the number copied.
 size_t CopyFrom(const std::vector<uint8_t>& b, size_t offset, void* out, size_t size) {
-    if (offset >= b.size()) return 0;
+    if (offset >= b.size() || size == 0) return 0;
     size_t n = std::min(size, b.size() - offset);
     std::memcpy(out, b.data() + offset, n);
     return n;
@@ -38,7 +38,7 @@ size_t CopyFrom(const std::vector<uint8_t>& b, size_t offset, void* out, size_t 
 
 // Lays `size` bytes over `out` at `offset`, never past its end.
 void CopyTo(std::vector<uint8_t>& out, size_t offset, const void* data, size_t size) {
-    if (size == 0 || offset >= out.size()) return;
+    if (offset >= out.size() || size == 0) return;   // nothing to lay: data may be null
     std::memcpy(out.data() + offset, data, std::min(size, out.size() - offset));
 }
 

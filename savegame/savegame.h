@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "savegame/techcat.h"
+#include "savegame/undo.h"
 
 enum : uint16_t {
     LayoutOld = 0,        // release 1.0
@@ -143,6 +144,7 @@ struct SaveGame {
     std::vector<uint8_t> bytes;
     FileStamp stamp;                     // the file as loaded or last saved
     bool backupKept = false;             // the first save made NAME.BAK
+    UndoHistory undo;                    // the edits since the load
 };
 
 // The fleet-table word for a planet slot and design, or null when the race,

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/dos.h"
+
 // 1-255 an ordinary key by its character code; 256 + scan code an extended
 // key; 0 is never a key (no key taken).
 using KeyCode = uint16_t;
@@ -43,6 +45,7 @@ enum : KeyCode {
     KeyF5 = 319,
     KeyF6 = 320,
     KeyF7 = 321,
+    KeyF8 = 322,
     KeyHome = 327,
     KeyUp = 328,
     KeyPgUp = 329,
@@ -62,9 +65,15 @@ enum : KeyCode {
     KeyAltMinus = 386,
     KeyCtrlUp = 397,
     KeyCtrlDown = 401,
+    KeyMouse = 511,        // a mouse event (KeyGetMouse only)
 };
 
 KeyCode KeyGet(bool upcase);
+// Like KeyGet, and also gives KeyMouse for a mouse event, whose details
+// KeyMouseEvent then gives.  KeyGet and every other reader drop mouse
+// events, so a click never reaches them as characters.
+KeyCode KeyGetMouse(bool upcase);
+bool KeyMouseEvent(MouseEvent* ev);
 bool KeyReady();
 void KeyFlush();
 // chars: allowed ordinary keys; scans: allowed scan codes of extended keys.

@@ -22,6 +22,10 @@ namespace {
 
 bool g_heldPending = false;   // a scan code is waiting after a 0/0xE0 prefix
 uint8_t g_heldScan = 0;
+// The event of the mouse pair read last from the keyboard.  A mouse pair
+// played back from a recording has none and is dropped.
+MouseEvent g_mouse{};
+bool g_mouseValid = false;
 
 uint8_t KeyboardByte() {
     if (g_heldPending) {
@@ -34,6 +38,7 @@ uint8_t KeyboardByte() {
         g_heldScan = pair.scan;
         g_heldPending = true;
     }
+    if (pair.ch == 0 && pair.scan == MouseScan) g_mouseValid = ConReadMouse(&g_mouse);
     return pair.ch;
 }
 
@@ -79,6 +84,7 @@ uint8_t KeyByte() {
         return b;
     }
     case KeyStreamPlayback:
+        g_mouseValid = false;
         if (g_playDelay != 0) DosSleep(g_playDelay);
         return g_playBuf[g_position++];
     case KeyStreamDirect:
@@ -117,7 +123,8 @@ namespace {
 
 // One key from the stream through the hot-key lookup; 0 when a hot key
 // consumed it.
-KeyCode ReadOne(bool upcase) {
+// A mouse event is given only to a reader that takes them (mouse true).
+KeyCode ReadOne(bool upcase, bool mouse) {
     uint8_t b = KeyByte();
     KeyCode code;
     if (b == 0 || b == 0xE0)
@@ -126,6 +133,11 @@ KeyCode ReadOne(bool upcase) {
         code = KeyCode(b - 32);
     else
         code = b;
+    if (code == KeyMouse) {
+        if (mouse && g_mouseValid) return code;
+        g_mouseValid = false;
+        return 0;
+    }
 
     if (g_hotRunning) return code;
 
@@ -148,10 +160,23 @@ KeyCode ReadOne(bool upcase) {
 
 KeyCode KeyGet(bool upcase) {
     for (;;) {
-        KeyCode code = ReadOne(upcase);
+        KeyCode code = ReadOne(upcase, false);
         if (code != 0) return code;
-        // Consumed by a hot key: wait for the next key.
+        // Consumed by a hot key (or a mouse event dropped): wait for the next key.
     }
+}
+
+KeyCode KeyGetMouse(bool upcase) {
+    for (;;) {
+        KeyCode code = ReadOne(upcase, true);
+        if (code != 0) return code;
+    }
+}
+
+bool KeyMouseEvent(MouseEvent* ev) {
+    if (!g_mouseValid) return false;
+    if (ev) *ev = g_mouse;
+    return true;
 }
 
 bool KeyReady() {
@@ -165,7 +190,7 @@ void KeyFlush() {
     // for (and drop) the next key typed.  A flushed Ctrl-F2 may start a
     // playback; its keys are meant for the reader that comes next, so the
     // flush stops there too.
-    while (g_mode != KeyStreamPlayback && KeyReady()) ReadOne(false);
+    while (g_mode != KeyStreamPlayback && KeyReady()) ReadOne(false, false);
 }
 
 KeyCode KeyGetOneOf(const char* chars, const char* scans) {

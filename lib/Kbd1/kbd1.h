@@ -20,3 +20,6 @@ KeyCode LineEdit(char* str, uint16_t row, uint16_t col, uint16_t width, uint16_t
 // Null leaves a setting unchanged; upcase 0/1 sets, 2 or more leaves it.
 void LineEditSetKeys(const char* exitChars, const char* exitScans, uint16_t upcase);
 uint16_t LineEditAddKey(KeyCode key, LineEditHandler handler);
+// While on, a left click accepts the edit and LineEdit returns KeyMouse
+// (KeyMouseEvent tells where); otherwise mouse events never reach the field.
+void LineEditSetMouseExit(bool on);

@@ -28,6 +28,7 @@ const char kStartExits[] = "\x1b\r";
 char* g_exitChars = nullptr;   // null: kStartExits
 char* g_exitScans = nullptr;
 bool g_upcase = false;
+bool g_mouseExits = false;
 
 // The edit under way.  A hot-key handler may run another edit while one is
 // open; each call keeps its own state and points g_ed at it.
@@ -236,8 +237,16 @@ KeyCode LineEdit(char* str, uint16_t row, uint16_t col, uint16_t width, uint16_t
         VioSetCurPos(row, uint16_t(col + e.pos), 0);
         KeyCode key;
         if (e.mode > 2) key = e.mode;
-        else key = KeyGet(false);
+        else key = g_mouseExits ? KeyGetMouse(false) : KeyGet(false);
         e.mode = 0;
+        if (key == KeyMouse) {
+            // A click elsewhere ends the edit as an exit key does; other
+            // mouse events are no input for the field.
+            MouseEvent ev{};
+            if (!KeyMouseEvent(&ev) || ev.kind != MousePress || ev.button != 0) continue;
+            result = g_keys[SlotAccept].handler(key);
+            break;
+        }
 
         LineEditHandler handler = Lookup(key);
         if (!handler) {
@@ -269,6 +278,8 @@ void LineEditSetKeys(const char* exitChars, const char* exitScans, uint16_t upca
     if (exitScans) SetString(&g_exitScans, exitScans);
     if (upcase < 2) g_upcase = upcase != 0;
 }
+
+void LineEditSetMouseExit(bool on) { g_mouseExits = on; }
 
 uint16_t LineEditAddKey(KeyCode key, LineEditHandler handler) {
     if (!CreateTable()) return 0;

@@ -191,6 +191,40 @@ uint16_t ScrListKey(Window* w, KeyCode key) {
     return 1;
 }
 
+bool ScrClientHit(const Window* w, uint16_t screenRow, uint16_t screenCol, uint16_t* row,
+                  uint16_t* col) {
+    if (!w || screenRow < w->uClientRow || screenCol < w->uClientCol) return false;
+    const uint32_t r = uint32_t(screenRow) - w->uClientRow, c = uint32_t(screenCol) - w->uClientCol;
+    if (r >= w->uClientHeight || c >= w->uClientWidth) return false;
+    if (row) *row = uint16_t(r);
+    if (col) *col = uint16_t(c);
+    return true;
+}
+
+uint16_t ScrListMouse(Window* w, const MouseEvent& ev) {
+    if (!IsList(w) || w->uItemCount == 0) return 0;
+    if (ev.kind == MouseWheelUp || ev.kind == MouseWheelDown) {
+        const bool down = ev.kind == MouseWheelDown;
+        if (w->iSelected < 0) {
+            const uint32_t top = w->uTop, maxTop = MaxTop(w);
+            ScrScrollTo(w, uint16_t(down ? (top + 3 < maxTop ? top + 3 : maxTop) : (top > 3 ? top - 3 : 0)));
+            return 1;
+        }
+        int target = w->iSelected + (down ? 3 : -3);
+        if (target < 0) target = 0;
+        if (target >= int(w->uItemCount)) target = int(w->uItemCount) - 1;
+        if (target != w->iSelected) ScrSelectItem(w, target, 1);
+        return 1;
+    }
+    if (ev.kind != MousePress || ev.button != 0) return 0;
+    uint16_t row = 0;
+    if (!ScrClientHit(w, ev.row, ev.col, &row, nullptr)) return 0;
+    const uint32_t item = w->uTop + row / LinesPerItem(w);
+    if (item >= w->uItemCount) return 0;
+    if (int(item) != w->iSelected) ScrSelectItem(w, int(item), 1);
+    return ev.clicks >= 2 ? 2 : 1;
+}
+
 uint16_t PopupChoice(uint16_t row, uint16_t col, uint16_t* value, const char* const* items,
                      int step) {
     if (!value) return 0;
@@ -242,7 +276,12 @@ uint16_t PopupChoice(uint16_t row, uint16_t col, uint16_t* value, const char* co
     ScrEnsureVisible(w, w->iSelected);
 
     for (;;) {
-        KeyCode key = KeyGet(false);
+        KeyCode key = KeyGetMouse(false);
+        if (key == KeyMouse) {
+            MouseEvent ev{};
+            if (!KeyMouseEvent(&ev) || ScrListMouse(w, ev) != 2) continue;
+            key = KeyEnter;   // a double click chooses
+        }
         if (key == KeyEsc) break;
         if (key == KeyEnter) {
             *value = uint16_t(w->iSelected);

@@ -183,5 +183,11 @@ uint16_t ScrScrollTo(Window* w, uint16_t top);
 void ScrScrollList(Window* w, uint16_t n, uint16_t forward);
 uint16_t ScrFitListEnd(Window* w);
 uint16_t ScrListKey(Window* w, KeyCode key);
+// A mouse event on a list: 0 not on an item, 1 an item selected by a click
+// (or the selection moved three items by the wheel), 2 an item double-clicked.
+uint16_t ScrListMouse(Window* w, const MouseEvent& ev);
+// The client position of a screen cell: false outside the client area.
+bool ScrClientHit(const Window* w, uint16_t screenRow, uint16_t screenCol, uint16_t* row,
+                  uint16_t* col);
 // items: texts ended by a null entry.
 uint16_t PopupChoice(uint16_t row, uint16_t col, uint16_t* value, const char* const* items, int step);

@@ -443,7 +443,12 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
 
         KeyCode key = 0;
         for (;;) {
-            key = KeyGet(true);
+            key = KeyGetMouse(true);
+            if (key == KeyMouse) {
+                MouseEvent ev{};
+                if (!KeyMouseEvent(&ev) || ScrListMouse(w, ev) != 2) continue;
+                key = KeyEnter;   // a double click chooses
+            }
             if (key == KeyEsc || key == KeyEnter) break;
             if (!ScrListKey(w, key)) ScrBeep(0);
         }

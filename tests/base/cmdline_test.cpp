@@ -29,10 +29,10 @@ ChildResult RunCommandLine(const std::vector<std::string>& words) {
         for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
         argv.push_back(nullptr);
         ParseCommandLine(static_cast<int>(argv.size() - 1), argv.data());
-        std::printf("debug=%d release=%u lines=%u file=%s%s|screen=%d", AppSettings.debug,
+        std::printf("debug=%d release=%u lines=%u file=%s%s%s|screen=%d", AppSettings.debug,
                     AppSettings.releaseOption, AppSettings.requestedLines,
                     AppSettings.haveFile ? "yes:" : "no", AppSettings.startupFile.c_str(),
-                    PlatStarted() ? 1 : 0);
+                    AppSettings.noMouse ? " nomouse" : "", PlatStarted() ? 1 : 0);
     });
 }
 
@@ -129,6 +129,11 @@ TEST(CommandLine, Settings) {
         {{"/o", "/games/krv/save2.gam", "/l=50"},
          "debug=0 release=1 lines=50 file=yes:/games/krv/save2.gam"},
         {{"save1.gam", "/tmp/save2.gam"}, "debug=0 release=0 lines=0 file=yes:save1.gam"},
+        // --no-mouse is taken out before the options; the file stays the file.
+        {{"--no-mouse"}, "debug=0 release=0 lines=0 file=no nomouse"},
+        {{"--no-mouse", "/games/krv/save2.gam", "/old"},
+         "debug=0 release=1 lines=0 file=yes:/games/krv/save2.gam nomouse"},
+        {{"/o", "save1.gam", "--no-mouse"}, "debug=0 release=1 lines=0 file=yes:save1.gam nomouse"},
     };
     for (const Case& c : cases) {
         ChildResult r = RunCommandLine(c.words);

@@ -31,10 +31,11 @@ TEST(Help, IndexKeysOpenTheirPages) {
 }
 
 TEST(Help, IndexAndItsRefusals) {
-    EditorRun run = RunEditor({}, {'H', '8'});
+    EditorRun run = RunEditor({}, {'H', '9'});
     EXPECT_TRUE(run.r.Shows("[Help]")) << run.r.Screen();
     EXPECT_TRUE(run.r.Shows("<F7> ..... Other commands"));
     EXPECT_TRUE(run.r.Shows("<F5> ..... Changing Planets / Fleets"));
+    EXPECT_TRUE(run.r.Shows("<F8> ..... Undo, Find, Sort, Mouse"));
     EXPECT_EQ(run.r.ErrorTones(), 1u);
     EXPECT_FALSE(run.r.cursorVisible);
 }

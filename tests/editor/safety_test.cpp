@@ -247,6 +247,10 @@ const FaultCase kFaults[] = {
     {"after a save nothing is unsaved", Genuine, Keys({KeyDown}) + Right(2) + Keys("7\r") + SaveKeys() + Keys({KeyEsc}),
      [](Seen& s) {
          EXPECT_TRUE(s.r.Shows("Are you sure you want to quit?")) << s.r.Screen();
+         EXPECT_EQ(s.r.Row(StatusRow).find("Modified"), std::string::npos);
+     }},
+    {"a save says where the original is", Genuine, Keys({KeyDown}) + Right(2) + Keys("7\r") + SaveKeys(),
+     [](Seen& s) {
          const std::string base = fs::path(s.path).stem().string();
          EXPECT_NE(s.r.Row(StatusRow).find("Saved " + base + ".gam; the original is " + base + ".bak"),
                    std::string::npos)

@@ -2,7 +2,7 @@
 // how the rest arrives: in chunks of 1 to 8 bytes, as from a slow line.
 // Decoding it chunk by chunk (and giving up on a prefix only at the end)
 // must use every byte exactly once and give the same keys as decoding the
-// whole input at once.
+// whole input at once (mouse reports included).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +15,7 @@ namespace {
 struct Key {
     size_t used;
     KeyPair pair;
+    MouseEvent mouse;
 };
 
 // Decodes buf[0..len) as far as possible; with final, all of it.
@@ -22,14 +23,24 @@ size_t DecodeSome(const uint8_t* buf, size_t len, bool final, std::vector<Key>* 
     size_t at = 0;
     while (at < len) {
         KeyPair k{0xAA, 0xAA};
-        size_t n = KeyDecode(buf + at, len - at, final, &k);
+        MouseEvent m{};
+        size_t n = KeyDecode(buf + at, len - at, final, &k, &m);
         if (n > len - at) std::abort();
         if (n == 0) {
             if (final) std::abort();
             break;
         }
         if (k.ch == 0xAA && k.scan == 0xAA) std::abort();   // no pair written
-        out->push_back({n, k});
+        if (k.ch == 0 && k.scan == MouseScan) {
+            // A mouse event is one of the four kinds, a cell of a 16-bit
+            // screen, a real button and no unknown modifier.
+            if (m.kind < MousePress || m.kind > MouseWheelDown || m.clicks != 1 || m.button > 2 ||
+                (m.mods & ~7u) || m.row == 0xFFFF || m.col == 0xFFFF)
+                std::abort();
+        } else {
+            m = MouseEvent{};
+        }
+        out->push_back({n, k, m});
         at += n;
     }
     return at;
@@ -39,7 +50,9 @@ bool Same(const std::vector<Key>& a, const std::vector<Key>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i].used != b[i].used || a[i].pair.ch != b[i].pair.ch ||
-            a[i].pair.scan != b[i].pair.scan)
+            a[i].pair.scan != b[i].pair.scan || a[i].mouse.kind != b[i].mouse.kind ||
+            a[i].mouse.button != b[i].mouse.button || a[i].mouse.mods != b[i].mouse.mods ||
+            a[i].mouse.row != b[i].mouse.row || a[i].mouse.col != b[i].mouse.col)
             return false;
     return true;
 }

@@ -311,4 +311,88 @@ TEST(KeyDecode, RandomBytesAlwaysMakeProgress) {
     }
 }
 
+// SGR mouse reports: the pair {0, MouseScan} and the event, whole and one
+// byte at a time; what is not a report of ours is dropped whole and never
+// typed; the old fixed-length form is swallowed with its three bytes.
+TEST(KeyDecode, MouseReports) {
+    struct Row {
+        std::string bytes;
+        bool event;
+        MouseEvent want;   // kind, button, mods, clicks, row, col
+    } rows[] = {
+        {"\x1b[<0;1;1M", true, {MousePress, 0, 0, 1, 0, 0}},
+        {"\x1b[<0;80;25m", true, {MouseRelease, 0, 0, 1, 24, 79}},
+        {"\x1b[<2;10;5M", true, {MousePress, 2, 0, 1, 4, 9}},
+        {"\x1b[<20;3;4M", true, {MousePress, 0, 5, 1, 3, 2}},       // Shift and Ctrl
+        {"\x1b[<8;3;4M", true, {MousePress, 0, 2, 1, 3, 2}},        // Alt
+        {"\x1b[<64;7;8M", true, {MouseWheelUp, 0, 0, 1, 7, 6}},
+        {"\x1b[<65;7;8M", true, {MouseWheelDown, 0, 0, 1, 7, 6}},
+        {"\x1b[<0;65535;65535M", true, {MousePress, 0, 0, 1, 65534, 65534}},
+        // Dropped: no such cell, beyond 16 bits, motion, sideways wheel,
+        // extra buttons, no button, a wheel release, wrong field counts,
+        // sub-parameters, other finals.
+        {"\x1b[<0;0;5M", false, {}},
+        {"\x1b[<0;5;0M", false, {}},
+        {"\x1b[<0;65536;5M", false, {}},
+        {"\x1b[<0;99999999999999;5M", false, {}},
+        {"\x1b[<32;5;5M", false, {}},
+        {"\x1b[<66;5;5M", false, {}},
+        {"\x1b[<128;5;5M", false, {}},
+        {"\x1b[<3;5;5M", false, {}},
+        {"\x1b[<256;5;5M", false, {}},
+        {"\x1b[<64;5;5m", false, {}},
+        {"\x1b[<0;5M", false, {}},
+        {"\x1b[<;5;5M", false, {}},
+        {"\x1b[<0;5;5;5M", false, {}},
+        {"\x1b[<0:2;5;5M", false, {}},
+        {"\x1b[<0;5;5 M", false, {}},
+        {"\x1b[<0;5;5~", false, {}},
+        {"\x1b[<0;5;5", false, {}},        // cut off
+        {"\x1b[<", false, {}},
+        {"\x1b[M !!", false, {}},          // the old form
+        {"\x1b[M\xff\xfe\xfd", false, {}},
+        {"\x1b[<0;" + std::string(300, '9') + ";5M", false, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(Hex(r.bytes));
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(r.bytes.data());
+        KeyPair k{0xAA, 0xAA};
+        MouseEvent m{};
+        ASSERT_EQ(KeyDecode(b, r.bytes.size(), true, &k, &m), r.bytes.size());
+        if (!r.event) {
+            EXPECT_EQ(CodeOf(k), 0);
+            continue;
+        }
+        EXPECT_EQ(CodeOf(k), KeyMouse);
+        EXPECT_EQ(m.kind, r.want.kind);
+        EXPECT_EQ(m.button, r.want.button);
+        EXPECT_EQ(m.mods, r.want.mods);
+        EXPECT_EQ(m.clicks, 1);
+        EXPECT_EQ(m.row, r.want.row);
+        EXPECT_EQ(m.col, r.want.col);
+        // One byte at a time: nothing before the last byte.
+        for (size_t have = 1; have < r.bytes.size(); ++have) {
+            KeyPair p{0xAA, 0xAA};
+            EXPECT_EQ(KeyDecode(b, have, false, &p, &m), 0u) << have;
+        }
+        // A decoder not asked for the mouse drops the report.
+        KeyPair plain{0xAA, 0xAA};
+        EXPECT_EQ(KeyDecode(b, r.bytes.size(), true, &plain), r.bytes.size());
+        EXPECT_EQ(CodeOf(plain), 0);
+    }
+    // Between keys, and broken off by a control byte that is a key itself.
+    const std::string mixed = "a\x1b[<0;2;3Mb\x1b[<0;2\rc";
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(mixed.data());
+    std::vector<KeyCode> codes;
+    for (size_t at = 0; at < mixed.size();) {
+        KeyPair k{};
+        MouseEvent m{};
+        const size_t n = KeyDecode(b + at, mixed.size() - at, true, &k, &m);
+        ASSERT_GT(n, 0u);
+        codes.push_back(CodeOf(k));
+        at += n;
+    }
+    EXPECT_EQ(codes, (std::vector<KeyCode>{'a', KeyMouse, 'b', 0, KeyEnter, 'c'}));
+}
+
 }  // namespace

@@ -58,6 +58,7 @@ void Text(uint16_t row, uint16_t col, const char* s, uint8_t attr) {
 [[noreturn]] void ChildProgram() {
     std::string error;
     PlatSetBackend(PlatBackendKind::None);   // the test process may have run the memory one
+    if (getenv("QUIB_TEST_NO_MOUSE")) PlatAllowMouse(false);
     if (!PlatStartTerminal(&error)) {
         std::snprintf(g_shared->error, sizeof g_shared->error, "%s", error.c_str());
         _exit(50);
@@ -219,6 +220,7 @@ void ExpectGivenBack(PtyRun& run, Vt& vt) {
     EXPECT_FALSE(vt.altScreen()) << "still on the alternate screen";
     EXPECT_TRUE(vt.cursorVisible()) << "cursor left hidden";
     EXPECT_TRUE(run.Cooked()) << "terminal left in raw mode";
+    EXPECT_EQ(vt.mouse(), 0) << "mouse reports left on";
     // The shell's screen is back: the program's cells are gone.
     EXPECT_EQ(vt.Cell(0, 0).chars[0], 0u);
     // Alt came as an Esc prefix while the program ran; the user's own
@@ -303,6 +305,44 @@ TEST(Pty, KeysArriveAsPcPairs) {
     }
     EXPECT_EQ(run.Wait(vt), 0);
     ExpectGivenBack(run, vt);
+}
+
+// Mouse reports are on while the program runs where the terminal has a
+// mouse, and off again at the end; never on the Linux console, on a
+// terminal without a mouse, or when turned off.  A report arrives as the
+// mouse pair.
+TEST(Pty, MouseReportsOnlyWhereWanted) {
+    struct Case {
+        const char* term;
+        bool allowed, on;
+    } cases[] = {
+        {"xterm-256color", true, true},
+        {"tmux-256color", true, true},
+        {"xterm-256color", false, false},
+        {"linux", true, false},
+        {"vt100", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + (c.allowed ? "" : " (turned off)"));
+        if (c.allowed) unsetenv("QUIB_TEST_NO_MOUSE");
+        else setenv("QUIB_TEST_NO_MOUSE", "1", 1);
+        PtyRun run(c.term, false);
+        unsetenv("QUIB_TEST_NO_MOUSE");
+        Vt vt(25, 80);
+        ASSERT_TRUE(run.WaitFor(vt, [] { return __atomic_load_n(&g_shared->step, __ATOMIC_SEQ_CST) >= 1; }))
+            << g_shared->error;
+        EXPECT_EQ(vt.mouse() != 0, c.on);
+        if (c.on) {
+            run.Send("\x1b[<0;5;6M");
+            run.WaitFor(vt, [] { return __atomic_load_n(&g_shared->keys, __ATOMIC_SEQ_CST) >= 1; });
+            ASSERT_GE(g_shared->keys, 1);
+            EXPECT_EQ(g_shared->key[0].ch, 0);
+            EXPECT_EQ(g_shared->key[0].scan, MouseScan);
+        }
+        run.Send("q");
+        EXPECT_EQ(run.Wait(vt), 0);
+        EXPECT_EQ(vt.mouse(), 0) << "mouse reports left on";
+    }
 }
 
 TEST(Pty, MonochromeWithNoColor) {

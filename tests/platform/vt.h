@@ -24,6 +24,7 @@ public:
                 Vt* self = static_cast<Vt*>(user);
                 if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = val->boolean;
                 if (prop == VTERM_PROP_ALTSCREEN) self->altScreen_ = val->boolean;
+                if (prop == VTERM_PROP_MOUSE) self->mouse_ = val->number;
                 return 1;
             };
             c.bell = [](void* user) {
@@ -40,6 +41,8 @@ public:
     Vt(const Vt&) = delete;
     Vt& operator=(const Vt&) = delete;
 
+    // Non-zero while the program has mouse reports turned on.
+    int mouse() const { return mouse_; }
     void Feed(const std::string& bytes) {
         raw_ += bytes;
         if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
@@ -91,6 +94,7 @@ private:
     bool altScreen_ = false;
     int bells_ = 0;
     std::string raw_;   // every byte fed
+    int mouse_ = 0;     // the mouse mode the terminal was asked for (VTERM_PROP_MOUSE_*)
 };
 
 // Colour index of a cell colour, -1 for the terminal's default.

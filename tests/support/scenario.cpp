@@ -121,14 +121,29 @@ std::string Slurp(FILE* f) {
 void OnExit(int status) { Report(status, false); }
 
 bool IsWait(uint16_t code) { return code > ScriptWaitBase && code < ScriptWaitBase + 4096; }
+bool IsBytes(uint16_t code) { return code >= ScriptBytesBase && code < ScriptBytesBase + 4096; }
+
+// Types the script entry: a key, or terminal bytes (which may decode to
+// nothing at all; the next entry is typed then).
+void Type(uint16_t code) {
+    if (!IsBytes(code)) {
+        MemScrQueueKey(code);
+        return;
+    }
+    const size_t i = code - ScriptBytesBase;
+    if (i < g_scenario->input.size()) MemScrQueueBytes(g_scenario->input[i]);
+}
 
 // The program reads a key and none is queued: type the next one.
 void OnNoKeys() {
     const auto& keys = g_scenario->keys;
     while (g_next < keys.size() && IsWait(keys[g_next])) ++g_next;   // a read ends a wait
-    if (g_next >= keys.size()) Report(-1, true);
     g_typeAtPoll = false;
-    MemScrQueueKey(keys[g_next++]);
+    while (MemScrKeysLeft() == 0) {
+        while (g_next < keys.size() && IsWait(keys[g_next])) ++g_next;
+        if (g_next >= keys.size()) Report(-1, true);
+        Type(keys[g_next++]);
+    }
 }
 
 // The program asks whether a key waits and none is queued.
@@ -137,7 +152,7 @@ void OnIdlePoll() {
     if (g_typeAtPoll) {
         g_typeAtPoll = false;
         if (g_next >= keys.size()) Report(-1, true);
-        MemScrQueueKey(keys[g_next++]);
+        Type(keys[g_next++]);
         return;
     }
     if (g_next >= keys.size()) {
@@ -292,4 +307,13 @@ std::vector<uint16_t> Keys(std::initializer_list<uint16_t> codes) { return codes
 std::vector<uint16_t> operator+(std::vector<uint16_t> a, const std::vector<uint16_t>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+std::string MouseReport(unsigned b, unsigned row, unsigned col, bool press) {
+    return "\x1b[<" + std::to_string(b) + ";" + std::to_string(col + 1) + ";" + std::to_string(row + 1) +
+           (press ? "M" : "m");
+}
+
+std::string MouseClick(unsigned row, unsigned col) {
+    return MouseReport(0, row, col, true) + MouseReport(0, row, col, false);
 }

@@ -41,7 +41,10 @@ struct Scenario {
     bool color = true;
     std::vector<std::string> args;   // argv[1..]
     std::vector<uint16_t> keys;      // KeyCodes: 1-255 ordinary, 256 + scan extended;
-                                     // ScriptWait(n) entries
+                                     // ScriptWait(n) and ScriptBytes(i) entries
+    // Terminal input for ScriptBytes(i) entries: bytes decoded as the
+    // terminal backend decodes them (keys and mouse reports).
+    std::vector<std::string> input;
     // Runs in the child after the backend started, before the program
     // (e.g. MemScrSetMaxRows).
     std::function<void()> setup;
@@ -86,6 +89,15 @@ ScenarioResult RunScenario(const Scenario& s);
 // A script entry: the next n polls for a waiting key find none (1 <= n < 4096).
 constexpr uint16_t ScriptWaitBase = 0xE000;
 constexpr uint16_t ScriptWait(uint16_t n) { return static_cast<uint16_t>(ScriptWaitBase + n); }
+
+// A script entry: the bytes of Scenario::input[i], typed at once (i < 4096).
+constexpr uint16_t ScriptBytesBase = 0xC000;
+constexpr uint16_t ScriptBytes(uint16_t i) { return static_cast<uint16_t>(ScriptBytesBase + i); }
+// An SGR mouse report for the cell at row, col (from 0): button code b
+// (0 left, 64 wheel up, 65 wheel down), press or release.
+std::string MouseReport(unsigned b, unsigned row, unsigned col, bool press = true);
+// A left click (press and release) on a cell.
+std::string MouseClick(unsigned row, unsigned col);
 
 // Key script helpers: each byte of text as an ordinary key; a list of codes.
 std::vector<uint16_t> Keys(const std::string& text);

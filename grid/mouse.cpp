@@ -1,0 +1,40 @@
+// The mouse on the main screen: a click on a cell makes it active, the
+// wheel moves three rows.  Every position comes from outside (the
+// terminal), so each is checked against the grid window before use.
+#include "grid/gridint.h"
+
+bool GridCellAt(uint16_t screenRow, uint16_t screenCol, uint16_t* planet, uint16_t* column) {
+    if (!GridHasRows()) return false;
+    const Window* w = GridWindow;
+    if (screenRow < w->uClientRow || screenCol < w->uClientCol) return false;
+    const uint16_t r = static_cast<uint16_t>(screenRow - w->uClientRow);
+    const uint16_t c = static_cast<uint16_t>(screenCol - w->uClientCol);
+    if (r >= w->uClientHeight || c >= w->uClientWidth) return false;
+    const uint16_t per = w->uLinesPerItem ? w->uLinesPerItem : 1;
+    const uint32_t item = uint32_t(w->uTop) + r / per;
+    if (item >= w->uItemCount) return false;
+    const uint16_t slot = static_cast<uint16_t>(c / ColumnWidth);
+    if (slot >= VisibleColumns) return false;
+    const uint32_t k = slot == 0 ? 0u : uint32_t(slot) + ScrollOffset;
+    if (k >= ColumnCount) return false;
+    *planet = static_cast<uint16_t>(item);
+    *column = static_cast<uint16_t>(k);
+    return true;
+}
+
+uint16_t GridMouse(const MouseEvent& ev) {
+    if (!GridHasRows()) return 0;
+    if (ev.kind == MouseWheelUp || ev.kind == MouseWheelDown) {
+        const int cur = GridWindow->iSelected >= 0 ? GridWindow->iSelected : 0;
+        int target = cur + (ev.kind == MouseWheelDown ? 3 : -3);
+        if (target < 0) target = 0;
+        if (target >= GridWindow->uItemCount) target = GridWindow->uItemCount - 1;
+        if (target != cur) GoToCell(static_cast<uint16_t>(target), CurrentColumn);
+        return 0;
+    }
+    if (ev.kind != MousePress || ev.button != 0) return 0;
+    uint16_t planet = 0, column = 0;
+    if (!GridCellAt(ev.row, ev.col, &planet, &column)) return 0;
+    GoToCell(planet, column);
+    return ev.clicks >= 2 ? 2 : 1;
+}

@@ -1,0 +1,206 @@
+// The edit history: steps recorded as the bytes they changed, undone and
+// redone by putting those bytes back.
+//
+// The image state is seen as one run of bytes, the regions of ImageRegions
+// one after another.  A step keeps, for each run of changed bytes, its
+// offset and the XOR of the bytes before and after: applied once it turns
+// after into before, applied again before into after, so one copy serves
+// undo and redo.  Close runs are joined, so a column copied down many rows
+// costs a few bytes per row.
+#include "savegame/undo.h"
+
+#include <cstring>
+
+#include "savegame/savegame.h"
+
+void ImageRegions(SaveGame* game, std::vector<ImageRegion>* out) {
+    out->clear();
+    if (!game) return;
+    // The planet records in row order, each with its slot index.
+    if (!game->planets.empty())
+        out->push_back({reinterpret_cast<uint8_t*>(game->planets.data()),
+                        sizeof(PlanetRecord) * game->planets.size(), sizeof(PlanetRecord)});
+    // The race blocks: designs and fleet tables.
+    out->push_back({reinterpret_cast<uint8_t*>(game->races), sizeof game->races, 0});
+    // The known flags of every race.
+    out->push_back({reinterpret_cast<uint8_t*>(game->known.flags), sizeof game->known.flags, 0});
+}
+
+namespace {
+
+// Gaps of up to this many unchanged bytes are kept inside one run.
+constexpr size_t kJoinGap = 6;
+
+void Capture(SaveGame* game, std::vector<uint8_t>* out) {
+    std::vector<ImageRegion> regions;
+    ImageRegions(game, &regions);
+    out->clear();
+    for (const ImageRegion& r : regions) out->insert(out->end(), r.p, r.p + r.n);
+}
+
+void Put32(std::vector<uint8_t>* v, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v->push_back(uint8_t(x >> (8 * i)));
+}
+
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Runs of before XOR now, where they differ.
+std::vector<uint8_t> Diff(const std::vector<uint8_t>& before, const std::vector<uint8_t>& now) {
+    std::vector<uint8_t> runs;
+    const size_t n = before.size() < now.size() ? before.size() : now.size();
+    size_t i = 0;
+    while (i < n) {
+        if (before[i] == now[i]) {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1, same = 0;
+        for (size_t j = end; j < n && same <= kJoinGap; ++j) {
+            if (before[j] != now[j]) {
+                end = j + 1;
+                same = 0;
+            } else {
+                ++same;
+            }
+        }
+        Put32(&runs, uint32_t(i));
+        Put32(&runs, uint32_t(end - i));
+        for (size_t j = i; j < end; ++j) runs.push_back(before[j] ^ now[j]);
+        i = end;
+    }
+    return runs;
+}
+
+// XORs the runs into the image state.
+void ApplyRuns(SaveGame* game, const std::vector<uint8_t>& runs) {
+    std::vector<ImageRegion> regions;
+    ImageRegions(game, &regions);
+    size_t k = 0;
+    while (k + 8 <= runs.size()) {
+        size_t at = Get32(&runs[k]);
+        const size_t len = Get32(&runs[k + 4]);
+        k += 8;
+        if (k + len > runs.size()) return;
+        const uint8_t* x = &runs[k];
+        k += len;
+        size_t base = 0;
+        size_t left = len;
+        for (const ImageRegion& r : regions) {
+            if (left == 0) break;
+            if (at < base + r.n) {
+                const size_t from = at - base;
+                const size_t take = r.n - from < left ? r.n - from : left;
+                for (size_t j = 0; j < take; ++j) r.p[from + j] ^= x[j];
+                x += take;
+                left -= take;
+                at += take;
+            }
+            base += r.n;
+        }
+    }
+}
+
+// Puts the records into an order: forward (redo) moves the record at row
+// order[i] to row i; backward (undo) moves the record at row i back to order[i].
+void ApplyOrder(SaveGame* game, const std::vector<uint16_t>& order, bool forward) {
+    std::vector<ImageRegion> regions;
+    ImageRegions(game, &regions);
+    for (const ImageRegion& r : regions) {
+        if (!r.record) continue;
+        const size_t rows = r.n / r.record;
+        if (order.size() != rows) return;
+        std::vector<uint8_t> copy(r.p, r.p + r.n);
+        for (size_t i = 0; i < rows; ++i) {
+            const size_t from = forward ? order[i] : i, to = forward ? i : order[i];
+            if (from >= rows || to >= rows) return;   // checked when kept; never partly applied
+            std::memcpy(r.p + to * r.record, copy.data() + from * r.record, r.record);
+        }
+        return;
+    }
+}
+
+bool IsPermutation(const std::vector<uint16_t>& order) {
+    std::vector<bool> seen(order.size(), false);
+    for (uint16_t v : order) {
+        if (v >= order.size() || seen[v]) return false;
+        seen[v] = true;
+    }
+    return true;
+}
+
+void Keep(UndoHistory& h, UndoStep step) {
+    h.steps.erase(h.steps.begin() + long(h.done), h.steps.end());
+    h.steps.push_back(std::move(step));
+    while (h.steps.size() > UndoMaxSteps) h.steps.pop_front();
+    h.done = h.steps.size();
+}
+
+}  // namespace
+
+void UndoBegin(SaveGame* game, const std::string& what, uint16_t row, uint16_t column) {
+    if (!game || game->undo.open) return;
+    UndoHistory& h = game->undo;
+    h.open = true;
+    h.pending = UndoStep{};
+    h.pending.what = what;
+    h.pending.row = row;
+    h.pending.column = column;
+    Capture(game, &h.before);
+}
+
+void UndoEnd(SaveGame* game) {
+    if (!game || !game->undo.open) return;
+    UndoHistory& h = game->undo;
+    h.open = false;
+    std::vector<uint8_t> now;
+    Capture(game, &now);
+    h.pending.runs = Diff(h.before, now);
+    h.before.clear();
+    h.before.shrink_to_fit();
+    if (h.pending.runs.empty()) return;
+    h.pending.runs.shrink_to_fit();
+    Keep(h, std::move(h.pending));
+}
+
+void UndoRecordOrder(SaveGame* game, const std::string& what, uint16_t row, uint16_t column,
+                     std::vector<uint16_t> order) {
+    if (!game || !IsPermutation(order)) return;
+    bool moved = false;
+    for (size_t i = 0; i < order.size(); ++i) moved |= order[i] != i;
+    if (!moved) return;
+    UndoStep s;
+    s.what = what;
+    s.row = row;
+    s.column = column;
+    s.order = std::move(order);
+    Keep(game->undo, std::move(s));
+}
+
+const UndoStep* UndoUndo(SaveGame* game) {
+    if (!game || game->undo.open || game->undo.done == 0) return nullptr;
+    UndoHistory& h = game->undo;
+    const UndoStep& s = h.steps[--h.done];
+    if (!s.order.empty()) ApplyOrder(game, s.order, false);
+    ApplyRuns(game, s.runs);
+    return &s;
+}
+
+const UndoStep* UndoRedo(SaveGame* game) {
+    if (!game || game->undo.open || game->undo.done >= game->undo.steps.size()) return nullptr;
+    UndoHistory& h = game->undo;
+    const UndoStep& s = h.steps[h.done++];
+    ApplyRuns(game, s.runs);
+    if (!s.order.empty()) ApplyOrder(game, s.order, true);
+    return &s;
+}
+
+size_t UndoBytes(const UndoHistory& h) {
+    size_t n = sizeof h + h.before.capacity() + h.sortOrder.capacity() * 2;
+    for (const UndoStep& s : h.steps) {
+        n += sizeof s + s.runs.capacity() + s.order.capacity() * 2;
+        if (s.what.capacity() > 15) n += s.what.capacity() + 1;
+    }
+    return n;
+}

@@ -1,0 +1,68 @@
+// The edit history of an open game: every step the player took, kept as
+// the bytes it changed, so that it can be undone and redone.
+//
+// A step is marked by UndoBegin and UndoEnd around any edit; what changed in
+// between is found by comparing the image with a copy taken at UndoBegin, so
+// the edit itself needs to know nothing of the history.  Where the image
+// state lies is known to ImageRegions alone.  A sort is kept as the row order
+// it made (UndoRecordOrder), not as bytes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+struct SaveGame;
+
+// One step: what it was ("Factory of Pramuk"), the cell to make active when
+// it is undone or redone, and what it changed: runs of bytes of the image
+// state (offset, length, then before XOR after), or for a sort the row order
+// (order[i] is the row, before the step, of the record it put at row i).
+struct UndoStep {
+    std::string what;
+    uint16_t row = 0, column = 0;
+    std::vector<uint8_t> runs;
+    std::vector<uint16_t> order;
+};
+
+// The most steps kept; older ones are dropped first.
+constexpr size_t UndoMaxSteps = 1000;
+
+struct UndoHistory {
+    std::deque<UndoStep> steps;   // steps[0..done) can be undone, the rest redone
+    size_t done = 0;
+    // The step being recorded: its copy of the image state from UndoBegin.
+    bool open = false;
+    UndoStep pending;
+    std::vector<uint8_t> before;
+    // The last sort: its column, direction and the row order it left (the
+    // records' slot indices), so that the same sort again reverses it.
+    int sortColumn = -1;
+    bool sortDescending = false;
+    std::vector<uint16_t> sortOrder;
+};
+
+// A piece of the image an edit can change.  record != 0 marks the planet
+// records: an array of records of that size whose order a sort changes.
+struct ImageRegion {
+    uint8_t* p;
+    size_t n;
+    size_t record;
+};
+// Every piece of the image state that edits change, in a fixed order.
+void ImageRegions(SaveGame* game, std::vector<ImageRegion>* out);
+
+// Starts a step (a second begin before the end is part of the same step).
+void UndoBegin(SaveGame* game, const std::string& what, uint16_t row, uint16_t column);
+// Ends it; a step that changed nothing is not kept.  Keeping a step drops
+// the steps that could be redone.
+void UndoEnd(SaveGame* game);
+// A sort that has already put the records into the new order.
+void UndoRecordOrder(SaveGame* game, const std::string& what, uint16_t row, uint16_t column,
+                     std::vector<uint16_t> order);
+// Undoes or redoes one step and returns it; null when there is none.
+const UndoStep* UndoUndo(SaveGame* game);
+const UndoStep* UndoRedo(SaveGame* game);
+// Bytes the history holds (steps, their texts and changes, the copy).
+size_t UndoBytes(const UndoHistory& h);
