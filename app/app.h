@@ -15,7 +15,9 @@ struct Settings {
     bool haveFile = false;
     bool noMouse = false;         // --no-mouse: the terminal's mouse stays its own
     std::string startupFile;
+    uint16_t exportFormat = 0;    // ExportCsv, ExportJson (both: a mistake), or 0
 };
+enum : uint16_t { ExportCsv = 1, ExportJson = 2 };
 extern Settings AppSettings;
 
 // The open file's image, owned here; null when no file is open.
@@ -41,6 +43,10 @@ bool UnsavedChanges();
 // parser's error) and exits with 0 when asked or when it is wrong.
 void ParseCommandLine(int argc, char** argv);
 [[noreturn]] void Usage();
+// --csv / --json: writes the export of the start-up file to standard output
+// without a terminal; returns the exit status (1 for a file that cannot be
+// read as a save, 2 for a command line without a file).
+int ExportMain(const Settings& settings);
 void StartUp();
 [[noreturn]] void MainLoop();
 [[noreturn]] void ShutDown();

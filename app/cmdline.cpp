@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@ Settings AppSettings;
 
 namespace {
 
-constexpr const char* kOptions = "*^debug ? *^help *^lines% *^new *^old";
+// csv and json (the exports) are taken only in full, so that no old
+// abbreviation changes its meaning.
+constexpr const char* kOptions = "*^debug ? *^help *^lines% *^new *^old ^csv ^json";
 
 #ifndef QUIB_BUILD_DATE
 #define QUIB_BUILD_DATE __DATE__
@@ -58,6 +61,13 @@ bool IsAbsolutePath(const char* word) {
     return word[0] == '/' && std::strchr(word + 1, '/') != nullptr;
 }
 
+// The exports are also asked for in the usual long form, --csv and --json.
+const char* LongForm(const char* word) {
+    if (strcasecmp(word, "--csv") == 0) return "/csv";
+    if (strcasecmp(word, "--json") == 0) return "/json";
+    return nullptr;
+}
+
 }  // namespace
 
 void Usage() {
@@ -84,6 +94,8 @@ void ParseCommandLine(int argc, char** argv) {
         if (i > 0 && std::strcmp(argv[i], kNoMouse) == 0) {
             // Not a word of the parser's option syntax; taken out before it.
             noMouse = true;
+        } else if (i > 0 && LongForm(argv[i])) {
+            args.push_back(const_cast<char*>(LongForm(argv[i])));
         } else if (i > 0 && IsAbsolutePath(argv[i])) {
             standIns.push_back(kPathMark + std::to_string(i));
             args.push_back(standIns.back().data());
@@ -108,6 +120,8 @@ void ParseCommandLine(int argc, char** argv) {
     if (ArgIs("old")) AppSettings.releaseOption = 1;
     if (ArgIs("new")) AppSettings.releaseOption = 2;
     AppSettings.requestedLines = ArgIs("lines") ? ToLines(ArgGet("lines", 0)) : 0;
+    if (ArgIs("csv") > 0) AppSettings.exportFormat |= ExportCsv;
+    if (ArgIs("json") > 0) AppSettings.exportFormat |= ExportJson;
     if (ArgIs(nullptr)) {
         const char* file = ArgGet(nullptr, 0);
         if (file && file[0] == kPathMark) {

@@ -44,6 +44,36 @@ void TechCommand() {
     RepaintAll();
 }
 
+// Alt-R: the races window, on the race of the current row (the player's when
+// the row has no owning race); refused like Alt-T for a release 1.0 file.
+void RacesCommand() {
+    if (!CurrentGame) {
+        ScrBeep(0);
+        return;
+    }
+    if (CurrentGame->uLayout != LayoutNew) {
+        ScrMessageBox("[Error]", "You need be patched to v1.02 or 1.03 of KRV", "");
+        return;
+    }
+    if (!GridHasRows()) {
+        ScrBeep(0);
+        return;
+    }
+    const uint16_t owner = PlanetWord(CurrentGame->planets[GridWindow->iSelected], PlOwner);
+    RacesEdit(CurrentGame, owner < CurrentGame->uRaceCount ? owner : 0);
+}
+
+// Alt-G: the galaxy map; Enter there makes that planet's row the current
+// one, scrolled into view.
+void MapCommand() {
+    if (!GridHasRows()) {
+        ScrBeep(0);
+        return;
+    }
+    const int row = GalaxyMap(CurrentGame, GridWindow->iSelected);
+    if (row >= 0 && row != GridWindow->iSelected) ScrSelectItem(GridWindow, row, 1);
+}
+
 void HexCommand() {
     if (GridHasRows() && GridWindow->iSelected >= 0) {
         char name[13];
@@ -110,6 +140,8 @@ void MainLoop() {
             GridStepEnd(CurrentGame);
             break;
         case KeyAltT: TechCommand(); break;
+        case KeyAltR: RacesCommand(); break;
+        case KeyAltG: MapCommand(); break;
         case KeyAltH: HexCommand(); break;
         case KeyAltM: MaxFunding(static_cast<uint16_t>(GridWindow->iSelected), CurrentGame); break;
         case KeyAltEnter:

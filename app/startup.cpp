@@ -62,6 +62,8 @@ void ShutDown() {
 
 void QuibMain(int argc, char** argv) {
     ParseCommandLine(argc, argv);
+    // The exports need no screen: they end before any terminal is touched.
+    if (AppSettings.exportFormat) PlatExit(ExportMain(AppSettings));
     if (!PlatStarted()) {
         PlatAllowMouse(!AppSettings.noMouse);
         std::string error;

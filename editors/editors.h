@@ -6,6 +6,12 @@
 #include "savegame/savegame.h"
 
 void ShipEdit(SaveGame* game, const ColumnDef* column);
+// Alt-R in the editor opens the races window on its race.
 void TechEdit(SaveGame* game, uint16_t race, const char* raceName);
 void TechEvenUp(SaveGame* game, uint16_t race);
 void HexEdit(uint16_t row, SaveGame* game);
+// The races window of a release 1.2/1.3 file, opened on one race.
+void RacesEdit(SaveGame* game, uint16_t race);
+// The galaxy map of the game's planets, opened on row current; returns the
+// row chosen with Enter, or -1 when left with Esc.
+int GalaxyMap(const SaveGame* game, int current);

@@ -195,6 +195,8 @@ void TechEdit(SaveGame* game, uint16_t race, const char* raceName) {
             ScrPaintItem(w, PaintAll);
         } else if (key == 'G') {
             TechEvenUp(game, race);
+        } else if (key == KeyAltR) {
+            RacesEdit(game, race);
         } else if (!ScrListKey(w, key)) {
             ScrBeep(0);
         }

@@ -87,6 +87,12 @@ void ReadRaceBlocks(SaveGame& g) {
             std::min<uint16_t>({count, DesignMax, static_cast<uint16_t>(rb.uDesignBytesRead / DesignBytes)});
         rb.uFleetBytesRead =
             static_cast<uint16_t>(CopyFrom(b, FileFleet + size_t{r} * RaceStride, rb.fleet, FleetBytes));
+        // Treasury: read here and laid back by ImageBytes, nowhere else.
+        uint8_t t[4];
+        rb.bTreasuryRead = CopyFrom(b, FileTreasury + size_t{r} * RaceStride, t, sizeof t) == sizeof t;
+        rb.uTreasury = rb.bTreasuryRead ? uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16 |
+                                              uint32_t(t[3]) << 24
+                                        : 0;
     }
 }
 
@@ -272,6 +278,12 @@ int ImageBytes(const SaveGame& game, std::vector<uint8_t>* out) {
         const RaceBlock& b = game.races[r];
         CopyTo(*out, FileDesigns + size_t{r} * DesignStride, b.designs, std::min<size_t>(b.uDesignBytesRead, DesignAreaBytes));
         CopyTo(*out, FileFleet + size_t{r} * RaceStride, b.fleet, std::min<size_t>(b.uFleetBytesRead, FleetBytes));
+        // Treasury: its four bytes only, and only when the file held them.
+        if (b.bTreasuryRead) {
+            const uint8_t t[4] = {uint8_t(b.uTreasury), uint8_t(b.uTreasury >> 8), uint8_t(b.uTreasury >> 16),
+                                  uint8_t(b.uTreasury >> 24)};
+            CopyTo(*out, FileTreasury + size_t{r} * RaceStride, t, sizeof t);
+        }
         if (!game.techAreaRead[r]) continue;
         for (uint16_t k = 0; k < TechFieldCount; ++k) PutTechField(game, r, k, *out);
     }

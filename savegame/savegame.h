@@ -24,6 +24,7 @@ enum : uint16_t {
 
 // Where the areas lie in the file (absolute offsets); per-race areas step by
 // their stride.
+constexpr uint16_t FileTreasury = 29716;      // one 32-bit word per race: its treasury
 constexpr uint16_t FileHighestTech = 29770;   // six words per race: technology level per field
 constexpr uint16_t FileTechCount = 29854;     // six words per race: known ids per field
 constexpr uint16_t FileDesignCount = 29880;   // one word per race
@@ -105,6 +106,10 @@ struct RaceBlock {
     // How much of each area this file supplied; only that much is written back.
     uint16_t uDesignBytesRead;
     uint16_t uFleetBytesRead;
+    // The race's treasury (32 bits, little-endian, at FileTreasury); a save
+    // writes those four bytes back only when the file supplied all four.
+    uint32_t uTreasury;
+    bool bTreasuryRead;
 };
 
 // Known flags: per race, field and catalogue entry (index into the field's

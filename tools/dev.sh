@@ -11,7 +11,7 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
 
-packages=(cmake ninja-build g++ clang libclang-rt-dev libncurses-dev libgtest-dev libvterm-dev tmux)
+packages=(cmake ninja-build g++ clang libclang-rt-dev libncurses-dev libgtest-dev libvterm-dev nlohmann-json3-dev tmux)
 
 install_missing() {
     local missing=()

@@ -163,6 +163,11 @@ std::string CheckSave(const std::vector<uint8_t>& before, const std::vector<uint
             const RaceBlock& b = f.blocks[r];
             expectBytes(FileFleet + r * RaceStride, b.fleet, b.uFleetBytesRead, "fleet");
             expectBytes(FileDesigns + r * DesignStride, b.designs, b.uDesignBytesRead, "designs");
+            if (b.bTreasuryRead) {
+                const uint8_t t[4] = {uint8_t(b.uTreasury), uint8_t(b.uTreasury >> 8), uint8_t(b.uTreasury >> 16),
+                                      uint8_t(b.uTreasury >> 24)};
+                expectBytes(FileTreasury + r * RaceStride, t, 4, "treasury");
+            }
             if (!f.techRead[r]) continue;
             for (unsigned k = 0; k < TechFieldCount; ++k) {
                 const std::vector<int> was = ListedEntries(before, r, k);

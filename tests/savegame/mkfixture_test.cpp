@@ -25,7 +25,7 @@ int RunTool(const std::string& args, std::string* out) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(MkFixture, WritesTheDemoAndBothSamples) {
+TEST(MkFixture, WritesTheDemoTheLargeGalaxyAndBothSamples) {
     struct stat st;
     if (stat(kTool.c_str(), &st) != 0) GTEST_SKIP() << "mkfixture not built";
     struct Case {
@@ -33,6 +33,7 @@ TEST(MkFixture, WritesTheDemoAndBothSamples) {
         FixtureDesc desc;
         size_t length;
     } cases[] = {{"demo", FixtureDemo(), NewFileLength},
+                 {"large", FixtureLarge(), NewFileLength},
                  {"new", FixtureSampleNew(), NewFileLength},
                  {"old", FixtureSampleOld(), FixtureOldLength}};
     for (const Case& c : cases) {

@@ -1,0 +1,145 @@
+// The races window through the whole program: its rows and figures, the
+// treasury edited in place and clamped, what a save writes (the four bytes
+// of a changed treasury, nothing for an unchanged one), the way in from the
+// technology editor, and the refusal for a release 1.0 file.
+#include "tests/editors/editors_support.h"
+
+namespace {
+
+size_t TreasuryAt(unsigned race) { return 29716 + 3540 * race; }
+
+void PutLong(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.at(at + i) = uint8_t(v >> (8 * i));
+}
+
+// Three races; the planet in row 0 belongs to race 1.
+FixtureDesc RacesFixture() {
+    FixtureDesc s;
+    s.planets = {{"Vega", 1, {{PlPopulation, 40}, {PlFactories, 7}}},
+                 {"Sol", 0, {{PlPopulation, 100}, {PlFactories, 200}}},
+                 {"Mira", 0, {{PlPopulation, 65535}, {PlFactories, 65535}}},
+                 {"Rigel", 2, {}},
+                 {"Deneb", OwnerNobody, {{PlPopulation, 9}}}};
+    s.races.resize(3);
+    s.races[0].designs = {{"Scout"}, {"Fighter"}};
+    s.races[0].treasury = 123456;
+    s.races[1].designs = {{"Raider"}};
+    s.races[1].treasury = 7;
+    s.races[2].treasury = 0xFFFFFFFFu;
+    return s;
+}
+
+std::vector<uint16_t> Open() { return Keys({KeyAltR}); }
+
+TEST(Races, ShowsOneRowPerRaceInItsColour) {
+    EditorRun run = RunOn(RacesFixture(), Open());
+    const ScenarioResult& r = run.r;
+    // Centred: 6 lines of 68 columns from row 9, column 6.
+    EXPECT_EQ(r.Text(9, 37, 7), "[Races]") << r.Screen();
+    EXPECT_EQ(r.Text(10, 7, 64), " Race    Colour  Planets Population Factories Designs   Treasury");
+    EXPECT_EQ(r.Text(11, 7, 64), " Player  White         2      65635     65735       2     123456");
+    EXPECT_EQ(r.Text(12, 7, 64), " Race#1  Yellow        1         40         7       1          7");
+    EXPECT_EQ(r.Text(13, 7, 64), " Race#2  Magenta       1          0         0       0 4294967295");
+    EXPECT_TRUE(r.Shows("[<Arrows>=move <Enter>=edit treasury <Esc>=close]"));
+    // Each row in its race's grid colour; the treasury of the current row's
+    // race (row 0 is Race#1's) in the active colours.
+    EXPECT_EQ(r.Attr(11, 8), 0x1F);
+    EXPECT_EQ(r.Attr(12, 8), 0x1E);
+    EXPECT_EQ(r.Attr(13, 8), 0x1D);
+    EXPECT_EQ(r.Attr(12, 65), 0x5E);
+    EXPECT_EQ(r.Attr(11, 65), 0x1F);
+    EXPECT_EQ(r.ErrorTones(), 0u);
+}
+
+struct EditCase {
+    const char* what;
+    std::vector<uint16_t> keys;   // inside the window, which starts on Race#1
+    unsigned race;
+    uint32_t value;               // the treasury written; unchanged when equal to the file's
+    size_t tones;
+};
+
+TEST(Races, TheTreasuryIsEditedLikeANumberCellAndASaveWritesItsFourBytes) {
+    const EditCase cases[] = {
+        {"a digit starts a fresh number", Keys("1000000\r"), 1, 1000000, 0},
+        {"Enter edits the number shown", Keys("\r") + Keys({KeyEnd}) + Keys("5\r"), 1, 75, 0},
+        {"Up to the player", Keys({KeyUp}) + Keys("1000000\r"), 0, 1000000, 0},
+        {"the largest value", Keys("4294967295\r"), 1, 0xFFFFFFFFu, 0},
+        {"a larger value clamps with the tone", Keys("9999999999\r"), 1, 0xFFFFFFFFu, 1},
+        {"a negative value clamps to 0 with the tone", Keys("\r-\r"), 1, 0, 1},
+        {"text without digits gives 0", Keys("\r") + Keys({KeyDel}) + Keys("abc\r"), 1, 0, 0},
+        {"letters outside the field sound the tone", Keys("ab"), 1, 7, 2},
+        {"Esc in the field keeps the value", Keys("99\x1b"), 1, 7, 0},
+        {"Down accepts like Enter", Keys("12") + Keys({KeyDown}), 1, 12, 0},
+        {"+ steps by one", Keys("++"), 1, 9, 0},
+        {"- stops at 0 with the tone", Keys("--------"), 1, 0, 1},
+        {"+ stops at the largest value", Keys({KeyDown}) + Keys("+"), 2, 0xFFFFFFFFu, 1},
+        {"nothing typed", {}, 1, 7, 0},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorRun run = RunOn(RacesFixture(), Open() + c.keys + Keys({KeyEsc}) + SaveKeys());
+        EXPECT_FALSE(run.r.Shows("[Races]")) << run.r.Screen();
+        EXPECT_EQ(run.r.ErrorTones(), c.tones);
+        std::vector<uint8_t> expected = run.before;
+        PutLong(expected, TreasuryAt(c.race), c.value);
+        EXPECT_EQ(FixtureDiffText(expected, run.after), "");
+    }
+}
+
+TEST(Races, ATreasuryEditIsOneStepToUndoAndRedo) {
+    const std::vector<uint16_t> edit = Open() + Keys("1000000\r") + Keys({KeyEsc});
+    EditorRun run = RunOn(RacesFixture(), edit + Keys({KeyCtrlU}) + SaveKeys());
+    EXPECT_EQ(FixtureDiffText(run.before, run.after), "") << "undone";
+    run = RunOn(RacesFixture(), edit + Keys({KeyCtrlU, KeyCtrlY}) + SaveKeys());
+    std::vector<uint8_t> expected = run.before;
+    PutLong(expected, TreasuryAt(1), 1000000);
+    EXPECT_EQ(FixtureDiffText(expected, run.after), "") << "redone";
+}
+
+// A click chooses a race's row; a double click edits its treasury.
+TEST(Races, ClicksChooseARaceAndEditItsTreasury) {
+    const std::string path = FixtureTempPath("click.gam");
+    const std::vector<uint8_t> before = FixtureBytes(RacesFixture());
+    ASSERT_TRUE(FixtureWriteFile(path, before));
+    Scenario s;
+    s.args = {std::filesystem::relative(path).string()};
+    // Rows 11 to 13 hold the races: a double click on the player's row.
+    s.input = {MouseClick(11, 20) + MouseClick(11, 20)};
+    s.keys = Open() + Keys({ScriptBytes(0)}) + Keys({KeyEnd}) + Keys("9\r") + Keys({KeyEsc}) + SaveKeys();
+    const ScenarioResult r = RunScenario(s);
+    EXPECT_TRUE(r.keysRanOut) << r.Screen();
+    std::vector<uint8_t> expected = before;
+    PutLong(expected, TreasuryAt(0), 1234569);
+    EXPECT_EQ(FixtureDiffText(expected, FixtureReadFile(path)), "");
+}
+
+TEST(Races, ANewValueShowsWhenTheWindowOpensAgain) {
+    EditorRun run = RunOn(RacesFixture(), Open() + Keys("1000000\r") + Keys({KeyEsc}) + Open());
+    EXPECT_EQ(run.r.Text(12, 7, 64), " Race#1  Yellow        1         40         7       1    1000000")
+        << run.r.Screen();
+}
+
+TEST(Races, TheTechnologyEditorOpensItOnItsRace) {
+    // The technology editor of the player (row 1), Alt-R there, then back.
+    EditorRun run = RunOn(RacesFixture(), Keys({KeyDown, KeyAltT, KeyAltR}) + Keys("42\r") +
+                                              Keys({KeyEsc}));
+    EXPECT_TRUE(run.r.Shows("--Korvane Technology Editor--")) << run.r.Screen();
+    EXPECT_FALSE(run.r.Shows("[Races]"));
+    EXPECT_EQ(run.r.Text(4, 1, 20), " Battle Comp Mark 1 ") << "the cells under the window are back";
+    run = RunOn(RacesFixture(), Keys({KeyDown, KeyAltT, KeyAltR}) + Keys("42\r") +
+                                    Keys({KeyEsc, KeyEnter}) + SaveKeys());
+    std::vector<uint8_t> expected = run.before;
+    PutLong(expected, TreasuryAt(0), 42);
+    EXPECT_EQ(FixtureDiffText(expected, run.after), "");
+}
+
+TEST(Races, AReleaseOneFileIsRefusedAsForTheTechnologyEditor) {
+    FixtureDesc s = FixtureSampleOld();
+    EditorRun run = RunOn(s, Open());
+    EXPECT_TRUE(run.r.Shows("[Error]")) << run.r.Screen();
+    EXPECT_TRUE(run.r.Shows("You need be patched to v1.02 or 1.03 of KRV"));
+    EXPECT_FALSE(run.r.Shows("[Races]"));
+}
+
+}  // namespace
