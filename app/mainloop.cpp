@@ -9,6 +9,7 @@
 #include "grid/grid.h"
 #include "lib/Kbd0/kbd0.h"
 #include "lib/Scr1/scr1.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ void MainLoop() {
         case KeyCtrlLeft: JumpLeft(); break;
         case KeyCtrlRight: JumpRight(); break;
         case KeyCtrlR:
+            PlatInvalidateScreen();   // the terminal itself may be garbled
             RedrawBars(CurrentGame);
             RepaintAll();
             break;

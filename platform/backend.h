@@ -1,34 +1,33 @@
-// The two backends behind the services, as the service layer calls them.
+// The two backends behind the services: each is a table of operations,
+// installed once when it starts; the services call through the table and
+// know no backend by name.
 #pragma once
 #include <cstdint>
 
 #include "platform/dos.h"
 
 enum class PlatBackendKind { None, Memory, Terminal };
+
+struct PlatBackendOps {
+    PlatBackendKind kind;
+    void (*present)();                       // bring the display up to date
+    void (*invalidate)();                    // forget what the display shows
+    void (*readKey)(KeyPair* key);           // wait for a key
+    bool (*keyWaiting)();                    // a key is there (no waiting)
+    void (*beep)(uint16_t freq, uint16_t ms);
+    void (*sleep)(uint32_t ms);
+    uint16_t (*maxRows)();                   // rows a mode may have
+    void (*exit)(int status);                // must not return
+    // The mouse event behind the mouse pair the last key read gave.
+    bool (*takeMouse)(MouseEvent* ev);
+    uint64_t (*nowMs)();                     // the backend's clock, for double clicks
+};
+
 PlatBackendKind PlatBackend();
+// Installs a backend's table; nullptr (or a table of kind None) stops any.
+void PlatSetBackendOps(const PlatBackendOps* ops);
+// Only to stop a backend (kind None): a test process that ran one before.
 void PlatSetBackend(PlatBackendKind kind);
 
 // Rows a mode may have on the display (a set to more is refused).
 uint16_t PlatDisplayMaxRows();
-
-// The mouse event behind the mouse pair a backend's key read gave last.
-bool MemTakeMouse(MouseEvent* ev);
-bool TermTakeMouse(MouseEvent* ev);
-uint64_t TermNowMs();
-
-// Memory backend.
-void MemReadKey(KeyPair* key);
-bool MemKeyWaiting();
-void MemBeep(uint16_t freq, uint16_t ms);
-void MemSleep(uint32_t ms);
-uint16_t MemMaxRows();
-[[noreturn]] void MemScrExit(int status);
-
-// Terminal backend.
-void TermPresent();
-void TermReadKey(KeyPair* key);
-bool TermKeyWaiting();
-void TermBeep(uint16_t freq, uint16_t ms);
-void TermSleep(uint32_t ms);
-uint16_t TermMaxRows();
-[[noreturn]] void TermExit(int status);

@@ -10,6 +10,9 @@
 // finds directories as well as regular files, 0 regular files only; other
 // kinds of file (devices, pipes, sockets, dangling links) are never found.
 // Each search takes a sorted snapshot of its directory when it starts.
+// Searches of an unchanged directory started within two seconds of the last
+// reading share it, so a listing (its directories, then each pattern)
+// reads the directory once and looks at each entry once.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +24,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,13 +61,40 @@ int Fault(const char* operation, const std::string& path) {
     return g_fault ? g_fault(operation, path.c_str()) : 0;
 }
 
-struct Found {
+// One reading of a directory: every entry a search may return, each looked
+// at (stat) when a search first wants it.
+struct Entry {
     std::string name;
+    std::string key;         // folded once, for every search's sort
+    bool looked = false;
+    bool listable = false;   // a regular file or a directory
+    bool isDir = false;
     FILEFINDBUF info;
 };
+struct Reading {
+    std::string dir;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime {}, ctime {};
+    long long takenMs = -1;
+    bool root = false;
+    std::vector<Entry> entries;
+    std::vector<uint32_t> order;   // the entries sorted, once per reading
+};
+std::shared_ptr<Reading> g_reading = std::make_shared<Reading>();
+constexpr long long kReadingLifeMs = 2000;
 
+long long NowMs() {
+    struct timespec t {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+// A search: the reading it was taken from (kept while the search lasts,
+// even when a later search reads the directory again) and its entries.
 struct Search {
-    std::vector<Found> entries;
+    std::shared_ptr<Reading> reading;
+    std::vector<uint32_t> entries;   // indexes into the reading
     size_t next = 0;
 };
 
@@ -94,6 +125,16 @@ bool Glob(const char* p, const char* n) {
 }
 
 bool Matches(const std::string& pattern, const std::string& name) {
+    // The common forms without the general matcher: "*" and "*.*" match
+    // every name, "*.ext" is a suffix ignoring case.
+    if (pattern == "*" || pattern == "*.*") return true;
+    if (pattern.size() > 1 && pattern[0] == '*' && pattern.find_first_of("*?", 1) == std::string::npos) {
+        const size_t n = pattern.size() - 1;
+        if (name.size() < n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (Lower(pattern[1 + i]) != Lower(name[name.size() - n + i])) return false;
+        return true;
+    }
     if (Glob(pattern.c_str(), name.c_str())) return true;
     // "NAME.*" also matches NAME itself, as the old searches did.
     if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0) {
@@ -137,17 +178,46 @@ bool IsRoot(int dirfd) {
     return here.st_dev == root.st_dev && here.st_ino == root.st_ino;
 }
 
-bool NameLess(const Found& a, const Found& b) {
+bool NameLess(const Entry& a, const Entry& b) {
     // ".." first, then by name ignoring case, then by bytes.
     if (a.name == "..") return b.name != "..";
     if (b.name == "..") return false;
-    size_t n = std::min(a.name.size(), b.name.size());
-    for (size_t i = 0; i < n; ++i) {
-        char x = Lower(a.name[i]), y = Lower(b.name[i]);
-        if (x != y) return (unsigned char)x < (unsigned char)y;
-    }
-    if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+    if (int c = a.key.compare(b.key)) return c < 0;
     return a.name < b.name;
+}
+
+// Packs a time, the last one packed remembered: the three times of a file
+// are mostly the same second, and so are many files'.
+void PackTimeOnce(time_t t, FDATE* date, FTIME* time) {
+    static time_t lastT = -1;
+    static FDATE lastDate;
+    static FTIME lastTime;
+    if (t != lastT) {
+        PackTime(t, &lastDate, &lastTime);
+        lastT = t;
+    }
+    *date = lastDate;
+    *time = lastTime;
+}
+
+// Looks at one entry of a reading: what it is, its size and times.
+void Look(int dirfd, Entry* e) {
+    e->looked = true;
+    struct stat st {};
+    if (fstatat(dirfd, e->name.c_str(), &st, 0) != 0) return;   // gone, or a dangling link
+    e->isDir = S_ISDIR(st.st_mode);
+    e->listable = S_ISREG(st.st_mode) || e->isDir;
+    if (!e->listable) return;
+    FILEFINDBUF& f = e->info;
+    std::memset(&f, 0, sizeof f);
+    PackTimeOnce(st.st_mtime, &f.fdateLastWrite, &f.ftimeLastWrite);
+    PackTimeOnce(st.st_ctime, &f.fdateCreation, &f.ftimeCreation);
+    PackTimeOnce(st.st_atime, &f.fdateLastAccess, &f.ftimeLastAccess);
+    f.cbFile = e->isDir ? 0 : Clamp32(st.st_size);
+    f.cbFileAlloc = Clamp32(static_cast<long long>(st.st_blocks) * 512);
+    f.attrFile = uint16_t((e->isDir ? FILE_DIRECTORY : 0) | ((st.st_mode & S_IWUSR) ? 0 : FILE_READONLY));
+    f.cchName = uint8_t(e->name.size());
+    std::memcpy(f.achName, e->name.c_str(), e->name.size() + 1);
 }
 
 // Reads the matching entries of a directory into the search.
@@ -156,46 +226,88 @@ uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t at
     if (int err = Fault("find", dir)) return DosErrorFromErrno(err);
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return DosErrorFromErrno(errno);
-    DIR* d = fdopendir(fd);
-    if (!d) {
+    struct stat ds {};
+    if (fstat(fd, &ds) != 0) {
         int err = errno;
         close(fd);
         return DosErrorFromErrno(err);
     }
-    bool root = IsRoot(fd);
-    bool wantDirs = (attr & FILE_DIRECTORY) != 0;
-    errno = 0;
-    int readError = 0;
-    while (struct dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name.empty() || name.size() > 255) continue;
-        if (name[0] == '.' && (name != ".." || root)) continue;
-        if (!Matches(pattern, name)) continue;
-        struct stat st {};
-        if (fstatat(fd, name.c_str(), &st, 0) != 0) continue;   // gone, or a dangling link
-        bool isDir = S_ISDIR(st.st_mode);
-        if (!S_ISREG(st.st_mode) && !isDir) continue;
-        if (isDir && !wantDirs) continue;
-
-        Found f;
-        f.name = name;
-        std::memset(&f.info, 0, sizeof f.info);
-        PackTime(st.st_ctime, &f.info.fdateCreation, &f.info.ftimeCreation);
-        PackTime(st.st_atime, &f.info.fdateLastAccess, &f.info.ftimeLastAccess);
-        PackTime(st.st_mtime, &f.info.fdateLastWrite, &f.info.ftimeLastWrite);
-        f.info.cbFile = isDir ? 0 : Clamp32(st.st_size);
-        f.info.cbFileAlloc = Clamp32(static_cast<long long>(st.st_blocks) * 512);
-        f.info.attrFile = uint16_t((isDir ? FILE_DIRECTORY : 0) |
-                                   ((st.st_mode & S_IWUSR) ? 0 : FILE_READONLY));
-        f.info.cchName = uint8_t(name.size());
-        std::memcpy(f.info.achName, name.c_str(), name.size() + 1);
-        search->entries.push_back(std::move(f));
+    const long long now = NowMs();
+    const Reading& last = *g_reading;
+    const bool fresh = last.takenMs >= 0 && now - last.takenMs <= kReadingLifeMs && last.dir == dir &&
+                       last.dev == ds.st_dev && last.ino == ds.st_ino &&
+                       last.mtime.tv_sec == ds.st_mtim.tv_sec && last.mtime.tv_nsec == ds.st_mtim.tv_nsec &&
+                       last.ctime.tv_sec == ds.st_ctim.tv_sec && last.ctime.tv_nsec == ds.st_ctim.tv_nsec;
+    // A new reading is a new object: searches still open keep theirs.
+    if (!fresh) g_reading = std::make_shared<Reading>();
+    Reading& rd = *g_reading;
+    if (!fresh) {
+        int dupfd = dup(fd);
+        DIR* d = dupfd >= 0 ? fdopendir(dupfd) : nullptr;
+        if (!d) {
+            int err = errno;
+            if (dupfd >= 0) close(dupfd);
+            close(fd);
+            return DosErrorFromErrno(err);
+        }
+        rd.root = IsRoot(fd);
         errno = 0;
+        int readError = 0;
+        while (struct dirent* e = readdir(d)) {
+            const size_t len = std::strlen(e->d_name);
+            if (len == 0 || len > 255) continue;
+            if (e->d_name[0] == '.' && (std::strcmp(e->d_name, "..") != 0 || rd.root)) continue;
+            Entry en;
+            en.name.assign(e->d_name, len);
+            en.key = en.name;
+            for (char& c : en.key) c = Lower(c);
+            rd.entries.push_back(std::move(en));
+            errno = 0;
+        }
+        if (errno != 0) readError = errno;
+        closedir(d);
+        if (readError != 0 && rd.entries.empty()) {
+            rd = Reading{};
+            close(fd);
+            return DosErrorFromErrno(readError);
+        }
+        // Sorted by the first eight folded bytes as one number, the rest of
+        // the name only where those are equal.
+        struct Sortable {
+            uint64_t prefix;
+            uint32_t index;
+        };
+        std::vector<Sortable> keys(rd.entries.size());
+        for (uint32_t i = 0; i < keys.size(); ++i) {
+            const Entry& e = rd.entries[i];
+            uint64_t p = 0;
+            for (size_t k = 0; k < 8; ++k)
+                p = p << 8 | (k < e.key.size() ? uint8_t(e.key[k]) : 0);
+            keys[i] = {e.name == ".." ? 0 : p | 1, i};   // ".." first: no folded name is 0
+        }
+        std::sort(keys.begin(), keys.end(), [&](const Sortable& x, const Sortable& y) {
+            if (x.prefix != y.prefix) return x.prefix < y.prefix;
+            return NameLess(rd.entries[x.index], rd.entries[y.index]);
+        });
+        rd.order.resize(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) rd.order[i] = keys[i].index;
+        rd.dir = dir;
+        rd.dev = ds.st_dev;
+        rd.ino = ds.st_ino;
+        rd.mtime = ds.st_mtim;
+        rd.ctime = ds.st_ctim;
+        rd.takenMs = now;
     }
-    if (errno != 0) readError = errno;
-    closedir(d);
-    if (readError != 0 && search->entries.empty()) return DosErrorFromErrno(readError);
-    std::sort(search->entries.begin(), search->entries.end(), NameLess);
+    const bool wantDirs = (attr & FILE_DIRECTORY) != 0;
+    for (uint32_t i : rd.order) {
+        Entry& e = rd.entries[i];
+        if (!Matches(pattern, e.name)) continue;
+        if (!e.looked) Look(fd, &e);
+        if (!e.listable || (e.isDir && !wantDirs)) continue;
+        search->entries.push_back(i);
+    }
+    search->reading = g_reading;
+    close(fd);
     return 0;
 }
 
@@ -205,8 +317,8 @@ uint16_t Deliver(Search* search, FILEFINDBUF* buf, uint16_t len, uint16_t* count
         if (count) *count = 0;
         return ERROR_NO_MORE_FILES;
     }
-    const Found& f = search->entries[search->next];
-    size_t need = offsetof(FILEFINDBUF, achName) + f.name.size() + 1;
+    const Entry& f = search->reading->entries[search->entries[search->next]];
+    size_t need = offsetof(FILEFINDBUF, achName) + f.info.cchName + 1;
     if (len < need) return ERROR_BUFFER_OVERFLOW;
     std::memcpy(buf, &f.info, std::min<size_t>(len, sizeof f.info));
     ++search->next;

@@ -30,12 +30,29 @@ bool Inside(uint16_t row, uint16_t col) {
     return row < PlatScreen().rows && col < ScreenCols;
 }
 
+// Extended keys as the terminal's decoder delivers them: the cursor block
+// (arrows, Home, End, PgUp, PgDn, Ins, Del, alone or with Ctrl or Alt)
+// with the 0xE0 prefix of an enhanced keyboard, the others with 0.
+bool CursorBlock(uint8_t scan) {
+    static const uint8_t kScans[] = {0x48, 0x50, 0x4D, 0x4B, 0x47, 0x4F, 0x49, 0x51, 0x52, 0x53,
+                                     0x8D, 0x91, 0x74, 0x73, 0x77, 0x75, 0x84, 0x76, 0x92, 0x93,
+                                     0x98, 0xA0, 0x9D, 0x9B, 0x97, 0x9F, 0x99, 0xA1, 0xA2, 0xA3};
+    for (uint8_t s : kScans)
+        if (s == scan) return true;
+    return false;
+}
+
 KeyPair PairOf(uint16_t code) {
-    if (code >= 256) return KeyPair{0, uint8_t(code - 256)};
+    if (code >= 256) {
+        const uint8_t scan = uint8_t(code - 256);
+        return KeyPair{uint8_t(CursorBlock(scan) ? 0xE0 : 0), scan};
+    }
     return KeyPair{uint8_t(code), 0};
 }
 
 }  // namespace
+
+extern const PlatBackendOps kMemOps;
 
 void PlatStartMemory(uint16_t rows, bool color) {
     if (PlatBackend() == PlatBackendKind::Terminal) return;
@@ -57,7 +74,7 @@ void PlatStartMemory(uint16_t rows, bool color) {
     g_tones.clear();
     g_clock = 0;
     g_maxRows = rows;
-    PlatSetBackend(PlatBackendKind::Memory);
+    PlatSetBackendOps(&kMemOps);
 }
 
 uint8_t MemScrChar(uint16_t row, uint16_t col) {
@@ -110,12 +127,15 @@ void MemScrQueueBytes(const std::string& bytes) {
     }
 }
 
+namespace {
 bool MemTakeMouse(MouseEvent* ev) {
     if (!g_haveMouse) return false;
     g_haveMouse = false;
     *ev = g_mouse;
     return true;
 }
+}  // namespace
+
 size_t MemScrKeysLeft() { return g_keys.size(); }
 void MemScrClearKeys() {
     g_keys.clear();
@@ -135,6 +155,10 @@ void MemScrSetNoKeysHook(void (*hook)()) { g_noKeysHook = hook; }
 void MemScrSetIdlePollHook(void (*hook)()) { g_idlePollHook = hook; }
 
 // ---- What the services call -------------------------------------------------
+
+namespace {
+
+void MemNothing() {}
 
 void MemReadKey(KeyPair* key) {
     if (g_keys.empty()) {
@@ -171,3 +195,11 @@ void MemScrExit(int status) {
     PlatLeakCheck();
     _exit(status);
 }
+
+}  // namespace
+
+// The model is the display: nothing to present or to forget.
+uint64_t MemClockMs() { return MemScrClock(); }
+
+const PlatBackendOps kMemOps = {PlatBackendKind::Memory, MemNothing, MemNothing, MemReadKey, MemKeyWaiting,
+                                MemBeep, MemSleep, MemMaxRows, MemScrExit, MemTakeMouse, MemClockMs};

@@ -33,3 +33,8 @@ void PlatLeakCheck();
 
 // Brings the terminal up to date with the screen model (no-op in memory).
 void PlatPresent();
+
+// The terminal may no longer show what was last sent (a redraw asked for,
+// after a resize or a resume from a stop): the next present clears it and
+// repaints the whole model.  No-op in memory.
+void PlatInvalidateScreen();

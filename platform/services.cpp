@@ -10,7 +10,22 @@
 #include "platform/screen.h"
 
 namespace {
-PlatBackendKind g_backend = PlatBackendKind::None;
+
+void NoPresent() {}
+void NoReadKey(KeyPair* key) { *key = KeyPair{}; }
+bool NoKeyWaiting() { return false; }
+void NoBeep(uint16_t, uint16_t) {}
+void NoSleep(uint32_t) {}
+uint16_t NoMaxRows() { return PlatScreen().rows; }
+void NoExit(int) {}
+bool NoMouse(MouseEvent*) { return false; }
+uint64_t NoClock() { return 0; }
+
+// Before any backend runs: nothing to show, no keys; an exit just exits.
+const PlatBackendOps kNone = {PlatBackendKind::None, NoPresent, NoPresent, NoReadKey, NoKeyWaiting, NoBeep,
+                              NoSleep, NoMaxRows, NoExit, NoMouse, NoClock};
+const PlatBackendOps* g_ops = &kNone;
+
 bool g_mouseAllowed = true;
 // The event of the mouse pair read last, and the last left press for
 // telling a double click.
@@ -19,35 +34,29 @@ bool g_haveMouse = false;
 MouseEvent g_lastPress{};
 uint64_t g_lastPressAt = 0;
 constexpr uint64_t kDoubleClickMs = 400;
+
+}  // namespace
+
+PlatBackendKind PlatBackend() { return g_ops->kind; }
+void PlatSetBackendOps(const PlatBackendOps* ops) { g_ops = ops ? ops : &kNone; }
+void PlatSetBackend(PlatBackendKind kind) {
+    if (kind == PlatBackendKind::None) g_ops = &kNone;
 }
 
-PlatBackendKind PlatBackend() { return g_backend; }
-void PlatSetBackend(PlatBackendKind kind) { g_backend = kind; }
+bool PlatStarted() { return g_ops->kind != PlatBackendKind::None; }
 
-bool PlatStarted() { return g_backend != PlatBackendKind::None; }
-
-uint16_t PlatDisplayMaxRows() {
-    switch (g_backend) {
-    case PlatBackendKind::Terminal: return TermMaxRows();
-    case PlatBackendKind::Memory: return MemMaxRows();
-    default: return PlatScreen().rows;
-    }
-}
+uint16_t PlatDisplayMaxRows() { return g_ops->maxRows(); }
 
 void PlatExit(int status) {
-    switch (g_backend) {
-    case PlatBackendKind::Terminal: TermExit(status);
-    case PlatBackendKind::Memory: MemScrExit(status);
-    default: break;
-    }
+    g_ops->exit(status);
     std::fflush(nullptr);
     PlatLeakCheck();
     _exit(status);
 }
 
-void PlatPresent() {
-    if (g_backend == PlatBackendKind::Terminal) TermPresent();
-}
+void PlatPresent() { g_ops->present(); }
+
+void PlatInvalidateScreen() { g_ops->invalidate(); }
 
 uint16_t DosGetMachineMode(uint8_t* mode) {
     // Real mode: the screen library writes straight into the model.
@@ -56,14 +65,12 @@ uint16_t DosGetMachineMode(uint8_t* mode) {
 }
 
 uint16_t DosBeep(uint16_t freq, uint16_t ms) {
-    if (g_backend == PlatBackendKind::Terminal) TermBeep(freq, ms);
-    else MemBeep(freq, ms);
+    g_ops->beep(freq, ms);
     return 0;
 }
 
 uint16_t DosSleep(uint32_t ms) {
-    if (g_backend == PlatBackendKind::Terminal) TermSleep(ms);
-    else MemSleep(ms);
+    g_ops->sleep(ms);
     return 0;
 }
 
@@ -72,16 +79,14 @@ bool PlatMouseAllowed() { return g_mouseAllowed; }
 
 void ConReadKey(KeyPair* key) {
     KeyPair k{};
-    if (g_backend == PlatBackendKind::Terminal) TermReadKey(&k);
-    else MemReadKey(&k);
+    g_ops->readKey(&k);
     g_haveMouse = false;
     if (k.ch == 0 && k.scan == MouseScan) {
         MouseEvent e{};
-        const bool got = g_backend == PlatBackendKind::Terminal ? TermTakeMouse(&e) : MemTakeMouse(&e);
-        if (got) {
+        if (g_ops->takeMouse(&e)) {
             // A second left press on the same cell soon after the first is a
             // double click; a third starts over.
-            const uint64_t now = g_backend == PlatBackendKind::Terminal ? TermNowMs() : MemScrClock();
+            const uint64_t now = g_ops->nowMs();
             if (e.kind == MousePress && e.button == 0) {
                 if (g_lastPress.clicks == 1 && g_lastPress.row == e.row && g_lastPress.col == e.col &&
                     now - g_lastPressAt <= kDoubleClickMs)
@@ -105,7 +110,4 @@ bool ConReadMouse(MouseEvent* ev) {
     return true;
 }
 
-bool ConKeyWaiting() {
-    if (g_backend == PlatBackendKind::Terminal) return TermKeyWaiting();
-    return MemKeyWaiting();
-}
+bool ConKeyWaiting() { return g_ops->keyWaiting(); }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ constexpr int kMinRows = 11;
 uint16_t g_startRows = 25;
 int g_defaultRows = 0, g_defaultCols = 0;   // terminfo's size, when the terminal tells none
 TermRenderer* g_render = nullptr;
+std::string g_out;               // one frame's bytes; kept to reuse its room
 std::vector<uint8_t> g_in;       // bytes read and not yet decoded
 std::deque<KeyPair> g_ready;     // keys decoded and not yet read
 std::deque<MouseEvent> g_mice;   // the events of the mouse pairs among them
@@ -177,9 +179,11 @@ void Present() {
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_BLOCK, &stop, &old);
     TakeWake();
-    std::string out;
-    g_render->Render(PlatScreen(), &out);
-    if (!out.empty()) TtyWriteAll(g_fd, out.data(), out.size());
+    g_out.clear();
+    g_render->Render(PlatScreen(), &g_out);
+    // A frame not written whole leaves the terminal unknown: the next one
+    // repaints it all rather than trusting what was not sent.
+    if (!g_out.empty() && !TtyWriteAll(g_fd, g_out.data(), g_out.size())) g_render->Invalidate();
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -243,6 +247,8 @@ void Fail(std::string* error, const std::string& why) {
 }
 
 }  // namespace
+
+extern const PlatBackendOps kTermOps;
 
 bool PlatStartTerminal(std::string* error) {
     if (PlatStarted()) return true;
@@ -317,9 +323,9 @@ bool PlatStartTerminal(std::string* error) {
     // kMinRows rows gets that many, the fewest on which the main screen still
     // shows a planet row; it then shows their top part.
     g_startRows = uint16_t(rows < kMinRows ? kMinRows : rows > ScreenMaxRows ? ScreenMaxRows : rows);
-    static TermRenderer renderer(caps);
-    renderer = TermRenderer(caps);
-    g_render = &renderer;
+    static std::optional<TermRenderer> renderer;   // built once: its tables are not small
+    renderer.emplace(caps);
+    g_render = &*renderer;
     g_render->SetSize(rows, cols);
 
     ScreenModel& m = PlatScreen();
@@ -357,11 +363,15 @@ bool PlatStartTerminal(std::string* error) {
         Fail(error, "cannot switch the terminal to raw input: " + e);
         return false;
     }
-    PlatSetBackend(PlatBackendKind::Terminal);
+    PlatSetBackendOps(&kTermOps);
     return true;
 }
 
-void TermPresent() { Present(); }
+namespace {
+
+void TermInvalidate() {
+    if (g_render) g_render->Invalidate();
+}
 
 void TermReadKey(KeyPair* key) {
     Present();
@@ -433,3 +443,8 @@ void TermExit(int status) {
     PlatLeakCheck();
     _exit(status);
 }
+
+}  // namespace
+
+const PlatBackendOps kTermOps = {PlatBackendKind::Terminal, Present, TermInvalidate, TermReadKey, TermKeyWaiting,
+                                 TermBeep, TermSleep, TermMaxRows, TermExit, TermTakeMouse, TermNowMs};

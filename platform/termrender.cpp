@@ -3,6 +3,7 @@
 // time, then the cursor.
 #include "platform/termrender.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <term.h>
@@ -42,6 +43,28 @@ char AcsFor(uint8_t b) {
     case 0x9C: return '}';
     default: return 0;
     }
+}
+
+void AppendNum(int n, std::string* out) {
+    char buf[12];
+    int i = sizeof buf;
+    do {
+        buf[--i] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    out->append(buf + i, sizeof buf - size_t(i));
+}
+
+// A row's cells folded into one word, to find rows that moved.
+uint64_t RowHash(const uint8_t* p) {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < ScreenCols * 2; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x100000001B3ull;
+        h ^= h >> 29;
+    }
+    return h;
 }
 
 void AppendUtf8(uint32_t cp, std::string* out) {
@@ -103,6 +126,13 @@ bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) 
     c.enacs = Cap("enacs");
     c.smcup = Cap("smcup");
     c.rmcup = Cap("rmcup");
+    c.csr = Cap("csr");
+    c.ind = Cap("ind");
+    c.ri = Cap("ri");
+    c.indn = Cap("indn");
+    c.rin = Cap("rin");
+    c.dch = Cap("dch");
+    c.ich = Cap("ich");
     std::string bel = Cap("bel");
     c.bel = bel.empty() ? "\a" : bel;
     c.am = tigetflag(const_cast<char*>("am")) > 0;
@@ -129,24 +159,38 @@ bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) 
 
 TermRenderer::TermRenderer(const TermCaps& caps) : caps_(caps) {
     frame_.assign(size_t(ScreenMaxRows) * ScreenCols * 2, 0);
+    known_.assign(ScreenMaxRows, 0);
+    frameHash_.assign(ScreenMaxRows, 0);
     ansiCup_ = caps_.cup == "\x1b[%i%p1%d;%p2%dH";
     ansiCuf_ = caps_.cuf == "\x1b[%p1%dC";
+    ansiCsr_ = caps_.csr == "\x1b[%i%p1%d;%p2%dr";
+    ansiDch_ = caps_.dch == "\x1b[%p1%dP";
+    ansiIch_ = caps_.ich == "\x1b[%p1%d@";
+    canScroll_ = !caps_.csr.empty() && (!caps_.ind.empty() || !caps_.indn.empty()) &&
+                 (!caps_.ri.empty() || !caps_.rin.empty());
+    canShift_ = !caps_.dch.empty() && !caps_.ich.empty();
     BuildTables();
 }
 
 void TermRenderer::BuildTables() {
     for (int a = 0; a < 256; ++a) {
         int fg = a & 15, bg = (a >> 4) & 15;
-        std::string s;
+        std::string& s = sgr_[a];
+        s.clear();
         switch (caps_.colors) {
         case TermColors::Sixteen:
-            s = "\x1b[" + std::to_string((fg & 8 ? 90 : 30) + kPcToAnsi[fg & 7]) + ";" +
-                std::to_string((bg & 8 ? 100 : 40) + kPcToAnsi[bg & 7]) + "m";
+            s += "\x1b[";
+            AppendNum((fg & 8 ? 90 : 30) + kPcToAnsi[fg & 7], &s);
+            s += ';';
+            AppendNum((bg & 8 ? 100 : 40) + kPcToAnsi[bg & 7], &s);
+            s += 'm';
             break;
         case TermColors::Eight:
-            s = std::string("\x1b[0;") + (fg & 8 ? "1;" : "") +
-                std::to_string(30 + kPcToAnsi[fg & 7]) + ";" + std::to_string(40 + kPcToAnsi[bg & 7]) +
-                "m";
+            s += fg & 8 ? "\x1b[0;1;" : "\x1b[0;";
+            AppendNum(30 + kPcToAnsi[fg & 7], &s);
+            s += ';';
+            AppendNum(40 + kPcToAnsi[bg & 7], &s);
+            s += 'm';
             break;
         case TermColors::Mono: {
             // Monochrome: dark on light is reverse video, bright is bold.  A
@@ -160,7 +204,10 @@ void TermRenderer::BuildTables() {
             break;
         }
         }
-        sgr_[a] = s;
+        // What a blank in this attribute looks like: its background alone.
+        blank_[a] = caps_.colors == TermColors::Sixteen ? uint8_t(bg)
+                    : caps_.colors == TermColors::Eight  ? uint8_t(bg & 7)
+                                                         : uint8_t(((bg & 7) != 0 && (fg & 7) == 0) || (bg & 6) != 0);
     }
     // Which ACS characters the terminal has, by their VT100 names.
     bool acsHas[128] = {};
@@ -206,20 +253,54 @@ void TermRenderer::Bell(uint16_t freq, uint16_t ms) {
     bellMs_ = ms;
 }
 
-std::string TermRenderer::Move(int row, int col) const {
-    if (row == curRow_ && col == curCol_) return {};
-    if (row == curRow_ && curCol_ >= 0 && col > curCol_ && !caps_.cuf.empty()) {
-        std::string s = ansiCuf_ ? "\x1b[" + std::to_string(col - curCol_) + "C"
-                                 : std::string(tiparm(caps_.cuf.c_str(), col - curCol_));
-        if (s.size() < 6) return s;
-    }
+void TermRenderer::Cup(int row, int col, std::string* out) const {
     if (ansiCup_) {
-        if (row == 0 && col == 0) return "\x1b[H";
-        if (col == 0) return "\x1b[" + std::to_string(row + 1) + "H";
-        return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+        out->append("\x1b[", 2);
+        if (row != 0 || col != 0) AppendNum(row + 1, out);
+        if (col != 0) {
+            out->push_back(';');
+            AppendNum(col + 1, out);
+        }
+        out->push_back('H');
+        return;
     }
     const char* s = tiparm(caps_.cup.c_str(), row, col);
-    return s ? TermStripPadding(s) : std::string();
+    if (s) out->append(TermStripPadding(s));
+}
+
+void TermRenderer::Param(const std::string& cap, bool ansi, char final, int n, std::string* out) const {
+    if (ansi) {
+        out->append("\x1b[", 2);
+        AppendNum(n, out);
+        out->push_back(final);
+        return;
+    }
+    const char* s = tiparm(cap.c_str(), n);
+    if (s) out->append(TermStripPadding(s));
+}
+
+void TermRenderer::Move(int row, int col, std::string* out) const {
+    if (row == curRow_ && col == curCol_) return;
+    if (row == curRow_ && curCol_ >= 0) {
+        if (col == 0) {   // a carriage return; raw output leaves it alone
+            out->push_back('\r');
+            return;
+        }
+        if (col > curCol_ && !caps_.cuf.empty()) {
+            if (ansiCuf_) {
+                out->append("\x1b[", 2);
+                if (col - curCol_ > 1) AppendNum(col - curCol_, out);
+                out->push_back('C');
+                return;
+            }
+            const char* s = tiparm(caps_.cuf.c_str(), col - curCol_);
+            if (s && std::strlen(s) < 6) {
+                out->append(s);
+                return;
+            }
+        }
+    }
+    Cup(row, col, out);
 }
 
 void TermRenderer::EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* out) const {
@@ -240,6 +321,311 @@ void TermRenderer::EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* ou
     *out += glyph_[ch];
 }
 
+void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::string* out) {
+    uint8_t* dst = frame_.data() + size_t(r) * ScreenCols * 2;
+    if (!known_[r]) all = true;
+    // The bottom-right cell scrolls a terminal that wraps at once.
+    const int end = (caps_.am && !caps_.xenl && r == termRows_ - 1 && cols == termCols_) ? cols - 1 : cols;
+    for (int c = 0; c < end; ++c) {
+        const uint8_t ch = src[c * 2], at = src[c * 2 + 1];
+        if (!all && dst[c * 2] == ch && (dst[c * 2 + 1] == at || (ch == ' ' && blank_[dst[c * 2 + 1]] == blank_[at]))) {
+            dst[c * 2 + 1] = at;   // a blank looks the same in any colour on the same background
+            continue;
+        }
+        if (r != curRow_ || c != curCol_) {
+            // A short gap of unchanged cells in the attribute in effect is
+            // cheaper to write again than to move over.
+            bool through = false;
+            if (r == curRow_ && curCol_ >= 0 && c > curCol_ && c - curCol_ <= 8) {
+                size_t cost = 0;
+                through = true;
+                for (int g = curCol_; g < c && through; ++g) {
+                    if (src[g * 2 + 1] != state_.attr || glyphAcs_[src[g * 2]] != state_.acs) through = false;
+                    cost += glyph_[src[g * 2]].size();
+                }
+                if (through) {
+                    const size_t before = out->size();
+                    Move(r, c, out);
+                    const size_t moveCost = out->size() - before;
+                    out->resize(before);
+                    if (cost <= moveCost)
+                        for (int g = curCol_; g < c; ++g) out->append(glyph_[src[g * 2]]);
+                    else
+                        through = false;
+                }
+            }
+            if (!through) Move(r, c, out);
+        }
+        EmitCell(ch, at, &state_, out);
+        dst[c * 2] = ch;
+        dst[c * 2 + 1] = at;
+        curRow_ = r;
+        curCol_ = c + 1;
+        if (curCol_ >= termCols_) curRow_ = curCol_ = -1;   // pending wrap: position unsure
+    }
+    // The corner left undrawn is counted as drawn: the row is not looked at
+    // again for it, and such a row never scrolls.
+    if (end < cols) {
+        dst[end * 2] = src[end * 2];
+        dst[end * 2 + 1] = src[end * 2 + 1];
+    }
+    known_[r] = 1;
+    frameHash_[r] = RowHash(dst);
+}
+
+void TermRenderer::Scroll(int top, int bottom, int n, std::string* out) {
+    auto region = [&](int t, int b) {
+        if (ansiCsr_) {
+            if (t == 0 && b == termRows_ - 1) {
+                out->append("\x1b[r");
+                return;
+            }
+            out->append("\x1b[", 2);
+            AppendNum(t + 1, out);
+            out->push_back(';');
+            AppendNum(b + 1, out);
+            out->push_back('r');
+            return;
+        }
+        const char* s = tiparm(caps_.csr.c_str(), t, b);
+        if (s) out->append(TermStripPadding(s));
+    };
+    // The lines the scroll brings in take the colours in effect: plain ones,
+    // and they are drawn afterwards in any case.
+    if (state_.acs) *out += caps_.rmacs;
+    *out += caps_.sgr0;
+    state_ = State{};
+    region(top, bottom);
+    curRow_ = curCol_ = -1;   // setting the region may move the cursor
+    const int count = n > 0 ? n : -n;
+    const std::string& one = n > 0 ? caps_.ind : caps_.ri;
+    const std::string& many = n > 0 ? caps_.indn : caps_.rin;
+    Move(n > 0 ? bottom : top, 0, out);
+    if (!many.empty() && (count > 1 || one.empty())) {
+        const char* s = tiparm(many.c_str(), count);
+        if (s) out->append(TermStripPadding(s));
+    } else {
+        for (int i = 0; i < count; ++i) *out += one;
+    }
+    region(0, termRows_ - 1);
+    curRow_ = curCol_ = -1;
+    // What the terminal now shows: the rows moved, the ones brought in unknown.
+    const size_t rowBytes = size_t(ScreenCols) * 2;
+    uint8_t* f = frame_.data();
+    if (n > 0) {
+        std::memmove(f + size_t(top) * rowBytes, f + size_t(top + count) * rowBytes,
+                     size_t(bottom - top + 1 - count) * rowBytes);
+        std::memmove(&known_[size_t(top)], &known_[size_t(top + count)], size_t(bottom - top + 1 - count));
+        std::memset(&known_[size_t(bottom - count + 1)], 0, size_t(count));
+        std::memmove(&frameHash_[size_t(top)], &frameHash_[size_t(top + count)],
+                     size_t(bottom - top + 1 - count) * sizeof(uint64_t));
+    } else {
+        std::memmove(f + size_t(top + count) * rowBytes, f + size_t(top) * rowBytes,
+                     size_t(bottom - top + 1 - count) * rowBytes);
+        std::memmove(&known_[size_t(top + count)], &known_[size_t(top)], size_t(bottom - top + 1 - count));
+        std::memset(&known_[size_t(top)], 0, size_t(count));
+        std::memmove(&frameHash_[size_t(top + count)], &frameHash_[size_t(top)],
+                     size_t(bottom - top + 1 - count) * sizeof(uint64_t));
+    }
+}
+
+void TermRenderer::ScrollRows(const ScreenModel& m, int rows, std::string* out) {
+    // The last row of a terminal that wraps at once keeps its corner cell
+    // undrawn, so it never takes part.
+    if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
+    if (rows < 3) return;
+    const size_t rowBytes = size_t(ScreenCols) * 2;
+    // Rows that changed, and the fold of each row now and as last sent.
+    uint64_t now[ScreenMaxRows];
+    const uint64_t* was = frameHash_.data();
+    bool diff[ScreenMaxRows];
+    int changed = 0;
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* a = m.cells + size_t(r) * rowBytes;
+        diff[r] = !known_[r] || std::memcmp(a, frame_.data() + size_t(r) * rowBytes, rowBytes) != 0;
+        if (diff[r]) {
+            ++changed;
+            now[r] = RowHash(a);
+        } else {
+            now[r] = was[r];
+        }
+    }
+    // A highlight moving changes two rows; a scroll changes more.
+    if (changed < 3) return;
+    // Each changed row votes for the shifts at which it equals a row last
+    // sent; the longest run of the shift with the most votes is taken.
+    int votes[2 * ScreenMaxRows];
+    std::fill(votes + ScreenMaxRows - rows, votes + ScreenMaxRows + rows, 0);
+    for (int r = 0; r < rows; ++r) {
+        if (!diff[r]) continue;
+        for (int o = 0; o < rows; ++o)
+            if (o != r && known_[o] && was[o] == now[r]) ++votes[o - r + ScreenMaxRows];
+    }
+    int bestVotes = 0, bestK = 0;
+    for (int k = 1; k < rows; ++k)
+        for (int sk : {k, -k})
+            if (votes[sk + ScreenMaxRows] > bestVotes) {
+                bestVotes = votes[sk + ScreenMaxRows];
+                bestK = sk;
+            }
+    if (bestVotes < 2) return;
+    int bestLen = 0, bestStart = 0, run = 0;
+    for (int r = 0; r < rows; ++r) {
+        const int o = r + bestK;
+        const bool ok = o >= 0 && o < rows && diff[r] && known_[o] && now[r] == was[o];
+        run = ok ? run + 1 : 0;
+        if (run > bestLen) {
+            bestLen = run;
+            bestStart = r - run + 1;
+        }
+    }
+    // Worth a scroll when more rows come for free than are brought in.
+    const int count = bestK > 0 ? bestK : -bestK;
+    if (bestLen < 2 || bestLen < count) return;
+    for (int r = bestStart; r < bestStart + bestLen; ++r)   // the fold can collide: check the cells
+        if (std::memcmp(m.cells + size_t(r) * rowBytes, frame_.data() + size_t(r + bestK) * rowBytes, rowBytes) != 0)
+            return;
+    // Rows next to the run that moved with it but changed a little (a
+    // scroll mark, a highlight) move too when more of their cells match
+    // the moved row than the row in place.
+    auto alike = [&](int r, int o) {
+        const uint8_t* a = m.cells + size_t(r) * rowBytes;
+        const uint8_t* b = frame_.data() + size_t(o) * rowBytes;
+        int n = 0;
+        for (int c = 0; c < ScreenCols * 2; c += 2) n += a[c] == b[c] && a[c + 1] == b[c + 1];
+        return n;
+    };
+    auto movesToo = [&](int r) {
+        const int o = r + bestK;
+        if (r < 0 || r >= rows || o < 0 || o >= rows || !known_[o]) return false;
+        const int moved = alike(r, o);
+        return moved >= ScreenCols / 2 && moved > (known_[r] ? alike(r, r) : 0);
+    };
+    while (movesToo(bestStart - 1)) {
+        --bestStart;
+        ++bestLen;
+    }
+    while (movesToo(bestStart + bestLen)) ++bestLen;
+    const int end = bestStart + bestLen - 1;
+    if (bestK > 0)
+        Scroll(bestStart, end + bestK, bestK, out);
+    else
+        Scroll(bestStart + bestK, end, bestK, out);
+}
+
+void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) {
+    if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
+    const size_t rowBytes = size_t(ScreenCols) * 2;
+    constexpr int W = ScreenCols;
+    auto same = [](const uint8_t* a, int i, const uint8_t* b, int j) {
+        return a[i * 2] == b[j * 2] && a[i * 2 + 1] == b[j * 2 + 1];
+    };
+    // The run [start, start + *len) of cells of a that are cells of b
+    // shifted by sh (a[c] == b[c + sh]) with the most cells not already in
+    // place; returns that count.
+    auto longest = [&](const uint8_t* a, const uint8_t* b, int sh, int* start, int* len) {
+        int best = 0, run = 0, gain = 0;
+        for (int c = 0; c < W; ++c) {
+            const int o = c + sh;
+            if (o >= 0 && o < W && same(a, c, b, o)) {
+                ++run;
+                gain += !same(a, c, b, c);
+            } else {
+                run = gain = 0;
+            }
+            if (gain > best) {
+                best = gain;
+                *start = c - run + 1;
+                *len = run;
+            }
+        }
+        return best;
+    };
+    // Cells move sideways in many rows at once (the grid's columns): only
+    // with several rows changed is a shift looked for.
+    int changedRows = 0;
+    for (int r = 0; r < rows; ++r)
+        changedRows += known_[r] && std::memcmp(m.cells + size_t(r) * rowBytes,
+                                                frame_.data() + size_t(r) * rowBytes, rowBytes) != 0;
+    if (changedRows < 4) return;
+    // The shift: found once, on the first row with many changed cells.
+    int shift = 0;
+    for (int r = 0; r < rows && !shift; ++r) {
+        if (!known_[r]) continue;
+        const uint8_t* a = m.cells + size_t(r) * rowBytes;
+        const uint8_t* b = frame_.data() + size_t(r) * rowBytes;
+        if (std::memcmp(a, b, rowBytes) == 0) continue;
+        int changed = 0;
+        for (int c = 0; c < W; ++c) changed += !same(a, c, b, c);
+        if (changed < 24) continue;
+        // A shift is tried in full only where a sample of every fourth
+        // cell finds it bringing several changed cells into place.
+        int bestGain = 0, start = 0, len = 0;
+        for (int sh = -24; sh <= 24; ++sh) {
+            if (sh == 0) continue;
+            int hits = 0;
+            for (int c = 0; c < W; c += 4) {
+                const int o = c + sh;
+                hits += o >= 0 && o < W && same(a, c, b, o) && !same(a, c, b, c);
+            }
+            if (hits < 3) continue;
+            const int gain = longest(a, b, sh, &start, &len);
+            if (gain > bestGain) {
+                bestGain = gain;
+                shift = sh;
+            }
+        }
+        if (bestGain < 12) shift = 0;
+        break;
+    }
+    if (!shift) return;
+    const int n = shift > 0 ? shift : -shift;
+    for (int r = 0; r < rows; ++r) {
+        if (!known_[r]) continue;
+        const uint8_t* a = m.cells + size_t(r) * rowBytes;
+        uint8_t* b = frame_.data() + size_t(r) * rowBytes;
+        int start = 0, len = 0;
+        // Worth it where more cells come for free than the two edits cost.
+        if (longest(a, b, shift, &start, &len) < 12 || len <= n) continue;
+        // The run moves only where that leaves fewer cells to send than the
+        // plain cell diff (the cells opened counted in).
+        int before = 0, after = 0;
+        for (int c = 0; c < W; ++c) {
+            const bool inRun = c >= start && c < start + len;
+            before += !same(a, c, b, c);
+            after += inRun ? 0 : !same(a, c, b, c);
+        }
+        after += n;
+        if (after >= before) continue;
+        // Left (shift > 0): delete n at the run's start, insert n after it;
+        // right: delete n after the run's source, insert n before it.
+        const int del = shift > 0 ? start : start - n + len;
+        const int ins = shift > 0 ? start + len : start - n;
+        Move(r, del, out);
+        Param(caps_.dch, ansiDch_, 'P', n, out);
+        curRow_ = r;   // deleting and inserting leave the cursor where it is
+        curCol_ = del;
+        Move(r, ins, out);
+        Param(caps_.ich, ansiIch_, '@', n, out);
+        curCol_ = ins;
+        // The terminal's row now: the run moved, n blank cells opened, which
+        // are marked as differing from anything so that they are drawn.
+        uint8_t moved[ScreenCols * 2];
+        std::memcpy(moved, b, rowBytes);
+        for (int c = start; c < start + len; ++c) {
+            moved[c * 2] = b[(c + shift) * 2];
+            moved[c * 2 + 1] = b[(c + shift) * 2 + 1];
+        }
+        const int open = shift > 0 ? start + len : start - n;
+        for (int c = open; c < open + n; ++c) {
+            moved[c * 2] = uint8_t(~a[c * 2]);
+            moved[c * 2 + 1] = uint8_t(~a[c * 2 + 1]);
+        }
+        std::memcpy(b, moved, rowBytes);
+        DrawRow(a, r, W, false, out);
+    }
+}
+
 void TermRenderer::Render(const ScreenModel& m, std::string* out) {
     if (m.rows != lastRows_) full_ = true;
     const int rows = m.rows < termRows_ ? m.rows : termRows_;
@@ -257,43 +643,23 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
         curCol_ = caps_.clear.empty() ? -1 : 0;
         lastRows_ = m.rows;
         full_ = false;
+    } else if (cols == int(ScreenCols) && cols == termCols_) {
+        // The terminal's own moving of lines and characters works on whole
+        // terminal lines: only where they are the model's.
+        if (canScroll_) ScrollRows(m, rows, out);
+        if (canShift_) ShiftCells(m, rows, out);
     }
-    // The bottom-right cell scrolls a terminal that wraps at once.
-    const bool skipCorner = caps_.am && !caps_.xenl;
+    const size_t rowBytes = size_t(ScreenCols) * 2;
+    const size_t span = size_t(cols) * 2;
     for (int r = 0; r < rows; ++r) {
-        const uint8_t* src = m.cells + size_t(r) * ScreenCols * 2;
-        uint8_t* dst = frame_.data() + size_t(r) * ScreenCols * 2;
-        for (int c = 0; c < cols; ++c) {
-            uint8_t ch = src[c * 2], at = src[c * 2 + 1];
-            if (!full && dst[c * 2] == ch && dst[c * 2 + 1] == at) continue;
-            if (skipCorner && r == termRows_ - 1 && c == termCols_ - 1) continue;
-            if (r != curRow_ || c != curCol_) {
-                std::string mv = Move(r, c);
-                // A short gap of unchanged cells is cheaper to write again.
-                if (r == curRow_ && curCol_ >= 0 && c > curCol_ && c - curCol_ <= 8) {
-                    State s = state_;
-                    std::string through;
-                    for (int g = curCol_; g < c; ++g) EmitCell(src[g * 2], src[g * 2 + 1], &s, &through);
-                    if (through.size() <= mv.size()) {
-                        *out += through;
-                        state_ = s;
-                        mv.clear();
-                    }
-                }
-                *out += mv;
-            }
-            EmitCell(ch, at, &state_, out);
-            dst[c * 2] = ch;
-            dst[c * 2 + 1] = at;
-            curRow_ = r;
-            curCol_ = c + 1;
-            if (curCol_ >= termCols_) curRow_ = curCol_ = -1;   // pending wrap: position unsure
-        }
+        const uint8_t* src = m.cells + size_t(r) * rowBytes;
+        if (!full && known_[r] && std::memcmp(src, frame_.data() + size_t(r) * rowBytes, span) == 0) continue;
+        DrawRow(src, r, cols, full, out);
     }
     // The cursor: shown in the model's place when visible and on the terminal.
     bool show = m.cursor.attr != 0xFFFF && m.curRow < rows && m.curCol < cols;
     if (show) {
-        *out += Move(m.curRow, m.curCol);
+        Move(m.curRow, m.curCol, out);
         curRow_ = m.curRow;
         curCol_ = m.curCol;
     }

@@ -22,6 +22,10 @@ struct TermCaps {
     std::string smacs, rmacs, acsc, enacs;
     std::string smcup, rmcup;
     std::string bel = "\a";
+    // Scrolling: the region, index and reverse index, and their n-line forms.
+    std::string csr, ind, ri, indn, rin;
+    // Deleting and inserting characters in a line, parameterised.
+    std::string dch, ich;
     bool am = true;             // writing the last column wraps
     bool xenl = true;           // ... but only at the next character
     bool linuxConsole = false;  // the console's tone escapes work
@@ -45,7 +49,8 @@ public:
     void SetSize(int rows, int cols);
     int Rows() const { return termRows_; }
     int Cols() const { return termCols_; }
-    // The next frame repaints everything.
+    // Forgets what the terminal shows: the next frame clears it and repaints
+    // everything (a redraw asked for, a failed write, a stop or resize).
     void Invalidate() { full_ = true; }
     // A tone to sound with the next frame.
     void Bell(uint16_t freq, uint16_t ms);
@@ -56,6 +61,9 @@ public:
     // The bytes of one cell's glyph as this renderer sends it (no attribute).
     std::string GlyphBytes(uint8_t ch) const;
 
+    // Whether the terminal's own scrolling is used where rows moved.
+    bool CanScroll() const { return canScroll_; }
+
 private:
     struct State {
         int attr = -1;      // attribute in effect, -1 unknown
@@ -63,21 +71,36 @@ private:
     };
 
     void BuildTables();
-    std::string Move(int row, int col) const;
+    // Appends the shortest move from the cursor to (row, col).
+    void Move(int row, int col, std::string* out) const;
+    void Cup(int row, int col, std::string* out) const;
+    // A capability with one number: CSI n final directly where it has that form.
+    void Param(const std::string& cap, bool ansi, char final, int n, std::string* out) const;
     void EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* out) const;
+    // Moves rows that the model shows shifted by the terminal's scrolling.
+    void ScrollRows(const ScreenModel& m, int rows, std::string* out);
+    void Scroll(int top, int bottom, int n, std::string* out);
+    // Moves runs of cells that the model shows shifted along their rows.
+    void ShiftCells(const ScreenModel& m, int rows, std::string* out);
+    void DrawRow(const uint8_t* src, int r, int cols, bool all, std::string* out);
 
     TermCaps caps_;
     int termRows_ = 24, termCols_ = 80;
     bool full_ = true;
     uint16_t lastRows_ = 0;
     std::vector<uint8_t> frame_;   // cells as last sent, ScreenMaxRows x 80 x 2
+    std::vector<uint8_t> known_;   // per row: 1 when frame_ is what the terminal shows
+    std::vector<uint64_t> frameHash_;   // per row: the fold of frame_'s cells
     State state_;
     int curRow_ = -1, curCol_ = -1;   // terminal cursor, -1 unknown
     int cursorShown_ = -1;            // -1 unknown
     bool bell_ = false;
     uint16_t bellFreq_ = 0, bellMs_ = 0;
-    bool ansiCup_ = false, ansiCuf_ = false;
+    bool ansiCup_ = false, ansiCuf_ = false, ansiCsr_ = false, ansiDch_ = false, ansiIch_ = false;
+    bool canScroll_ = false, canShift_ = false;
     std::string sgr_[256];
+    uint8_t blank_[256] = {};
+    std::string scratch_;       // a row's bytes drawn another way, to compare   // per attribute: how a blank shows, equal when alike
     std::string glyph_[256];
     bool glyphAcs_[256] = {};
 };

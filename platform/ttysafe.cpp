@@ -26,14 +26,15 @@ void OnFatalSignal(int sig) {
 
 }  // namespace
 
-void TtyWriteAll(int fd, const char* p, size_t n) {
+bool TtyWriteAll(int fd, const char* p, size_t n) {
     while (n > 0) {
         ssize_t w = write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
+        if (w <= 0) return false;
         p += w;
         n -= size_t(w);
     }
+    return true;
 }
 
 void TtyCatchFatalSignals(void (*restore)()) {

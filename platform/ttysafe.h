@@ -6,7 +6,8 @@
 #include <cstddef>
 
 // Writes all n bytes, going on after interruptions; gives up on an error.
-void TtyWriteAll(int fd, const char* p, size_t n);
+// False when not every byte was written.
+bool TtyWriteAll(int fd, const char* p, size_t n);
 
 // On SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL and
 // SIGABRT: calls restore (which must be async-signal-safe), then lets the

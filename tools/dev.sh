@@ -4,6 +4,9 @@
 #   bash tools/dev.sh run [quib options]   install what is missing, build, open the demo save
 #   bash tools/dev.sh test                 install what is missing, build, run every test
 #   bash tools/dev.sh fuzz [seconds]       run each fuzz target for a bounded time
+#   bash tools/dev.sh bench [quib]         the terminal benchmark on a release build (or the given
+#                                          program): bytes against an ncursesw anchor, and with
+#                                          valgrind installed instructions per key and for the picker
 #
 # Everything comes from Debian packages; nothing else is downloaded.
 set -euo pipefail
@@ -91,8 +94,14 @@ fuzz)
     install_missing
     run_fuzz "${2:-60}"
     ;;
+bench)
+    install_missing
+    build build-bench -DCMAKE_BUILD_TYPE=Release -DQUIB_TESTS=OFF -DQUIB_BENCH=ON
+    command -v valgrind >/dev/null || echo "(valgrind is not installed: bytes only; apt-get install valgrind for instruction counts)"
+    build-bench/quibbench "${2:-build-bench/quib}" build-bench/benchanchor --pickers
+    ;;
 *)
-    echo "usage: bash tools/dev.sh run|test|fuzz" >&2
+    echo "usage: bash tools/dev.sh run|test|fuzz|bench" >&2
     exit 2
     ;;
 esac

@@ -13,7 +13,6 @@
 
 #include "lib/Kbd0/kbd0int.h"
 #include "lib/Mem1/mem1.h"
-#include "lib/Scr1/scr1.h"
 #include "platform/dos.h"
 
 namespace {
@@ -92,6 +91,8 @@ uint8_t KeyByte() {
     }
     return KeyboardByte();
 }
+
+void KeyTone(uint16_t freq) { DosBeep(freq, 75); }
 
 bool KeyRecord(uint8_t* buffer, uint16_t capacity) {
     g_recordBuf = buffer;
@@ -204,7 +205,7 @@ KeyCode KeyGetOneOf(const char* chars, const char* scans) {
         } else if (code < 512) {
             if (nScans && std::memchr(scans, int(code - 256), nScans)) return code;
         }
-        ScrBeep(0);
+        KeyTone(KeyToneError);
     }
 }
 

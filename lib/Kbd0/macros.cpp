@@ -13,7 +13,7 @@
 
 #include "lib/Kbd0/kbd0.h"
 #include "lib/Kbd0/kbd0int.h"
-#include "lib/Scr1/scr1.h"
+#include "platform/dos.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ KeyCode KeyRecordToggle(KeyCode key) {
     g_recordOn = !g_recordOn && KeyStreamGetMode() == KeyStreamDirect;
     if (g_recordOn) {
         KeyRecord(g_recording, kRecordSize);
-        ScrBeep(2);
+        KeyTone(KeyToneRecordStart);
     } else {
         // The Ctrl-F1 that ends a recording was recorded before its handler
         // ran; it is taken off again.  After a recording that filled the
@@ -53,7 +53,7 @@ KeyCode KeyRecordToggle(KeyCode key) {
         if (len < 0) len = 0;
         if (len > kRecordSize) len = kRecordSize;
         g_recordedLength = WholeKeys(uint16_t(len));
-        ScrBeep(4);
+        KeyTone(KeyToneRecordEnd);
     }
     return 0;
 }

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "lib/Kbd0/kbd0.h"
 #include "lib/Mem1/mem1.h"
@@ -79,13 +80,37 @@ uint16_t g_diskError = 0; // the pending disk error, 0 when none
 char** g_entries = nullptr;
 uint16_t g_count = 0;
 uint16_t g_max = 0;
+// Where the caller's array is full, the list goes on in this one, up to
+// the most entries a list can select (the selection index is 16-bit
+// signed): no entry is dropped for want of room.
+std::vector<char*> g_more;
+constexpr uint16_t kMostEntries = 0x7FFF;
+// Set when a listing stopped at that limit with entries left: it is said.
+bool g_cut = false;
+const char kCutText[] = "Too many entries: the first 32767 shown";
 
 uint16_t Rows() { return ScrGetVideo()->uRows; }
 uint16_t Cols() { return ScrGetVideo()->uCols; }
 
+// Makes room for one more entry: moves the list into the picker's own
+// array (doubling) when the caller's is full.
+bool Room() {
+    if (g_count < g_max) return true;
+    if (g_max >= kMostEntries) return false;
+    const size_t want = g_max < 1024 ? 2048 : size_t(g_max) * 2;
+    const uint16_t grown = uint16_t(want < kMostEntries ? want : kMostEntries);
+    if (g_entries != g_more.data()) {
+        g_more.assign(g_entries, g_entries + g_count);
+    }
+    g_more.resize(grown, nullptr);
+    g_entries = g_more.data();
+    g_max = grown;
+    return true;
+}
+
 bool Add(char* entry) {
     if (!entry) return false;
-    if (g_count >= g_max) {
+    if (!Room()) {
         MemFreeData(entry);
         return false;
     }
@@ -93,7 +118,7 @@ bool Add(char* entry) {
     return true;
 }
 
-bool Full() { return g_count >= g_max; }
+bool Full() { return g_count >= kMostEntries; }
 
 char LastChar(const char* s) {
     size_t n = std::strlen(s);
@@ -269,7 +294,11 @@ void AddDirectories(Window* w, Text* path) {
     DosError(1);
     if (ScrShowDiskError(rc, w) || rc != 0) return;
     Text entry;
-    while (rc == 0 && !Full()) {
+    while (rc == 0) {
+        if (Full()) {
+            g_cut = true;
+            break;
+        }
         if ((found.attrFile & FILE_DIRECTORY) && std::strcmp(found.achName, ".") != 0) {
             if (Set(&entry, found.achName, std::strlen(found.achName)) &&
                 Append(&entry, &DosPathSep, 1))
@@ -292,10 +321,38 @@ char* FileEntry(const FILEFINDBUF& f) {
     unsigned day = date & 0x1F, month = (date >> 5) & 0x0F, year = (1980 + (date >> 9)) % 100;
     unsigned minute = (time >> 5) & 0x3F, hour24 = (time >> 11) & 0x1F;
     unsigned hour = hour24 % 12 == 0 ? 12 : hour24 % 12;
+    // "%10lu  %2.2u-%2.2u-%2.2u  %2u:%2.2u%cm", put together by hand: it is
+    // made for every file of a directory.
     char tail[64];
-    std::snprintf(tail, sizeof tail, "%10lu  %2.2u-%2.2u-%2.2u  %2u:%2.2u%cm",
-                  static_cast<unsigned long>(f.cbFile), month, day, year, hour, minute,
-                  hour24 >= 12 ? 'p' : 'a');
+    char* t = tail;
+    char digits[12];
+    int nd = 0;
+    unsigned long size = f.cbFile;
+    do {
+        digits[nd++] = char('0' + size % 10);
+        size /= 10;
+    } while (size > 0);
+    for (int i = nd; i < 10; ++i) *t++ = ' ';
+    while (nd > 0) *t++ = digits[--nd];
+    auto two = [&](unsigned v, char lead) {
+        *t++ = v >= 10 ? char('0' + v / 10 % 10) : lead;
+        *t++ = char('0' + v % 10);
+    };
+    *t++ = ' ';
+    *t++ = ' ';
+    two(month, '0');
+    *t++ = '-';
+    two(day, '0');
+    *t++ = '-';
+    two(year, '0');
+    *t++ = ' ';
+    *t++ = ' ';
+    two(hour, ' ');
+    *t++ = ':';
+    two(minute, '0');
+    *t++ = hour24 >= 12 ? 'p' : 'a';
+    *t++ = 'm';
+    *t = '\0';
     size_t nameLen = strnlen(f.achName, sizeof f.achName);
     size_t padded = nameLen < 12 ? 12 : nameLen;
     size_t tailLen = std::strlen(tail);
@@ -313,7 +370,11 @@ char* FileEntry(const FILEFINDBUF& f) {
 void AddFiles(Window* w, Text* path, const char* patterns) {
     const char* p = patterns ? patterns : "";
     for (;;) {
-        if (g_diskError || Full()) return;
+        if (g_diskError) return;
+        if (Full()) {
+            g_cut = true;
+            return;
+        }
         const char* end = std::strchr(p, ';');
         size_t n = end ? size_t(end - p) : std::strlen(p);
         if (SearchPath(path, p, n)) {
@@ -323,7 +384,11 @@ void AddFiles(Window* w, Text* path, const char* patterns) {
             uint16_t rc = DosFindFirst(path->p, &handle, FILE_NORMAL, &found, sizeof found, &count, 0);
             DosError(1);
             if (!ScrShowDiskError(rc, w) && rc == 0) {
-                while (rc == 0 && !Full()) {
+                while (rc == 0) {
+                    if (Full()) {
+                        g_cut = true;
+                        break;
+                    }
                     Add(FileEntry(found));
                     count = 1;
                     DosError(0);
@@ -399,7 +464,7 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
 
     g_entries = entries;
     // The selection index is 16-bit signed: more entries could not be chosen.
-    g_max = entries ? (maxEntries < 0x7FFF ? maxEntries : uint16_t(0x7FFF)) : 0;
+    g_max = entries ? (maxEntries < kMostEntries ? maxEntries : kMostEntries) : 0;
     g_count = 0;
     AddDrives();
 
@@ -429,14 +494,20 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
     Text path;
     for (;;) {
         ScrDrawThumb(w, w->uTop, 0);
+        if (g_cut) Blank(uint16_t(w->uRow + 3), sizeof kCutText - 1, ScrAttr(nullptr, AttrNormal));
+        g_cut = false;
         if (!g_diskError) AddDirectories(w, &path);
         if (!g_diskError) AddFiles(w, &path, patterns);
 
+        w->ppszItems = g_entries;
         w->uItemCount = g_count;
         ScrFitListEnd(w);
         ScrSelectItem(w, selection < g_count - 1 ? selection : g_count - 1, 1);
         ScrPaintItem(w, PaintAllClear);
         DrawDirLine(w);
+        if (g_cut)
+            WriteRaw(uint16_t(w->uRow + 3), CentredCol(sizeof kCutText - 1), kCutText, sizeof kCutText - 1,
+                     ScrAttr(nullptr, AttrNormal));
         ScrDrawFrame(w);
         // The frame line runs over the thumb; put it back.
         ScrDrawThumb(w, w->uTop, 1);
@@ -497,6 +568,7 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
     DropAll();
     g_entries = nullptr;
     g_max = 0;
+    std::vector<char*>().swap(g_more);
     ScrPopCursor();
     return chosen ? 1 : 0;
 }

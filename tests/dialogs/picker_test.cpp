@@ -319,7 +319,9 @@ TEST_F(Picker, DriveWhoseDirectoryCannotBeReadFallsBackToTheRoot) {
     });
 }
 
-TEST_F(Picker, ManyFilesFillTheEntryArrayAndNoMore) {
+// More files than the caller's array holds are all listed: none is dropped
+// for want of room, and nothing is written past the caller's array.
+TEST_F(Picker, ManyFilesAreAllListedBeyondTheCallersArray) {
     InChild([&] {
         Start();
         for (int i = 0; i < 5000; ++i) {
@@ -329,22 +331,43 @@ TEST_F(Picker, ManyFilesFillTheEntryArrayAndNoMore) {
         }
         Pick p = RunPicker(Downs(2, {'\r', KeyEnd}));
         ASSERT_TRUE(p.open);
-        // 1 drive, the parent and 2558 files.
         std::vector<std::string> rows = ListRows();
         ASSERT_EQ(rows.size(), kListRows);
-        EXPECT_EQ(rows.back().substr(0, 9), "f2557.gam");
+        EXPECT_EQ(rows.back().substr(0, 9), "f4999.gam");
         EXPECT_EQ(BarRow(), kListRows - 1);
 
-        // A small array with guards after it: nothing is written past it.
+        // A small array with guards after it.
         char* small[12];
         small[10] = reinterpret_cast<char*>(0x1111);
         small[11] = reinterpret_cast<char*>(0x2222);
         Pick q = RunPicker({KeyEnd, '\r'}, small, 10);
         EXPECT_FALSE(q.open);
         EXPECT_EQ(q.rc, 1);
-        EXPECT_EQ(q.result, t.Path("empty/f0007.gam"));
+        EXPECT_EQ(q.result, t.Path("empty/f4999.gam"));
         EXPECT_EQ(small[10], reinterpret_cast<char*>(0x1111));
         EXPECT_EQ(small[11], reinterpret_cast<char*>(0x2222));
+    });
+}
+
+// Past the most entries a list can select, the listing says that it is cut
+// instead of dropping the rest silently; a smaller directory clears it.
+TEST_F(Picker, AListingCutAtTheLimitSaysSo) {
+    InChild([&] {
+        Start();
+        for (int i = 0; i < 32800; ++i) {
+            char name[128];
+            std::snprintf(name, sizeof name, "%s/empty/f%05d.gam", t.Root().c_str(), i);
+            int fd = open(name, O_WRONLY | O_CREAT, 0644);
+            ASSERT_GE(fd, 0);
+            close(fd);
+        }
+        Pick p = RunPicker(Downs(2, {'\r', KeyEnd}));
+        ASSERT_TRUE(p.open);
+        EXPECT_EQ(Centred(kErrorRow), "Too many entries: the first 32767 shown");
+        EXPECT_EQ(ListRows().back().substr(0, 10), "f32764.gam");   // 2 entries above the files
+        Pick q = RunPicker({KeyHome, '\r'});   // back to the drive: the few entries of the top
+        ASSERT_TRUE(q.open);
+        EXPECT_EQ(Centred(kErrorRow), "");
     });
 }
 

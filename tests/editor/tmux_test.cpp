@@ -84,4 +84,31 @@ TEST(EditorInTmux, GridCommandsReachTheFileAndTheTerminalIsRestored) {
     EXPECT_EQ(FixtureDiffText(want, FixtureReadFile(path)), "");
 }
 
+// Ctrl-R repairs a terminal that something else wrote over: the screen
+// comes back exactly as it was, colours included.
+TEST(EditorInTmux, CtrlRRepairsAGarbledTerminal) {
+    ASSERT_TRUE(TmuxInstalled()) << "tmux is not installed";
+    const std::string quib = std::string(QUIB_BINARY_DIR) + "/quib";
+    const std::string path = FixtureTempPath("redraw.gam");
+    ASSERT_TRUE(FixtureWriteFile(path, FixtureBytes(OldGalaxy(24))));
+    const std::filesystem::path file(path);
+    TmuxPane pane("redraw", "cd " + ShellQuote(file.parent_path().string()) +
+                                " && env TERM=tmux-256color " + ShellQuote(quib) + " " +
+                                ShellQuote(file.filename().string()) + "; exec sleep 600");
+    ASSERT_TRUE(pane.started()) << pane.error();
+    pane.SetCaptureOptions("-e -N");
+    ASSERT_TRUE(pane.WaitFor("P14")) << pane.Last();
+    const std::string before = pane.Capture();
+
+    // Another program writes over the screen (as wall or a background job would).
+    std::string tty = pane.Format("#{pane_tty}");
+    tty.erase(tty.find_last_not_of('\n') + 1);
+    RunShell("printf '\\033[0m\\033[2J\\033[5;9HGARBLED\\033[41m here' > " + ShellQuote(tty));
+    ASSERT_TRUE(pane.WaitFor("GARBLED")) << pane.Last();
+
+    pane.SendKeys("C-r");
+    EXPECT_TRUE(PollUntil([&] { return pane.Capture() == before; }, std::chrono::seconds(10)))
+        << pane.Capture();
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -259,4 +260,156 @@ TEST(Render, ModeChangesAndTones) {
     out.clear();
     r.Render(PlatScreen(), &out);
     EXPECT_EQ(out, "");
+}
+
+namespace {
+
+// A grid-like screen: a frame, rows of distinct text between rows 2 and 21.
+void ListScreen(int first) {
+    const uint8_t blank[2] = {' ', 0x1E};
+    VioScrollUp(0, 0, 0xFFFF, 0xFFFF, 0xFFFF, blank, 0);
+    Box(1, 0, 22, 80, 0x1B);
+    for (uint16_t r = 2; r < 22; ++r) {
+        char line[80];
+        std::snprintf(line, sizeof line, "Planet %03d  Owner %d  %5d  %-30s", first + r, (first + r) % 6,
+                      (first + r) * 37, (first + r) % 3 ? "Human" : "Nobody");
+        uint8_t a = uint8_t(r + first == 12 ? 0x5F : 0x1E);
+        VioWrtCharStrAtt(line, uint16_t(std::strlen(line)), r, 2, &a, 0);
+    }
+}
+
+// Whether the bytes set a scroll region (CSI top ; bottom r).
+bool SetsRegion(const std::string& out) {
+    for (size_t i = out.find("\x1b["); i != std::string::npos; i = out.find("\x1b[", i + 1)) {
+        size_t j = i + 2;
+        while (j < out.size() && (std::isdigit(static_cast<unsigned char>(out[j])) || out[j] == ';')) ++j;
+        if (j > i + 2 && j < out.size() && out[j] == 'r') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Rows of the new frame that are rows of the last one shifted go by the
+// terminal's own scrolling and only what is new is drawn; a terminal
+// without a scroll region gets the cell diff.  Every frame must show the
+// model exactly.
+TEST(Render, MovedRowsScrollWhereTheTerminalCan) {
+    struct Case {
+        const char* term;
+        TermColors colors;
+        TermGlyphs glyphs;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"xterm-256color", TermColors::Sixteen, TermGlyphs::Utf8, true},
+        {"tmux-256color", TermColors::Sixteen, TermGlyphs::Utf8, true},
+        {"vt100", TermColors::Mono, TermGlyphs::Acs, true},   // index and reverse index only
+        {"ansi", TermColors::Eight, TermGlyphs::Ascii, false},  // no scroll region
+    };
+    const int firsts[] = {0, 1, 2, 1, 0, 4, 10, 3, 3, 2};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        PlatStartMemory(25, c.colors != TermColors::Mono);
+        TermCaps caps = LoadCaps(c.term, c.colors, c.glyphs);
+        TermRenderer r(caps);
+        EXPECT_EQ(r.CanScroll(), c.scrolls);
+        // One row more than the model, so that no corner cell is left out.
+        r.SetSize(26, 80);
+        Vt vt(26, 80);
+        VIOCURSORINFO hidden{6, 7, 1, 0xFFFF};
+        VioSetCurType(&hidden, 0);
+        ListScreen(0);
+        std::string out;
+        r.Render(PlatScreen(), &out);
+        vt.Feed(out);
+        int prev = 0;
+        for (int first : firsts) {
+            SCOPED_TRACE(testing::Message() << prev << " -> " << first);
+            ListScreen(first);
+            out.clear();
+            r.Render(PlatScreen(), &out);
+            vt.Feed(out);
+            ASSERT_EQ(CompareWithModel(vt, PlatScreen(), c.colors, c.glyphs, !caps.civis.empty()), "");
+            // One row moved: the new row and the moved highlight, not the list.
+            if (c.scrolls && (first - prev == 1 || prev - first == 1)) {
+                EXPECT_LE(out.size(), 250u) << out;
+            }
+            if (first != prev) {
+                EXPECT_EQ(c.scrolls, SetsRegion(out)) << out;
+            }
+            prev = first;
+        }
+        // Columns shift left and back right inside the rows, as the grid
+        // scrolls sideways: deleted and inserted where the terminal can.
+        for (int dir : {1, -1, 1}) {
+            const uint8_t fill[2] = {'.', 0x17};
+            if (dir > 0)
+                VioScrollLf(3, 2, 20, 77, 9, fill, 0);
+            else
+                VioScrollRt(3, 2, 20, 77, 9, fill, 0);
+            out.clear();
+            r.Render(PlatScreen(), &out);
+            vt.Feed(out);
+            ASSERT_EQ(CompareWithModel(vt, PlatScreen(), c.colors, c.glyphs, !caps.civis.empty()), "") << dir;
+            EXPECT_EQ(!caps.dch.empty(), out.find("\x1b[9P") != std::string::npos) << out;
+        }
+        // The region is the whole screen again: a line feed on the last row
+        // scrolls everything.
+        vt.Feed("\x1b[26;1H\n");
+        EXPECT_EQ(vt.Cell(0, 0).chars[0], uint32_t(ExpectedGlyph(0xC9, c.glyphs))) << "row 1 moved up";
+    }
+}
+
+// A redraw forgets what the terminal is believed to show: whatever garbled
+// the terminal meanwhile, the next frame repaints every cell.
+TEST(Render, InvalidateRepairsAGarbledTerminal) {
+    PlatStartMemory(25, true);
+    TermRenderer r(LoadCaps("xterm-256color", TermColors::Sixteen, TermGlyphs::Utf8));
+    r.SetSize(25, 80);
+    Vt vt(25, 80);
+    ListScreen(0);
+    std::string out;
+    r.Render(PlatScreen(), &out);
+    vt.Feed(out);
+    vt.Feed("\x1b[H\x1b[2Jnoise from another program\x1b[7;5Hmore");
+    ASSERT_NE(CompareWithModel(vt, PlatScreen(), TermColors::Sixteen, TermGlyphs::Utf8), "");
+    out.clear();
+    r.Render(PlatScreen(), &out);
+    EXPECT_EQ(out, "") << "nothing changed in the model";
+    r.Invalidate();
+    out.clear();
+    r.Render(PlatScreen(), &out);
+    vt.Feed(out);
+    EXPECT_EQ(CompareWithModel(vt, PlatScreen(), TermColors::Sixteen, TermGlyphs::Utf8), "");
+}
+
+// A terminal that wraps as soon as the last column is written (automatic
+// margins without the delayed wrap, as TERM=ansi) would scroll the whole
+// screen up by writing the bottom-right cell: that cell stays unwritten and
+// everything else is in place.
+TEST(Render, BottomRightCornerOfAnImmediateWrapTerminal) {
+    PlatStartMemory(25, true);
+    TermCaps caps = LoadCaps("ansi", TermColors::Eight, TermGlyphs::Ascii);
+    ASSERT_TRUE(caps.am);
+    ASSERT_FALSE(caps.xenl);
+    TermRenderer r(caps);
+    r.SetSize(25, 80);
+    Vt vt(25, 80);
+    for (int i = 0; i < 25 * 80; ++i) Put(uint16_t(i / 80), uint16_t(i % 80), uint8_t('A' + i % 26), 0x1E);
+    std::string out;
+    r.Render(PlatScreen(), &out);
+    vt.Feed(out);
+    // Then the last row changes, corner included.
+    for (uint16_t c = 0; c < 80; ++c) Put(24, c, 'z', 0x2F);
+    out.clear();
+    r.Render(PlatScreen(), &out);
+    vt.Feed(out);
+    for (int row : {0, 12, 24})
+        for (int col = 0; col < 80; ++col) {
+            if (row == 24 && col == 79) continue;
+            const uint8_t want = PlatScreen().cells[(row * 80 + col) * 2];
+            ASSERT_EQ(vt.Cell(row, col).chars[0], uint32_t(want)) << row << "," << col;
+        }
+    EXPECT_EQ(vt.Cell(24, 79).chars[0], 0u);
 }

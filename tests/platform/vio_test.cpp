@@ -249,14 +249,16 @@ TEST(Vio, CursorPositionAndShape) {
 
 TEST(MemBackend, KeysTonesAndClock) {
     PlatStartMemory(25, true);
-    MemScrQueueKeys({'a', 256 + 0x48, 13});
+    // Extended keys come as the terminal's decoder gives them: the cursor
+    // block with the 0xE0 prefix, function keys with 0.
+    MemScrQueueKeys({'a', 256 + 0x48, 256 + 0x3B, 256 + 0x74, 13});
     MemScrQueuePair(KeyPair{0xE0, 0x53});
     MemScrQueueText("Z");
     MemScrNoKeyPolls(2);
     EXPECT_FALSE(ConKeyWaiting());
     EXPECT_FALSE(ConKeyWaiting());
     EXPECT_TRUE(ConKeyWaiting());
-    const KeyPair want[] = {{'a', 0}, {0, 0x48}, {13, 0}, {0xE0, 0x53}, {'Z', 0}};
+    const KeyPair want[] = {{'a', 0}, {0xE0, 0x48}, {0, 0x3B}, {0xE0, 0x74}, {13, 0}, {0xE0, 0x53}, {'Z', 0}};
     for (const KeyPair& w : want) {
         KeyPair k{};
         ConReadKey(&k);

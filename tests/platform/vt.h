@@ -144,6 +144,16 @@ inline std::string CompareWithModel(const Vt& vt, const ScreenModel& m, TermColo
             if (cell.width != 1) return where + "width " + std::to_string(cell.width);
             int fg = at & 15, bg = at >> 4;
             int gf = ColorIndex(cell.fg, true), gb = ColorIndex(cell.bg, false);
+            // A blank shows its background only: its foreground is free.
+            if (ch == ' ' && got == 0x20) {
+                if (colors == TermColors::Mono) {
+                    bool wantRev = ((bg & 7) != 0 && (fg & 7) == 0) || (bg & 6) != 0;
+                    if (gb != -1 || cell.attrs.reverse != wantRev) return where + "blank mono";
+                } else if (gb != (colors == TermColors::Sixteen ? (kPcToAnsi[bg & 7] | (bg & 8)) : kPcToAnsi[bg & 7])) {
+                    return where + "blank background " + std::to_string(gb);
+                }
+                continue;
+            }
             bool bold = cell.attrs.bold, rev = cell.attrs.reverse;
             switch (colors) {
             case TermColors::Sixteen:
