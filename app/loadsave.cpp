@@ -127,6 +127,9 @@ uint16_t SaveCommand(SaveGame* game) {
         StatusShow(text.c_str());
         break;
     }
+    case FileReadOnly:
+        FileBox("Write Error", "The file is read-only; nothing was written", game->fileName);
+        break;
     case FileBackupFailed:
         FileBox("Write Error", "Unable to write the backup; nothing was written", backup, err);
         break;

@@ -112,7 +112,7 @@ void ShipEdit(SaveGame* game, const ColumnDef* column) {
         const uint16_t row = uint16_t(f + 1);
         ScrWriteText(w, row, 19, JustRight, AttrNormal, kFields[f].pszLabel);
         ScrWriteRepeated(w, row, 20, JustLeft, valueType, ' ', kTextWidth);
-        ScrWriteText(w, row, 20, JustLeft, valueType, texts[f]);
+        ScrWritePlain(w, row, 20, JustLeft, valueType, texts[f], unsigned(std::strlen(texts[f])));
     }
 
     LineEditSetKeys("\r\x1b\t", "HP", 2);

@@ -42,7 +42,7 @@ void TextDisplay(uint16_t planet, uint16_t row, uint16_t col, uint16_t attr, con
     if (def->uKind == KindName) {
         char name[13];
         PlanetName(planet, name);
-        ScrWriteTextN(GridWindow, row, col, JustLeft, attr, name, 9);
+        ScrWritePlain(GridWindow, row, col, JustLeft, attr, name, 9);   // text from the file
         return;
     }
     uint16_t word = 0;

@@ -1,6 +1,7 @@
 // Cell editing: names in place, numbers in the line editor, enumerations
 // from a pop-up list, and the increment and decrement keys.  Every change
 // goes straight into the image; nothing reaches the file before a save.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -11,20 +12,26 @@
 namespace {
 
 constexpr uint16_t kEditWidth = 9;
+// A name holds 11 characters and its terminator; while it is edited the
+// field reaches over the next column.
+constexpr uint16_t kNameWidth = 11;
 
 // Esc and Enter end a cell edit, and so do Up and Down (accepted like Enter).
 void SetCellEditKeys() { LineEditSetKeys(nullptr, "HP", 2); }
 
 // Decimal conversion: optional blanks, an optional sign, digits up to the
-// first other character; no digits give 0.  Only the low 16 bits are kept.
-uint16_t ParseWord(const char* text) {
+// first other character; no digits give 0.  A number above 65535 gives
+// 65535 and a negative one 0, each with *clamped set.
+uint16_t ParseWord(const char* text, bool* clamped) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     while (*p == ' ' || *p == '\t') ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
-    uint16_t value = 0;
-    for (; std::isdigit(*p); ++p) value = static_cast<uint16_t>(value * 10u + (*p - '0'));
-    return negative ? static_cast<uint16_t>(0u - value) : value;
+    uint32_t value = 0;
+    for (; std::isdigit(*p); ++p) value = std::min<uint32_t>(value * 10u + (*p - '0'), 65536u);
+    *clamped = value > 65535u || (negative && value > 0);
+    if (negative) return 0;
+    return static_cast<uint16_t>(std::min<uint32_t>(value, 65535u));
 }
 
 // The names a choice list offers: the entries before the empty one.
@@ -44,12 +51,16 @@ void NameEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const Colum
     if (step != 0 || !GridGame || planet >= GridGame->planets.size()) return;
     char name[13];
     PlanetName(planet, name);
-    char buf[kEditWidth + 1];
-    const size_t len = strnlen(name, kEditWidth);   // the cell holds 9 characters
+    char buf[kNameWidth + 1];
+    const size_t len = strnlen(name, kNameWidth);
     std::memcpy(buf, name, len);
     buf[len] = '\0';
+    char before[kNameWidth + 1];
+    std::memcpy(before, buf, sizeof buf);
     SetCellEditKeys();
-    if (LineEdit(buf, row, col, kEditWidth, 1) == 0) return;   // Esc: the name stays whole
+    if (LineEdit(buf, row, col, kNameWidth, 1) == 0) return;   // Esc: the name stays whole
+    // Enter on the text as it was leaves all twelve bytes as they were.
+    if (std::strcmp(buf, before) == 0) return;
     uint8_t* field = GridGame->planets[planet].bytes + PlName;
     std::memset(field, 0, 12);
     std::memcpy(field, buf, std::strlen(buf));
@@ -65,8 +76,11 @@ void NumberEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const Col
     char buf[kEditWidth + 1];
     std::snprintf(buf, sizeof buf, "%u", unsigned(value));
     SetCellEditKeys();
-    LineEdit(buf, row, col, kEditWidth, firstKey);
-    CellSet(planet, def, ParseWord(buf));
+    if (LineEdit(buf, row, col, kEditWidth, firstKey) == 0) return;   // Esc: the cell stays
+    bool clamped = false;
+    const uint16_t typed = ParseWord(buf, &clamped);
+    if (clamped) ScrBeep(0);
+    CellSet(planet, def, typed);
 }
 
 void ChoiceEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey) {
@@ -75,7 +89,11 @@ void ChoiceEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const Col
     if (!names || !CellGet(planet, def, &value)) return;
     if (def->uKind == KindShield) value = static_cast<uint16_t>(value / 5);
     const char* items[17];
+    const uint16_t shown = value;
     PopupChoice(row, col, &value, ChoiceItems(names, items), step);
+    // Esc, or Enter on the choice shown, leaves the field exactly as it was
+    // (a shield of 12 or an owner of 9 included).
+    if (step == 0 && value == shown) return;
     if (def->uKind == KindOwner && value > 6) value = OwnerNobody;
     if (def->uKind == KindShield) value = static_cast<uint16_t>(value * 5);
     CellSet(planet, def, value);

@@ -166,7 +166,8 @@ void RepaintHeaders() {
         if (d.uKind == KindShip) {
             const uint16_t attr = CellAttr(d.uRace, false);
             ScrWriteTextN(nullptr, 2, static_cast<uint16_t>(col + 9), JustRight, attr, d.pszUpper, 8);
-            ScrWriteTextN(nullptr, 3, static_cast<uint16_t>(col + 9), JustRight, attr, d.pszLower, 8);
+            // The design name comes from the file.
+            ScrWritePlain(nullptr, 3, static_cast<uint16_t>(col + 9), JustRight, attr, d.pszLower, 8);
         } else {
             ScrWriteTextN(nullptr, 2, col, JustLeft, AttrNormal, d.pszUpper, 8);
             ScrWriteTextN(nullptr, 3, col, JustLeft, AttrNormal, d.pszLower, 8);
@@ -221,7 +222,7 @@ void RedrawBars(SaveGame* game) {
         std::snprintf(tail, sizeof tail, " (ver 1.0%c, %u planets)",
                       game->uLayout == LayoutNew ? 'x' : '0', unsigned(game->uPlanetCount));
         const std::string line = game->fileName + tail;
-        ScrWriteText(nullptr, foot, 9, JustLeft, AttrHigh, line.c_str());
+        ScrWritePlain(nullptr, foot, 9, JustLeft, AttrHigh, line.c_str(), unsigned(line.size()));
     } else {
         KeyLine(static_cast<uint16_t>(rows - 2),
                      "\\@01<F1>\\@00-Help  \\@01<F2>\\@00-Load  <F3>-Save  <Esc>-Exit  "

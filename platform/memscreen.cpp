@@ -198,6 +198,7 @@ uint16_t MemMaxCols() { return g_maxCols; }
 void MemScrExit(int status) {
     std::fflush(nullptr);
     if (g_exitHook) g_exitHook(status);
+    PlatLeakCheck();
     _exit(status);
 }
 

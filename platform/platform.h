@@ -43,6 +43,9 @@ bool PlatStarted();
 // the status.  Under the memory backend the exit hook runs instead
 // (memscreen.h), so a test can collect the final screen.
 [[noreturn]] void PlatExit(int status);
+// Sanitizer builds: checks for leaks now (a leak ends the process with the
+// report); a no-op otherwise.  Run before every _exit.
+void PlatLeakCheck();
 
 // Brings the terminal up to date with the screen model (no-op in memory).
 void PlatPresent();

@@ -74,6 +74,7 @@ uint16_t PlatDisplayShownCols() {
 void PlatExit(int status) {
     g_ops->exit(status);
     std::fflush(nullptr);
+    PlatLeakCheck();
     _exit(status);
 }
 

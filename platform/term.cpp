@@ -515,6 +515,7 @@ uint16_t TermShownCols() {
 void TermExit(int status) {
     Restore();
     std::fflush(nullptr);
+    PlatLeakCheck();
     _exit(status);
 }
 

@@ -107,6 +107,9 @@ std::string TermStripPadding(const char* cap) {
 
 bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) {
     int err = 0;
+    // A terminal loaded before is let go: its strings were copied out, and
+    // loading over it would lose it.
+    if (cur_term) del_curterm(cur_term);
     if (setupterm(const_cast<char*>(term), fd, &err) != 0) {
         if (error) *error = std::string("unknown terminal type \"") + (term ? term : "") + "\"";
         return false;

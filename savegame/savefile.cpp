@@ -230,14 +230,23 @@ FileResult SaveSaveFile(SaveGame& game, const SaveIo& io, int* err) {
     const std::string target = WriteTarget(game.fileName, io);
     struct stat st;
     mode_t mode = 0644;
-    if (io.stat(target.c_str(), &st) == 0) mode = st.st_mode;
+    if (io.stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode;
+        // A rename would replace a file the user made read-only: refuse, as
+        // writing into it would be refused.
+        if (!(mode & S_IWUSR) || ::access(target.c_str(), W_OK) != 0) {
+            *err = EACCES;
+            return FileReadOnly;
+        }
+    }
 
     if (!game.backupKept) {
         // The backup is a file of its own: a link of that name is replaced, not followed.
         FileResult b = ReplaceFile(BackupName(game.fileName), game.bytes, mode, io,
                                    FileBackupFailed, err);
-        if (b == FileReplaceFailed) b = FileBackupFailed;
-        if (b != FileOk && b != FileSyncFailed) return FileBackupFailed;
+        // A backup that may not survive a crash is no backup: the file is
+        // then left alone.
+        if (b != FileOk) return FileBackupFailed;
         game.backupKept = true;
     }
     FileResult r = ReplaceFile(target, bytes, mode, io, FileTempFailed, err);

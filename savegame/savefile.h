@@ -45,6 +45,7 @@ enum FileResult : int {
     FileShortPlanet,      // a planet record the count promises is cut off
     // Save steps.
     FileBadSlots,         // the image's slot indices are not 0..n-1
+    FileReadOnly,         // the file (or a link's target) is not writable: nothing written
     FileBackupFailed,     // NAME.BAK could not be written: nothing written
     FileTempFailed,       // the new contents could not be written: nothing changed
     FileReplaceFailed,    // the rename failed: the file is as it was

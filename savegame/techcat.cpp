@@ -224,10 +224,25 @@ const TechField TechCatalogue[TechFieldCount] = {
     {"Weapons", WeaponsEntries, 48},
 };
 
+namespace {
+
+// Per field, the entry index of every id 0..255 (-1: none), made once from
+// the tables above; a read looks up every byte of a list.
+struct IdIndex {
+    int8_t at[TechFieldCount][256];
+    IdIndex() {
+        for (auto& field : at)
+            for (int8_t& e : field) e = -1;
+        for (uint16_t k = 0; k < TechFieldCount; ++k)
+            for (int i = TechCatalogue[k].uCount - 1; i >= 0; --i)   // the first entry wins
+                if (TechCatalogue[k].pEntries[i].uId < 256) at[k][TechCatalogue[k].pEntries[i].uId] = int8_t(i);
+    }
+};
+
+}  // namespace
+
 int TechEntryIndex(uint16_t field, int id) {
-    if (field >= TechFieldCount) return -1;
-    const TechEntry* entries = TechCatalogue[field].pEntries;
-    for (int i = 0; entries[i].pszName; ++i)
-        if (entries[i].uId == id) return i;
-    return -1;
+    static const IdIndex index;
+    if (field >= TechFieldCount || id < 0 || id > 255) return -1;
+    return index.at[field][id];
 }

@@ -86,8 +86,12 @@ run_fuzz() {
         corpus=build-fuzz/corpus/$(basename "$fz")
         mkdir -p "$corpus"
         echo "== $(basename "$fz") for ${seconds}s"
+        # New inputs go to the build's corpus; the committed seeds (saves of
+        # both layouts) start the run from real files.
+        local seeds=tests/fuzz/corpus/$(basename "$fz")
+        [ -d "$seeds" ] || seeds=
         "$fz" -seed=1 -max_total_time="$seconds" -max_len=200000 -rss_limit_mb=2048 \
-            -artifact_prefix=build-fuzz/ "$corpus" 2>build-fuzz/"$(basename "$fz")".log \
+            -artifact_prefix=build-fuzz/ "$corpus" $seeds 2>build-fuzz/"$(basename "$fz")".log \
             || { tail -50 build-fuzz/"$(basename "$fz")".log; return 1; }
     done
 }
@@ -109,7 +113,7 @@ test)
     install_missing "${test_packages[@]}"
     build build -DQUIB_TESTS=ON
     build build-asan -DQUIB_SANITIZE=ON -DQUIB_TESTS=ON
-    export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     (cd build && ctest --output-on-failure -j "$jobs")
     (cd build-asan && ctest --output-on-failure -j "$jobs")

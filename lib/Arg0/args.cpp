@@ -332,6 +332,24 @@ bool AddParam(const char* name, size_t len, uint16_t bMin, uint16_t bNoCase, cha
     return true;
 }
 
+// Releases a list of kept values and the copies it holds.
+void ReleaseValues(ArgValue* list, uint16_t count) {
+    if (!list) return;
+    for (uint16_t i = 0; i < count; ++i)
+        if (list[i].value) MemFree(list[i].value, kModule, __LINE__);
+    MemFree(list, kModule, __LINE__);
+}
+
+// Releases the tables of the last build and what its parses kept.
+void ReleaseTables() {
+    for (uint32_t i = 0; g_table && i < g_params; ++i) {
+        ReleaseValues(g_table[i].occurrences, g_table[i].uCount);
+        if (g_table[i].name) MemFree(g_table[i].name, kModule, __LINE__);
+    }
+    if (g_table) MemFree(g_table, kModule, __LINE__);
+    ReleaseValues(g_free, g_freeCount);
+}
+
 }  // namespace
 
 uint16_t ArgBuildBlk(const char* spec) {
@@ -339,7 +357,9 @@ uint16_t ArgBuildBlk(const char* spec) {
         SetError(ArgNotBuilt, "");
         return ArgNotBuilt;
     }
-    // New, empty tables; the old ones are kept, as nothing here is released.
+    // New, empty tables; the old ones are released, so that building again
+    // (each parse keeps copies of its values) costs no memory.
+    ReleaseTables();
     g_table = nullptr;
     g_params = 0;
     g_tableRoom = 0;

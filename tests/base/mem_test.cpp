@@ -72,7 +72,9 @@ TEST(MemPlain, ChecksAndReportSayNothingAndExitEndsWithTheCode) {
 
 TEST(MemPlain, TestPtrReportsAnyBlockAsNotListed) {
     ChildResult r = RunInChild([] {
-        void* p = MemAlloc(8, "Scr1", 2);
+        // Kept where the leak check at the exit finds it.
+        static void* volatile p;
+        p = MemAlloc(8, "Scr1", 2);
         MemTestPtr(p);
     });
     EXPECT_EQ(r.status, 1);
@@ -107,7 +109,11 @@ TEST(MemStrict, FailedAllocationEndsWithModuleAndLine) {
     const Case cases[] = {
         {[=] { MemAlloc(huge, "Scr6", 120); },
          "Could not alloc " + n + " bytes\nSource file Scr6, line 120"},
-        {[=] { MemRealloc(MemAlloc(4, "Scr6", 1), huge, "Kbd1", 77); },
+        {[=] {
+             static void* volatile kept;   // a failed realloc keeps the block
+             kept = MemAlloc(4, "Scr6", 1);
+             MemRealloc(kept, huge, "Kbd1", 77);
+         },
          "Could not realloc " + n + " bytes\nSource file Kbd1, line 77"},
     };
     for (const Case& c : cases) {

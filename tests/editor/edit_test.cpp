@@ -34,7 +34,9 @@ TEST(Edit, ChoiceConsequences) {
         {ColEcology, PlEcology, 3, {'+'}, 0},
         {ColShield, PlShield, 20, {'+'}, 0},
         {ColShield, PlShield, 0, {'-'}, 20},
-        {ColShield, PlShield, 12, {KeyEnter, KeyEsc}, 10},
+        {ColShield, PlShield, 12, {KeyEnter, KeyEsc}, 12},   // Esc leaves the field as it was
+        {ColShield, PlShield, 12, {KeyEnter, KeyDown, KeyEnter}, 15},
+        {ColOwner, PlOwner, 9, {KeyEnter, KeyEsc}, 9},
         {ColTerrain, PlTerrain, 13, {'+'}, 0},
         {ColWealth, PlWealth, 1, {KeyEnter, KeyDown, KeyEnter}, 2},
         {ColOwner, PlOwner, 2, {KeyEnter, KeyEnd, KeyEnter}, OwnerNobody},
@@ -83,8 +85,8 @@ TEST(Edit, NumberEntry) {
     } cases[] = {
         {"digit starts fresh", 12, Keys("7\r"), 7},
         {"enter inserts at first digit", 12, Keys("\r3\r"), 312},
-        {"low 16 bits", 0, Keys("70000\r"), 70000 & 0xFFFF},
-        {"minus one", 5, Keys("1") + Keys({KeyLeft}) + Keys("-\r"), 65535},
+        {"above 65535 stores 65535", 0, Keys("70000\r"), 65535},
+        {"minus one stores 0", 5, Keys("1") + Keys({KeyLeft}) + Keys("-\r"), 0},
         {"letter first", 5, Keys("12") + Keys({KeyLeft, KeyLeft}) + Keys("x\r"), 0},
         {"digit then esc", 44, Keys("5\x1b"), 44},
         {"up accepts", 12, Keys("9") + Keys({KeyUp}), 9},
@@ -117,7 +119,7 @@ TEST(Edit, NameInPlace) {
         size_t tones = 0;
     } cases[] = {
         {"overtype", "Sol", Keys("\rX\r"), "XSol"},
-        {"nine at most", "Sol", Keys("\rabcdefghijkl\r"), "abcdefghi", 3},   // the editor refuses 3
+        {"eleven at most", "Sol", Keys("\rabcdefghijkl\r"), "abcdefghijk", 1},   // the editor refuses 1
         {"esc keeps", "Sol", Keys("\rQQ\x1b"), "Sol"},
         {"esc keeps a long name whole", "Elevenchars", Keys("\r\x1b"), "Elevenchars"},
         {"digit opens with old name", "Sol", Keys("5\r"), "Sol"},

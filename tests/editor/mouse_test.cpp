@@ -99,7 +99,7 @@ TEST(Mouse, DoubleClickEditsTheCell) {
     m.Key({KeyEnd}).Key(Keys("1234\r"));   // the number editor: End, then digits
     EditorRun run = m.Run({"/old", path});
     EXPECT_EQ(run.st.selected, 4);
-    EXPECT_EQ(run.st.Word(4, PlFactories), 401234 % 65536) << run.r.Screen();
+    EXPECT_EQ(run.st.Word(4, PlFactories), 65535) << run.r.Screen();   // 401234, clamped
     // Two clicks on different cells are two clicks.
     MouseRun two;
     two.Bytes(MouseClick(RowOf(4), CellCol(2)) + MouseClick(RowOf(5), CellCol(2))).Key(Keys("7"));

@@ -4,8 +4,8 @@
 // program's own option table is used.  Every query the program makes
 // follows the parse.
 //
-// The parser never releases its tables, so the allocation table is pointed
-// at an arena that is emptied after each input.
+// Each build releases the tables of the one before, so the parser's memory
+// stays that of one input; the fuzzer's leak check sees anything lost.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,58 +14,8 @@
 #include <vector>
 
 #include "lib/Arg0/arg0.h"
-#include "lib/Mem1/mem1.h"
-
-namespace {
-
-std::vector<void*> g_arena;
-
-void* ArenaAlloc(size_t size, const char*, unsigned) {
-    void* p = std::malloc(size ? size : 1);
-    if (p) g_arena.push_back(p);
-    return p;
-}
-void* ArenaRealloc(void* block, size_t size, const char*, unsigned) {
-    void* p = std::realloc(block, size ? size : 1);
-    if (!p) return nullptr;
-    for (void*& q : g_arena)
-        if (q == block) {
-            q = p;
-            return p;
-        }
-    g_arena.push_back(p);
-    return p;
-}
-char* ArenaStrDup(const char* s, const char* m, unsigned l) {
-    size_t n = std::strlen(s) + 1;
-    auto* p = static_cast<char*>(ArenaAlloc(n, m, l));
-    if (p) std::memcpy(p, s, n);
-    return p;
-}
-void ArenaFree(void* block, const char*, unsigned) {
-    for (void*& q : g_arena)
-        if (q == block) {
-            std::free(q);
-            q = g_arena.back();
-            g_arena.pop_back();
-            return;
-        }
-}
-void ArenaExit(int code, const char*, unsigned) { std::abort(); }
-void NoCheck(const char*, unsigned) {}
-void NoCheckPtr(void*, const char*, unsigned) {}
-
-void EmptyArena() {
-    for (void* p : g_arena) std::free(p);
-    g_arena.clear();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    MemOps = {ArenaAlloc, ArenaRealloc, ArenaStrDup, ArenaFree,
-              ArenaExit,  NoCheck,      NoCheckPtr,  NoCheck};
-
     std::vector<std::string> pieces(1);
     for (size_t i = 0; i < size; ++i) {
         if (data[i] == 0)
@@ -104,6 +54,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)ArgGetErr();
     (void)ArgGetErrNum();
-    EmptyArena();
     return 0;
 }

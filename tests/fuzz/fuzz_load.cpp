@@ -3,7 +3,7 @@
 // reports it checks that the image stays inside the model, that a save
 // without edits gives the file back byte for byte, that edits change only
 // their areas and never the length, and that the saved bytes read back to
-// the same image.
+// the same image.  Each image is also drawn on the memory screen.
 //
 // Input: a first byte of 0 means "the rest is the file"; otherwise the demo
 // save is the file, cut or grown to the length in the next three bytes and
@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
+#include "grid/grid.h"
+#include "platform/platform.h"
 #include "savegame/savegame.h"
 #include "savegame/techcat.h"
 #include "tools/fixture/fixture.h"
@@ -64,16 +67,33 @@ SaveGame Load(const std::vector<uint8_t>& file, uint16_t option, ReadResult* res
     return g;
 }
 
-bool InTechArea(size_t off, uint16_t races) {
-    for (size_t r = 0; r < races; ++r) {
-        size_t words = FileHighestTech + r * RaceStride;
-        if (off >= words && off < words + 12) return true;
-        words = FileTechCount + r * RaceStride;
-        if (off >= words && off < words + 12) return true;
-        size_t lists = FileTechList + r * DesignStride;
-        if (off >= lists && off < lists + 6 * TechListBytes) return true;
+// Shows the image on the memory screen as a load does, walks across its
+// columns and rows, and takes the grid off it again.
+void Draw(SaveGame& g) {
+    static bool started = false;
+    if (!started) {
+        PlatStartMemory(25, true);
+        StartUp();
+        started = true;
     }
-    return false;
+    GridWindow->uItemCount = static_cast<uint16_t>(g.planets.size());
+    GridWindow->iSelected = 0;
+    GridWindow->uTop = 0;
+    CurrentColumn = 0;
+    ScrollOffset = 0;
+    BuildColumnTable(&g);
+    RedrawBars(&g);
+    RepaintAll();
+    if (GridHasRows()) {
+        MoveRight();
+        JumpRight();   // the last columns: the ship designs' names
+        JumpLeft();
+        ScrListKey(GridWindow, KeyEnd);
+        RepaintAll();
+    }
+    GridWindow->uItemCount = 0;
+    BuildColumnTable(nullptr);
+    RedrawBars(nullptr);
 }
 
 }  // namespace
@@ -93,6 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
             }
 
+        if (option == 0) Draw(g);
+
         // A save without edits gives the file back byte for byte.
         std::vector<uint8_t> saved;
         CHECK(ImageBytes(g, &saved) == WriteOk);
@@ -108,9 +130,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         CHECK(ImageBytes(g, &saved) == WriteOk);
         CHECK(saved.size() == file.size());
-        for (size_t off : FixtureDiff(file, saved))
-            CHECK((off >= PlFactories && off < PlFactories + 2u) ||
-                  (g.uLayout == LayoutNew && InTechArea(off, g.uRaceCount)));
+        // Put the file's bytes back over the edited areas: the rest must
+        // be the file (compared whole, not byte by byte, to keep it fast).
+        std::vector<uint8_t> rest = saved;
+        auto restore = [&](size_t at, size_t n) {
+            for (size_t i = at; i < at + n && i < rest.size(); ++i) rest[i] = file[i];
+        };
+        restore(PlFactories, 2);
+        if (g.uLayout == LayoutNew)
+            for (size_t r = 0; r < g.uRaceCount; ++r) {
+                restore(FileHighestTech + r * RaceStride, 12);
+                restore(FileTechCount + r * RaceStride, 12);
+                restore(FileTechList + r * DesignStride, 6 * TechListBytes);
+            }
+        CHECK(rest == file);
 
         // The saved bytes read back to the same image.
         ReadResult again;

@@ -86,6 +86,10 @@ std::string Slurp(FILE* f) {
     if (g_scenario && g_scenario->probe) probe = g_scenario->probe();
     std::fflush(stdout);
     std::fflush(stderr);
+    // The child ends through _exit: under the sanitizers its leaks are
+    // checked here, and a leak ends it before it reports (the run then
+    // comes back not completed, the report in the child's captured output).
+    PlatLeakCheck();
     Writer w;
     w.Put<int32_t>(status);
     w.Put<uint8_t>(ranOut);
