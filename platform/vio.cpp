@@ -16,7 +16,7 @@ constexpr uint16_t kBadCol = 359;
 constexpr uint16_t kBadParm = 87;
 constexpr uint16_t kBadMode = 355;
 
-ScreenModel g_model;
+ScreenModel& g_model = PlatScreen();
 
 uint8_t* CellAt(uint32_t index) { return g_model.cells + index * 2; }
 
@@ -88,8 +88,6 @@ uint16_t ScrollCols(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right
 }
 
 }  // namespace
-
-ScreenModel& PlatScreen() { return g_model; }
 
 uint16_t VioGetConfig(uint16_t, VIOCONFIGINFO* info, uint16_t) {
     if (!info) return kBadParm;
