@@ -65,15 +65,25 @@ void ReadKnownTech(SaveGame& g) {
             const size_t list = TechListAt(r, k);
             if (list >= b.size()) continue;
             const size_t n = std::min<size_t>(StoredCount(b, r, k), b.size() - list);
-            // Each byte is a signed id; one that names no entry is skipped.
-            // A stored count may reach thousands of bytes past the list, so
-            // each entry's id is searched for once instead of each byte
-            // being looked up: the same set, in a few fast scans.
+            // Which byte values the list holds.  A stored count may reach
+            // thousands of bytes past the list: such a stretch is searched
+            // once per entry id (a fast scan each) instead of byte by byte.
             const TechField& field = TechCatalogue[k];
+            const uint8_t* p = b.data() + list;
+            bool seen[256] = {};
+            if (n <= 4 * TechListBytes) {
+                for (size_t i = 0; i < n; ++i) seen[p[i]] = true;
+            } else {
+                for (uint16_t e = 0; e < field.uCount; ++e) {
+                    const uint16_t id = field.pEntries[e].uId;
+                    if (id < 256 && std::memchr(p, id, n)) seen[id] = true;
+                }
+            }
+            // Each byte is a signed id: one from 128 up, or one that names
+            // no entry, is skipped.
             for (uint16_t e = 0; e < field.uCount; ++e) {
                 const uint16_t id = field.pEntries[e].uId;
-                if (id > 127 || TechEntryIndex(k, id) != e) continue;   // never read as this entry
-                if (std::memchr(b.data() + list, id, n)) g.known.flags[r][k][e] = 1;
+                if (id < 128 && seen[id] && TechEntryIndex(k, id) == e) g.known.flags[r][k][e] = 1;
             }
         }
     }
