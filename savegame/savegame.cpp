@@ -62,12 +62,28 @@ void ReadKnownTech(SaveGame& g) {
         if (FileTechCount + size_t{r} * RaceStride + 12 > b.size()) continue;
         g.techAreaRead[r] = b.size() >= TechListAt(r, TechFieldCount);
         for (uint16_t k = 0; k < TechFieldCount; ++k) {
-            const uint16_t n = StoredCount(b, r, k);
             const size_t list = TechListAt(r, k);
-            for (size_t i = 0; i < n && list + i < b.size(); ++i) {
-                // Each byte is a signed id; one that names no entry is skipped.
-                int e = TechEntryIndex(k, static_cast<int8_t>(b[list + i]));
-                if (e >= 0) g.known.flags[r][k][e] = 1;
+            if (list >= b.size()) continue;
+            const size_t n = std::min<size_t>(StoredCount(b, r, k), b.size() - list);
+            // Which byte values the list holds.  A stored count may reach
+            // thousands of bytes past the list: such a stretch is searched
+            // once per entry id (a fast scan each) instead of byte by byte.
+            const TechField& field = TechCatalogue[k];
+            const uint8_t* p = b.data() + list;
+            bool seen[256] = {};
+            if (n <= 4 * TechListBytes) {
+                for (size_t i = 0; i < n; ++i) seen[p[i]] = true;
+            } else {
+                for (uint16_t e = 0; e < field.uCount; ++e) {
+                    const uint16_t id = field.pEntries[e].uId;
+                    if (id < 256 && std::memchr(p, id, n)) seen[id] = true;
+                }
+            }
+            // Each byte is a signed id: one from 128 up, or one that names
+            // no entry, is skipped.
+            for (uint16_t e = 0; e < field.uCount; ++e) {
+                const uint16_t id = field.pEntries[e].uId;
+                if (id < 128 && seen[id] && TechEntryIndex(k, id) == e) g.known.flags[r][k][e] = 1;
             }
         }
     }
@@ -104,18 +120,23 @@ void PutTechField(const SaveGame& g, uint16_t r, uint16_t k, std::vector<uint8_t
     if (std::equal(now, now + TechEntryMax, before)) return;
 
     const TechField& field = TechCatalogue[k];
+    uint16_t knownNow = 0;
+    for (uint16_t e = 0; field.pEntries[e].pszName; ++e) knownNow += now[e] ? 1 : 0;
     std::vector<uint8_t> list;
     bool placed[TechEntryMax] = {};
-    // The ids known before keep the game's order of the file...
+    // The ids known before keep the game's order of the file.  The walk
+    // ends once every known entry is placed or the list is full: the bytes
+    // after could add nothing that is written.
     const uint16_t stored = StoredCount(g.bytes, r, k);
     const size_t at = TechListAt(r, k);
     for (size_t i = 0; i < stored && at + i < g.bytes.size(); ++i) {
+        if (list.size() == knownNow || list.size() >= TechListBytes) break;
         int e = TechEntryIndex(k, static_cast<int8_t>(g.bytes[at + i]));
         if (e < 0 || !now[e] || placed[e]) continue;
         placed[e] = true;
         list.push_back(static_cast<uint8_t>(field.pEntries[e].uId & 0xFF));
     }
-    // ...and the newly known follow in catalogue order.
+    // The newly known follow in catalogue order.
     uint16_t highest = 0, known = 0;
     for (uint16_t e = 0; field.pEntries[e].pszName; ++e) {
         if (!now[e]) continue;

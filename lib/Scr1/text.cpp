@@ -89,8 +89,13 @@ unsigned WriteLine(Window* w, uint16_t row, uint16_t col, uint16_t just, uint16_
     uint16_t type = attrType;
     size_t start = 0;   // first character of the current stretch
     size_t i = 0;
-    while (i < take) {
-        if (escapes && text[i] == '\\' && i + 1 < take && text[i + 1] == '@') {
+    // Only a backslash can start an escape: the writer jumps from one to the
+    // next instead of testing every character.
+    while (escapes && i < take) {
+        const void* next = std::memchr(text + i, '\\', take - i);
+        if (!next) break;
+        i = size_t(static_cast<const char*>(next) - text);
+        if (i + 1 < take && text[i + 1] == '@') {
             if (!DrawStretch(w, uint32_t(r), uint32_t(x), text + start, i - start, type))
                 return unsigned(len);
             x += int64_t(i - start);

@@ -8,6 +8,7 @@
 // Input: a first byte of 0 means "the rest is the file"; otherwise the demo
 // save is the file, cut or grown to the length in the next three bytes and
 // patched by the following (offset lo, offset hi, value) triples.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // be the file (compared whole, not byte by byte, to keep it fast).
         std::vector<uint8_t> rest = saved;
         auto restore = [&](size_t at, size_t n) {
-            for (size_t i = at; i < at + n && i < rest.size(); ++i) rest[i] = file[i];
+            if (at < rest.size()) std::memcpy(rest.data() + at, file.data() + at, std::min(n, rest.size() - at));
         };
         restore(PlFactories, 2);
         if (g.uLayout == LayoutNew)

@@ -272,6 +272,36 @@ TEST_F(ImageTest, ChangedFlagsAreWrittenAsConsistentListsWithinTheirSixtyBytes) 
     for (size_t i = 48; i < TechListBytes; ++i) EXPECT_EQ(after[weapons + i], before[weapons + i]) << i;
 }
 
+TEST_F(ImageTest, ACountOfThousandsReadsTheListOnToTheEndOfTheFile) {
+    std::vector<uint8_t> b = FixtureBytes(FixtureDemo());
+    // Race 0's computers claim 65535 ids: the read goes on to the file's end.
+    // Computer 49 is only in the last byte, computer 45 nowhere.
+    b[FileTechCount] = 0xFF;
+    b[FileTechCount + 1] = 0xFF;
+    for (size_t i = FileTechList; i < b.size(); ++i)
+        if (b[i] == 49 || b[i] == 45) b[i] = 0;
+    b.back() = 49;
+    SaveGame g;
+    ASSERT_EQ(ReadImage(g, b, 0), ReadOk);
+    ASSERT_EQ(g.uLayout, LayoutNew);
+    EXPECT_TRUE(IdKnown(g, 0, 0, 49));
+    EXPECT_FALSE(IdKnown(g, 0, 0, 45));
+    std::vector<uint8_t> saved;
+    ASSERT_EQ(ImageBytes(g, &saved), WriteOk);
+    EXPECT_EQ(saved, b);
+
+    // Learning 45 writes the known ids in the file's order, 45 last.
+    SetIdKnown(g, 0, 0, 45, true);
+    ASSERT_EQ(ImageBytes(g, &saved), WriteOk);
+    const std::vector<uint8_t> want = KnownIds(g, 0, 0);
+    const uint16_t n = FixtureWordAt(saved, FileTechCount);
+    ASSERT_EQ(n, want.size());
+    std::vector<uint8_t> got(saved.begin() + FileTechList, saved.begin() + FileTechList + n);
+    EXPECT_EQ(got.back(), 45);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+}
+
 // ---------------------------------------------------------------- stale data and short files
 
 TEST_F(ImageTest, AShortFileIsRefusedAndItsBytesStayAsTheyAre) {
