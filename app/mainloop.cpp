@@ -42,19 +42,26 @@ bool Confirm(const char* title, const char* text) {
                         text) == 'Y';
 }
 
-void TechCommand() {
+// Alt-T and Alt-R need an open release 1.2/1.3 game with a row to stand on;
+// otherwise the tone or the "[Error]" box, and false.
+bool RaceCommandPossible() {
     if (!CurrentGame) {
         ScrBeep(0);
-        return;
+        return false;
     }
     if (CurrentGame->uLayout != LayoutNew) {
         ScrMessageBox("[Error]", "You need be patched to v1.02 or 1.03 of KRV", "");
-        return;
+        return false;
     }
     if (!GridHasRows()) {
         ScrBeep(0);
-        return;
+        return false;
     }
+    return true;
+}
+
+void TechCommand() {
+    if (!RaceCommandPossible()) return;
     const uint16_t owner = PlanetWord(CurrentGame->planets[GridWindow->iSelected], PlOwner);
     if (owner > 5) {
         ScrMessageBox("[Error]", "You need to be on a planet", "that has an owner");
@@ -71,18 +78,7 @@ void TechCommand() {
 // Alt-R: the races window, on the race of the current row (the player's when
 // the row has no owning race); refused like Alt-T for a release 1.0 file.
 void RacesCommand() {
-    if (!CurrentGame) {
-        ScrBeep(0);
-        return;
-    }
-    if (CurrentGame->uLayout != LayoutNew) {
-        ScrMessageBox("[Error]", "You need be patched to v1.02 or 1.03 of KRV", "");
-        return;
-    }
-    if (!GridHasRows()) {
-        ScrBeep(0);
-        return;
-    }
+    if (!RaceCommandPossible()) return;
     const uint16_t owner = PlanetWord(CurrentGame->planets[GridWindow->iSelected], PlOwner);
     RacesEdit(CurrentGame, owner < CurrentGame->uRaceCount ? owner : 0);
 }
