@@ -130,18 +130,19 @@ struct FileStamp {
     long mtimeNsec = 0;
 };
 
-// Everything read from one save file.  A value: copying it copies the whole
-// image.
 // What ImageDiffers last found, with the state it found it for (the
 // regions of ImageRegions and the fields that say what a save writes): while
 // that state is unchanged the answer holds, and a compare of the state costs
-// far less than building the file's bytes.
+// far less than building the file's bytes.  The file's bytes themselves
+// change only through ReadImage and ImageSaved, which both start it anew.
 struct ImageDiffMemo {
     bool valid = false;
     bool differs = false;
     std::vector<uint8_t> state;
 };
 
+// Everything read from one save file.  A value: copying it copies the whole
+// image.
 struct SaveGame {
     std::string fileName;                // the name under which it was opened
     uint16_t uLayout = LayoutOld;
