@@ -1,6 +1,5 @@
 // The column table: which columns the grid shows, their headers, and how
 // each one displays and edits its value.
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -57,9 +56,18 @@ void NumberDisplay(uint16_t planet, uint16_t row, uint16_t col, uint16_t attr,
                    const ColumnDef* def) {
     uint16_t word = 0;
     if (!CellGet(planet, def, &word)) return;
+    // The decimal digits, put together by hand: every number cell of a
+    // repainted row comes here.
     char text[8];
-    int len = std::snprintf(text, sizeof text, "%u", unsigned(word));
-    ScrWriteText(GridWindow, row, static_cast<uint16_t>(col + 8 - len), JustLeft, attr, text);
+    char* t = text + sizeof text;
+    *--t = '\0';
+    unsigned v = word;
+    do {
+        *--t = char('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    const int len = int(text + sizeof text - 1 - t);
+    ScrWriteText(GridWindow, row, static_cast<uint16_t>(col + 8 - len), JustLeft, attr, t);
 }
 
 struct Fixed {

@@ -62,14 +62,14 @@ int Fault(const char* operation, const std::string& path) {
 }
 
 // One reading of a directory: every entry a search may return, each looked
-// at (stat) when a search first wants it.
+// at (stat) when a search first wants it.  What a look finds is kept apart
+// (Reading::infos, by the same index), so the list grows by small entries.
 struct Entry {
     std::string name;
     std::string key;         // folded once, for every search's sort
     bool looked = false;
     bool listable = false;   // a regular file or a directory
     bool isDir = false;
-    FILEFINDBUF info;
 };
 struct Reading {
     std::string dir;
@@ -79,6 +79,7 @@ struct Reading {
     long long takenMs = -1;
     bool root = false;
     std::vector<Entry> entries;
+    std::unique_ptr<FILEFINDBUF[]> infos;   // per entry, filled by its look
     std::vector<uint32_t> order;   // the entries sorted, once per reading
 };
 std::shared_ptr<Reading> g_reading = std::make_shared<Reading>();
@@ -124,11 +125,21 @@ bool Glob(const char* p, const char* n) {
     return *p == '\0';
 }
 
-bool Matches(const std::string& pattern, const std::string& name) {
-    // The common forms without the general matcher: "*" and "*.*" match
-    // every name, "*.ext" is a suffix ignoring case.
-    if (pattern == "*" || pattern == "*.*") return true;
-    if (pattern.size() > 1 && pattern[0] == '*' && pattern.find_first_of("*?", 1) == std::string::npos) {
+// A search's name pattern, its form found once for all the names it is
+// matched against.  The common forms go without the general matcher: "*"
+// and "*.*" match every name, "*.ext" is a suffix ignoring case.
+struct Pattern {
+    explicit Pattern(const std::string& p)
+        : text(p), all(p == "*" || p == "*.*"),
+          suffix(p.size() > 1 && p[0] == '*' && p.find_first_of("*?", 1) == std::string::npos) {}
+    const std::string& text;
+    bool all, suffix;
+};
+
+bool Matches(const Pattern& form, const std::string& name) {
+    const std::string& pattern = form.text;
+    if (form.all) return true;
+    if (form.suffix) {
         const size_t n = pattern.size() - 1;
         if (name.size() < n) return false;
         for (size_t i = 0; i < n; ++i)
@@ -201,14 +212,14 @@ void PackTimeOnce(time_t t, FDATE* date, FTIME* time) {
 }
 
 // Looks at one entry of a reading: what it is, its size and times.
-void Look(int dirfd, Entry* e) {
+void Look(int dirfd, Entry* e, FILEFINDBUF* info) {
     e->looked = true;
     struct stat st {};
     if (fstatat(dirfd, e->name.c_str(), &st, 0) != 0) return;   // gone, or a dangling link
     e->isDir = S_ISDIR(st.st_mode);
     e->listable = S_ISREG(st.st_mode) || e->isDir;
     if (!e->listable) return;
-    FILEFINDBUF& f = e->info;
+    FILEFINDBUF& f = *info;
     std::memset(&f, 0, sizeof f);
     PackTimeOnce(st.st_mtime, &f.fdateLastWrite, &f.ftimeLastWrite);
     PackTimeOnce(st.st_ctime, &f.fdateCreation, &f.ftimeCreation);
@@ -257,11 +268,10 @@ uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t at
             const size_t len = std::strlen(e->d_name);
             if (len == 0 || len > 255) continue;
             if (e->d_name[0] == '.' && (std::strcmp(e->d_name, "..") != 0 || rd.root)) continue;
-            Entry en;
+            Entry& en = rd.entries.emplace_back();
             en.name.assign(e->d_name, len);
             en.key = en.name;
             for (char& c : en.key) c = Lower(c);
-            rd.entries.push_back(std::move(en));
             errno = 0;
         }
         if (errno != 0) readError = errno;
@@ -271,6 +281,7 @@ uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t at
             close(fd);
             return DosErrorFromErrno(readError);
         }
+        rd.infos.reset(new FILEFINDBUF[rd.entries.size()]);
         // Sorted by the first eight folded bytes as one number, the rest of
         // the name only where those are equal.
         struct Sortable {
@@ -299,10 +310,11 @@ uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t at
         rd.takenMs = now;
     }
     const bool wantDirs = (attr & FILE_DIRECTORY) != 0;
+    const Pattern form(pattern);
     for (uint32_t i : rd.order) {
         Entry& e = rd.entries[i];
-        if (!Matches(pattern, e.name)) continue;
-        if (!e.looked) Look(fd, &e);
+        if (!Matches(form, e.name)) continue;
+        if (!e.looked) Look(fd, &e, &rd.infos[i]);
         if (!e.listable || (e.isDir && !wantDirs)) continue;
         search->entries.push_back(i);
     }
@@ -317,10 +329,10 @@ uint16_t Deliver(Search* search, FILEFINDBUF* buf, uint16_t len, uint16_t* count
         if (count) *count = 0;
         return ERROR_NO_MORE_FILES;
     }
-    const Entry& f = search->reading->entries[search->entries[search->next]];
-    size_t need = offsetof(FILEFINDBUF, achName) + f.info.cchName + 1;
+    const FILEFINDBUF& f = search->reading->infos[search->entries[search->next]];
+    size_t need = offsetof(FILEFINDBUF, achName) + f.cchName + 1;
     if (len < need) return ERROR_BUFFER_OVERFLOW;
-    std::memcpy(buf, &f.info, std::min<size_t>(len, sizeof f.info));
+    std::memcpy(buf, &f, std::min<size_t>(len, sizeof f));
     ++search->next;
     if (count) *count = 1;
     return 0;

@@ -587,6 +587,8 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
         if (!known_[r]) continue;
         const uint8_t* a = m.cells + size_t(r) * rowBytes;
         uint8_t* b = frame_.data() + size_t(r) * rowBytes;
+        // A row already in place gains nothing from a shift.
+        if (std::memcmp(a, b, rowBytes) == 0) continue;
         int start = 0, len = 0;
         // Worth it where more cells come for free than the two edits cost.
         if (longest(a, b, shift, &start, &len) < 12 || len <= n) continue;

@@ -311,13 +311,50 @@ int ImageBytes(const SaveGame& game, std::vector<uint8_t>* out) {
     return WriteOk;
 }
 
+namespace {
+
+// Everything ImageBytes reads that may change while the file's bytes stay:
+// the image state edits change, in the order of ImageRegions, then the
+// fields that choose what is laid over the bytes.  Calls f(p, n) per piece.
+template <typename F>
+void ForDiffState(const SaveGame& game, F f) {
+    std::vector<ImageRegion> regions;
+    ImageRegions(const_cast<SaveGame*>(&game), &regions);
+    for (const ImageRegion& r : regions) f(r.p, r.n);
+    f(&game.uLayout, sizeof game.uLayout);
+    f(&game.uRaceCount, sizeof game.uRaceCount);
+    f(game.techAreaRead, sizeof game.techAreaRead);
+    f(&game.knownAsLoaded, sizeof game.knownAsLoaded);
+}
+
+bool SameDiffState(const SaveGame& game, const std::vector<uint8_t>& state) {
+    size_t at = 0;
+    bool same = true;
+    ForDiffState(game, [&](const void* p, size_t n) {
+        same = same && at + n <= state.size() && std::memcmp(state.data() + at, p, n) == 0;
+        at += n;
+    });
+    return same && at == state.size();
+}
+
+}  // namespace
+
 bool ImageDiffers(const SaveGame& game) {
+    ImageDiffMemo& memo = game.diffMemo;
+    if (memo.valid && SameDiffState(game, memo.state)) return memo.differs;
     std::vector<uint8_t> now;
-    if (ImageBytes(game, &now) != WriteOk) return true;
-    return now != game.bytes;
+    memo.differs = ImageBytes(game, &now) != WriteOk || now != game.bytes;
+    memo.state.clear();
+    ForDiffState(game, [&memo](const void* p, size_t n) {
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        memo.state.insert(memo.state.end(), b, b + n);
+    });
+    memo.valid = true;
+    return memo.differs;
 }
 
 void ImageSaved(SaveGame& game, std::vector<uint8_t> written) {
     game.bytes = std::move(written);
     game.knownAsLoaded = game.known;
+    game.diffMemo = ImageDiffMemo{};
 }

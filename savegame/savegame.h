@@ -130,6 +130,17 @@ struct FileStamp {
     long mtimeNsec = 0;
 };
 
+// What ImageDiffers last found, with the state it found it for (the
+// regions of ImageRegions and the fields that say what a save writes): while
+// that state is unchanged the answer holds, and a compare of the state costs
+// far less than building the file's bytes.  The file's bytes themselves
+// change only through ReadImage and ImageSaved, which both start it anew.
+struct ImageDiffMemo {
+    bool valid = false;
+    bool differs = false;
+    std::vector<uint8_t> state;
+};
+
 // Everything read from one save file.  A value: copying it copies the whole
 // image.
 struct SaveGame {
@@ -150,6 +161,7 @@ struct SaveGame {
     FileStamp stamp;                     // the file as loaded or last saved
     bool backupKept = false;             // the first save made NAME.BAK
     UndoHistory undo;                    // the edits since the load
+    mutable ImageDiffMemo diffMemo;      // ImageDiffers' last answer; cleared by ImageSaved
 };
 
 // The fleet-table word for a planet slot and design, or null when the race,

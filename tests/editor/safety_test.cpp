@@ -249,6 +249,18 @@ const FaultCase kFaults[] = {
          EXPECT_TRUE(s.r.Shows("Are you sure you want to quit?")) << s.r.Screen();
          EXPECT_EQ(s.r.Row(StatusRow).find("Modified"), std::string::npos);
      }},
+    {"an undo past a save is unsaved again", Genuine,
+     Keys({KeyDown}) + Right(2) + Keys("7\r") + SaveKeys() + Keys({KeyCtrlU}) + Keys({KeyEsc}),
+     [](Seen& s) {
+         EXPECT_TRUE(s.r.Shows("Unsaved changes will be lost. Quit")) << s.r.Screen();
+         EXPECT_NE(s.r.Row(StatusRow).find("Modified"), std::string::npos);
+     }},
+    {"a redo back to the saved state is no unsaved edit", Genuine,
+     Keys({KeyDown}) + Right(2) + Keys("7\r") + SaveKeys() + Keys({KeyCtrlU, KeyCtrlY}) + Keys({KeyEsc}),
+     [](Seen& s) {
+         EXPECT_TRUE(s.r.Shows("Are you sure you want to quit?")) << s.r.Screen();
+         EXPECT_EQ(s.r.Row(StatusRow).find("Modified"), std::string::npos);
+     }},
     {"a save says where the original is", Genuine, Keys({KeyDown}) + Right(2) + Keys("7\r") + SaveKeys(),
      [](Seen& s) {
          const std::string base = fs::path(s.path).stem().string();
