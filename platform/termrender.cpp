@@ -523,23 +523,28 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
     auto same = [](const uint8_t* a, int i, const uint8_t* b, int j) {
         return a[i * 2] == b[j * 2] && a[i * 2 + 1] == b[j * 2 + 1];
     };
+    // A row's cells as one 16-bit value each, so that a cell compares in one step.
+    auto cellsOf = [](const uint8_t* row, uint16_t* to) {
+        for (int c = 0; c < W; ++c) to[c] = uint16_t(row[c * 2] | row[c * 2 + 1] << 8);
+    };
     // The run [start, start + *len) of cells of a that are cells of b
     // shifted by sh (a[c] == b[c + sh]) with the most cells not already in
     // place; returns that count.
-    auto longest = [&](const uint8_t* a, const uint8_t* b, int sh, int* start, int* len) {
+    auto longest = [](const uint16_t* a, const uint16_t* b, int sh, int* start, int* len) {
         int best = 0, run = 0, gain = 0;
-        for (int c = 0; c < W; ++c) {
-            const int o = c + sh;
-            if (o >= 0 && o < W && same(a, c, b, o)) {
+        const int from = sh < 0 ? -sh : 0, to = sh > 0 ? W - sh : W;
+        for (int c = from; c < to; ++c) {
+            const uint16_t v = a[c];
+            if (v == b[c + sh]) {
                 ++run;
-                gain += !same(a, c, b, c);
+                gain += v != b[c];
+                if (gain > best) {
+                    best = gain;
+                    *start = c - run + 1;
+                    *len = run;
+                }
             } else {
                 run = gain = 0;
-            }
-            if (gain > best) {
-                best = gain;
-                *start = c - run + 1;
-                *len = run;
             }
         }
         return best;
@@ -558,8 +563,11 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
         const uint8_t* a = m.cells + size_t(r) * rowBytes;
         const uint8_t* b = frame_.data() + size_t(r) * rowBytes;
         if (std::memcmp(a, b, rowBytes) == 0) continue;
+        uint16_t a16[W], b16[W];
+        cellsOf(a, a16);
+        cellsOf(b, b16);
         int changed = 0;
-        for (int c = 0; c < W; ++c) changed += !same(a, c, b, c);
+        for (int c = 0; c < W; ++c) changed += a16[c] != b16[c];
         if (changed < 24) continue;
         // A shift is tried in full only where a sample of every fourth
         // cell finds it bringing several changed cells into place.
@@ -569,10 +577,10 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
             int hits = 0;
             for (int c = 0; c < W; c += 4) {
                 const int o = c + sh;
-                hits += o >= 0 && o < W && same(a, c, b, o) && !same(a, c, b, c);
+                hits += o >= 0 && o < W && a16[c] == b16[o] && a16[c] != b16[c];
             }
             if (hits < 3) continue;
-            const int gain = longest(a, b, sh, &start, &len);
+            const int gain = longest(a16, b16, sh, &start, &len);
             if (gain > bestGain) {
                 bestGain = gain;
                 shift = sh;
@@ -590,8 +598,11 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
         // A row already in place gains nothing from a shift.
         if (std::memcmp(a, b, rowBytes) == 0) continue;
         int start = 0, len = 0;
+        uint16_t a16[W], b16[W];
+        cellsOf(a, a16);
+        cellsOf(b, b16);
         // Worth it where more cells come for free than the two edits cost.
-        if (longest(a, b, shift, &start, &len) < 12 || len <= n) continue;
+        if (longest(a16, b16, shift, &start, &len) < 12 || len <= n) continue;
         // The run moves only where that leaves fewer cells to send than the
         // plain cell diff (the cells opened counted in).
         int before = 0, after = 0;
