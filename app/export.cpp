@@ -69,19 +69,7 @@ bool ReadExportImage(const std::string& name, uint16_t releaseOption, SaveGame* 
 // The name bytes of a field (up to its first 0) as UTF-8 of their glyphs.
 std::string FileText(const uint8_t* bytes, size_t width) {
     std::string out;
-    for (size_t i = 0; i < width && bytes[i]; ++i) {
-        const uint32_t cp = Cp437ToUnicode(bytes[i]);
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | cp >> 6);
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xE0 | cp >> 12);
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-    }
+    for (size_t i = 0; i < width && bytes[i]; ++i) Cp437AppendUtf8(bytes[i], &out);
     return out;
 }
 

@@ -77,3 +77,17 @@ char Cp437ToAscii(uint8_t byte) {
     if (byte < 0x7F) return char(byte);
     return kHighAscii[byte - 0x7F];
 }
+
+void Cp437AppendUtf8(uint8_t byte, std::string* out) {
+    const uint32_t cp = Cp437ToUnicode(byte);
+    if (cp < 0x80) {
+        out->push_back(char(cp));
+    } else if (cp < 0x800) {
+        out->push_back(char(0xC0 | (cp >> 6)));
+        out->push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+        out->push_back(char(0xE0 | (cp >> 12)));
+        out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(char(0x80 | (cp & 0x3F)));
+    }
+}

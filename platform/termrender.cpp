@@ -67,19 +67,6 @@ uint64_t RowHash(const uint8_t* p) {
     return h;
 }
 
-void AppendUtf8(uint32_t cp, std::string* out) {
-    if (cp < 0x80) {
-        out->push_back(char(cp));
-    } else if (cp < 0x800) {
-        out->push_back(char(0xC0 | (cp >> 6)));
-        out->push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-        out->push_back(char(0xE0 | (cp >> 12)));
-        out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(char(0x80 | (cp & 0x3F)));
-    }
-}
-
 std::string Cap(const char* name) {
     char* s = tigetstr(const_cast<char*>(name));
     if (!s || s == reinterpret_cast<char*>(-1)) return {};
@@ -228,7 +215,7 @@ void TermRenderer::BuildTables() {
         std::string g;
         glyphAcs_[b] = false;
         if (caps_.glyphs == TermGlyphs::Utf8) {
-            AppendUtf8(Cp437ToUnicode(uint8_t(b)), &g);
+            Cp437AppendUtf8(uint8_t(b), &g);
         } else {
             char v = AcsFor(uint8_t(b));
             if (v && acsHas[uint8_t(v)]) {

@@ -98,19 +98,7 @@ uint32_t L(const Bytes& b, size_t at) { return uint32_t(W(b, at)) | uint32_t(W(b
 // The text of a name field as the exports give it: code page 437 glyphs.
 std::string Glyphs(const Bytes& b, size_t at, size_t width) {
     std::string out;
-    for (size_t i = 0; i < width && b[at + i]; ++i) {
-        const uint32_t cp = Cp437ToUnicode(b[at + i]);
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | cp >> 6);
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xE0 | cp >> 12);
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-    }
+    for (size_t i = 0; i < width && b[at + i]; ++i) Cp437AppendUtf8(b[at + i], &out);
     return out;
 }
 
