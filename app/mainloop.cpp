@@ -117,13 +117,15 @@ void ExitCommand() {
     ShutDown();
 }
 
-void DefaultPath(KeyCode key) {
-    if (ScrListKey(GridWindow, key)) return;
+// Returns true when the key only moved through the grid.
+bool DefaultPath(KeyCode key) {
+    if (ScrListKey(GridWindow, key)) return true;
     if (key >= '0' && key <= '9') {
         EditActiveCell(0, key);
-        return;
+        return false;
     }
     ScrBeep(0);
+    return false;
 }
 
 }  // namespace
@@ -152,16 +154,17 @@ void MainLoop() {
         const KeyCode key = KeyGetMouse(true);
         g_layout.waiting = false;
         StatusClear();   // a message stands until the next key
+        bool moved = false;   // the key only moved: the image is as it was
         switch (key) {
         case KeyEnter:
         case KeyDel:
         case KeyAltMinus: EditActiveCell(0, 1); break;
         case KeyPlus: EditActiveCell(+1, 1); break;
         case KeyMinus: EditActiveCell(-1, 1); break;
-        case KeyLeft: MoveLeft(); break;
-        case KeyRight: MoveRight(); break;
-        case KeyCtrlLeft: JumpLeft(); break;
-        case KeyCtrlRight: JumpRight(); break;
+        case KeyLeft: MoveLeft(); moved = true; break;
+        case KeyRight: MoveRight(); moved = true; break;
+        case KeyCtrlLeft: JumpLeft(); moved = true; break;
+        case KeyCtrlRight: JumpRight(); moved = true; break;
         case KeyCtrlR:
             PlatInvalidateScreen();   // the terminal itself may be garbled
             RedrawBars(CurrentGame);
@@ -200,10 +203,10 @@ void MainLoop() {
         case KeyCtrlX:
         case KeyCtrlQ:
         case KeyAltX: ExitCommand(); break;
-        default: DefaultPath(key); break;
+        default: moved = DefaultPath(key); break;
         }
-        // Whatever the key did, the marker tells whether the image now
-        // differs from the file.
-        StatusSetModified(UnsavedChanges());
+        // Whatever else the key did, the marker tells whether the image now
+        // differs from the file (a move leaves the answer as it was).
+        if (!moved) StatusSetModified(UnsavedChanges());
     }
 }

@@ -55,6 +55,32 @@ void AppendNum(int n, std::string* out) {
     out->append(buf + i, sizeof buf - size_t(i));
 }
 
+uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Cell c of a row as one 16-bit value: a cell compares in one step.
+uint16_t CellAt(const uint8_t* row, int c) {
+    uint16_t v;
+    std::memcpy(&v, row + c * 2, 2);
+    return v;
+}
+
+// How many cells of two rows are equal, four cells a word at a time: a
+// 16-bit lane of the difference has its top bit set in m when it is not 0.
+int SameCells(const uint8_t* a, const uint8_t* b) {
+    constexpr uint64_t low = 0x7FFF7FFF7FFF7FFFull, top = 0x8000800080008000ull;
+    int differ = 0;
+    for (int i = 0; i < ScreenCols * 2; i += 8) {
+        const uint64_t x = Load64(a + i) ^ Load64(b + i);
+        const uint64_t m = ((x & low) + low) | x;
+        differ += __builtin_popcountll(m & top);
+    }
+    return ScreenCols - differ;
+}
+
 // A row's cells folded into one word, to find rows that moved.
 uint64_t RowHash(const uint8_t* p) {
     uint64_t h = 0x9E3779B97F4A7C15ull;
@@ -308,7 +334,11 @@ void TermRenderer::EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* ou
         *out += glyphAcs_[ch] ? caps_.smacs : caps_.rmacs;
         st->acs = glyphAcs_[ch];
     }
-    *out += glyph_[ch];
+    const std::string& g = glyph_[ch];
+    if (g.size() == 1)
+        out->push_back(g[0]);
+    else
+        out->append(g);
 }
 
 void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::string* out) {
@@ -317,6 +347,10 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
     // The bottom-right cell scrolls a terminal that wraps at once.
     const int end = (caps_.am && !caps_.xenl && r == termRows_ - 1 && cols == termCols_) ? cols - 1 : cols;
     for (int c = 0; c < end; ++c) {
+        if (!all) {   // cells exactly as sent are passed over four at a time
+            while (c + 4 <= end && Load64(src + c * 2) == Load64(dst + c * 2)) c += 4;
+            if (c >= end) break;
+        }
         const uint8_t ch = src[c * 2], at = src[c * 2 + 1];
         if (!all && dst[c * 2] == ch && (dst[c * 2 + 1] == at || (ch == ' ' && blank_[dst[c * 2 + 1]] == blank_[at]))) {
             dst[c * 2 + 1] = at;   // a blank looks the same in any colour on the same background
@@ -446,10 +480,16 @@ void TermRenderer::ScrollRows(const ScreenModel& m, int rows, std::string* out) 
     // sent; the longest run of the shift with the most votes is taken.
     int votes[2 * ScreenMaxRows];
     std::fill(votes + ScreenMaxRows - rows, votes + ScreenMaxRows + rows, 0);
+    int sent[ScreenMaxRows], nSent = 0;   // the rows whose terminal picture is known
+    for (int o = 0; o < rows; ++o)
+        if (known_[o]) sent[nSent++] = o;
     for (int r = 0; r < rows; ++r) {
         if (!diff[r]) continue;
-        for (int o = 0; o < rows; ++o)
-            if (o != r && known_[o] && was[o] == now[r]) ++votes[o - r + ScreenMaxRows];
+        const uint64_t h = now[r];
+        for (int j = 0; j < nSent; ++j) {
+            const int o = sent[j];
+            if (was[o] == h && o != r) ++votes[o - r + ScreenMaxRows];
+        }
     }
     int bestVotes = 0, bestK = 0;
     for (int k = 1; k < rows; ++k)
@@ -479,11 +519,7 @@ void TermRenderer::ScrollRows(const ScreenModel& m, int rows, std::string* out) 
     // scroll mark, a highlight) move too when more of their cells match
     // the moved row than the row in place.
     auto alike = [&](int r, int o) {
-        const uint8_t* a = m.cells + size_t(r) * rowBytes;
-        const uint8_t* b = frame_.data() + size_t(o) * rowBytes;
-        int n = 0;
-        for (int c = 0; c < ScreenCols * 2; c += 2) n += a[c] == b[c] && a[c + 1] == b[c + 1];
-        return n;
+        return SameCells(m.cells + size_t(r) * rowBytes, frame_.data() + size_t(o) * rowBytes);
     };
     auto movesToo = [&](int r) {
         const int o = r + bestK;
@@ -507,24 +543,22 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
     if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
     const size_t rowBytes = size_t(ScreenCols) * 2;
     constexpr int W = ScreenCols;
-    auto same = [](const uint8_t* a, int i, const uint8_t* b, int j) {
-        return a[i * 2] == b[j * 2] && a[i * 2 + 1] == b[j * 2 + 1];
-    };
-    // A row's cells as one 16-bit value each, so that a cell compares in one step.
-    auto cellsOf = [](const uint8_t* row, uint16_t* to) {
-        for (int c = 0; c < W; ++c) to[c] = uint16_t(row[c * 2] | row[c * 2 + 1] << 8);
-    };
     // The run [start, start + *len) of cells of a that are cells of b
     // shifted by sh (a[c] == b[c + sh]) with the most cells not already in
-    // place; returns that count.
-    auto longest = [](const uint16_t* a, const uint16_t* b, int sh, int* start, int* len) {
-        int best = 0, run = 0, gain = 0;
+    // place; returns that count.  *differ counts the cells of a not equal
+    // to b's in place, over the whole row.
+    auto longest = [](const uint8_t* a, const uint8_t* b, int sh, int* start, int* len, int* differ) {
+        int best = 0, run = 0, gain = 0, off = 0;
         const int from = sh < 0 ? -sh : 0, to = sh > 0 ? W - sh : W;
+        for (int c = 0; c < from; ++c) off += CellAt(a, c) != CellAt(b, c);
+        for (int c = to; c < W; ++c) off += CellAt(a, c) != CellAt(b, c);
         for (int c = from; c < to; ++c) {
-            const uint16_t v = a[c];
-            if (v == b[c + sh]) {
+            const uint16_t v = CellAt(a, c);
+            const bool moved = v != CellAt(b, c);
+            off += moved;
+            if (v == CellAt(b, c + sh)) {
                 ++run;
-                gain += v != b[c];
+                gain += moved;
                 if (gain > best) {
                     best = gain;
                     *start = c - run + 1;
@@ -534,40 +568,40 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
                 run = gain = 0;
             }
         }
+        *differ = off;
         return best;
     };
     // Cells move sideways in many rows at once (the grid's columns): only
     // with several rows changed is a shift looked for.
+    bool rowDiffers[ScreenMaxRows];
     int changedRows = 0;
-    for (int r = 0; r < rows; ++r)
-        changedRows += known_[r] && std::memcmp(m.cells + size_t(r) * rowBytes,
-                                                frame_.data() + size_t(r) * rowBytes, rowBytes) != 0;
+    for (int r = 0; r < rows; ++r) {
+        rowDiffers[r] = known_[r] && std::memcmp(m.cells + size_t(r) * rowBytes,
+                                                 frame_.data() + size_t(r) * rowBytes, rowBytes) != 0;
+        changedRows += rowDiffers[r];
+    }
     if (changedRows < 4) return;
     // The shift: found once, on the first row with many changed cells.
     int shift = 0;
     for (int r = 0; r < rows && !shift; ++r) {
-        if (!known_[r]) continue;
+        if (!rowDiffers[r]) continue;
         const uint8_t* a = m.cells + size_t(r) * rowBytes;
         const uint8_t* b = frame_.data() + size_t(r) * rowBytes;
-        if (std::memcmp(a, b, rowBytes) == 0) continue;
-        uint16_t a16[W], b16[W];
-        cellsOf(a, a16);
-        cellsOf(b, b16);
-        int changed = 0;
-        for (int c = 0; c < W; ++c) changed += a16[c] != b16[c];
-        if (changed < 24) continue;
+        if (SameCells(a, b) > W - 24) continue;
         // A shift is tried in full only where a sample of every fourth
         // cell finds it bringing several changed cells into place.
-        int bestGain = 0, start = 0, len = 0;
+        int bestGain = 0, start = 0, len = 0, differ = 0;
         for (int sh = -24; sh <= 24; ++sh) {
             if (sh == 0) continue;
             int hits = 0;
             for (int c = 0; c < W; c += 4) {
                 const int o = c + sh;
-                hits += o >= 0 && o < W && a16[c] == b16[o] && a16[c] != b16[c];
+                if (o < 0 || o >= W) continue;
+                const uint16_t v = CellAt(a, c);
+                hits += v == CellAt(b, o) && v != CellAt(b, c);
             }
             if (hits < 3) continue;
-            const int gain = longest(a16, b16, sh, &start, &len);
+            const int gain = longest(a, b, sh, &start, &len, &differ);
             if (gain > bestGain) {
                 bestGain = gain;
                 shift = sh;
@@ -579,27 +613,18 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
     if (!shift) return;
     const int n = shift > 0 ? shift : -shift;
     for (int r = 0; r < rows; ++r) {
-        if (!known_[r]) continue;
+        // A row already in place gains nothing from a shift.
+        if (!rowDiffers[r]) continue;
         const uint8_t* a = m.cells + size_t(r) * rowBytes;
         uint8_t* b = frame_.data() + size_t(r) * rowBytes;
-        // A row already in place gains nothing from a shift.
-        if (std::memcmp(a, b, rowBytes) == 0) continue;
-        int start = 0, len = 0;
-        uint16_t a16[W], b16[W];
-        cellsOf(a, a16);
-        cellsOf(b, b16);
+        int start = 0, len = 0, before = 0;
         // Worth it where more cells come for free than the two edits cost.
-        if (longest(a16, b16, shift, &start, &len) < 12 || len <= n) continue;
+        const int gain = longest(a, b, shift, &start, &len, &before);
+        if (gain < 12 || len <= n) continue;
         // The run moves only where that leaves fewer cells to send than the
-        // plain cell diff (the cells opened counted in).
-        int before = 0, after = 0;
-        for (int c = 0; c < W; ++c) {
-            const bool inRun = c >= start && c < start + len;
-            before += !same(a, c, b, c);
-            after += inRun ? 0 : !same(a, c, b, c);
-        }
-        after += n;
-        if (after >= before) continue;
+        // plain cell diff (the cells opened counted in): the run's cells
+        // not in place come for free, the n opened ones are sent.
+        if (before - gain + n >= before) continue;
         // Left (shift > 0): delete n at the run's start, insert n after it;
         // right: delete n after the run's source, insert n before it.
         const int del = shift > 0 ? start : start - n + len;
@@ -613,18 +638,12 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
         curCol_ = ins;
         // The terminal's row now: the run moved, n blank cells opened, which
         // are marked as differing from anything so that they are drawn.
-        uint8_t moved[ScreenCols * 2];
-        std::memcpy(moved, b, rowBytes);
-        for (int c = start; c < start + len; ++c) {
-            moved[c * 2] = b[(c + shift) * 2];
-            moved[c * 2 + 1] = b[(c + shift) * 2 + 1];
-        }
+        std::memmove(b + size_t(start) * 2, b + size_t(start + shift) * 2, size_t(len) * 2);
         const int open = shift > 0 ? start + len : start - n;
         for (int c = open; c < open + n; ++c) {
-            moved[c * 2] = uint8_t(~a[c * 2]);
-            moved[c * 2 + 1] = uint8_t(~a[c * 2 + 1]);
+            b[c * 2] = uint8_t(~a[c * 2]);
+            b[c * 2 + 1] = uint8_t(~a[c * 2 + 1]);
         }
-        std::memcpy(b, moved, rowBytes);
         DrawRow(a, r, W, false, out);
     }
 }

@@ -100,8 +100,7 @@ private:
     bool ansiCup_ = false, ansiCuf_ = false, ansiCsr_ = false, ansiDch_ = false, ansiIch_ = false;
     bool canScroll_ = false, canShift_ = false;
     std::string sgr_[256];
-    uint8_t blank_[256] = {};
-    std::string scratch_;       // a row's bytes drawn another way, to compare   // per attribute: how a blank shows, equal when alike
+    uint8_t blank_[256] = {};   // per attribute: how a blank shows, equal when alike
     std::string glyph_[256];
     bool glyphAcs_[256] = {};
 };

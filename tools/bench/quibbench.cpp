@@ -7,7 +7,7 @@
 // also counts instructions per key and to the first frame, and for the file
 // picker on directories of 5,000 and 50,000 saves.
 //
-//   quibbench QUIB ANCHOR [--no-valgrind] [--pickers]
+//   quibbench QUIB ANCHOR [--no-valgrind] [--pickers] [--bytes FILE] [--dump K|all]
 //
 // Every figure is deterministic: each key waits for the whole frame it
 // causes before the next is sent, and the instruction counts come from the
@@ -378,7 +378,7 @@ unsigned long long PickerInstructions(const std::string& quib, int n, const Fixt
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: quibbench QUIB ANCHOR [--no-valgrind] [--pickers]\n");
+        std::fprintf(stderr, "usage: quibbench QUIB ANCHOR [--no-valgrind] [--pickers] [--bytes FILE] [--dump K|all]\n");
         return 2;
     }
     char* q = realpath(argv[1], nullptr);
@@ -392,7 +392,9 @@ int main(int argc, char** argv) {
     std::free(a);
     bool valgrind = HaveValgrind(), pickers = false;
     int dump = -1;   // --dump K: the bytes key K sent, for looking into a figure
+    const char* bytesFile = nullptr;   // --bytes FILE: every byte sent, key by key
     for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--bytes") == 0 && i + 1 < argc) bytesFile = argv[++i];
         if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc) {
             ++i;
             dump = std::strcmp(argv[i], "all") == 0 ? -2 : std::atoi(argv[i]);
@@ -422,6 +424,12 @@ int main(int argc, char** argv) {
             else std::putchar(ch);
         }
         std::printf("\n");
+    }
+    if (bytesFile) {   // to show that a change of the renderer sends the same bytes
+        FILE* f = std::fopen(bytesFile, "wb");
+        for (size_t i = 0; f && i < run.bytes.size(); ++i)
+            std::fprintf(f, "== %s\n%s\n", i ? keys[i - 1].name.c_str() : "start", run.bytes[i].c_str());
+        if (!f || std::fclose(f) != 0) std::fprintf(stderr, "quibbench: cannot write %s\n", bytesFile);
     }
     std::vector<size_t> anc = AnchorBytes(anchor, run.frames);
     if (anc.size() != run.frames.size()) {
