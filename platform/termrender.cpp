@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <term.h>
 #undef lines
@@ -61,25 +64,77 @@ uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
-// Cell c of a row as one 16-bit value: a cell compares in one step.
-uint16_t CellAt(const uint8_t* row, int c) {
-    uint16_t v;
-    std::memcpy(&v, row + c * 2, 2);
-    return v;
+int Popcount(uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return int((v * 0x0101010101010101ull) >> 56);
 }
 
-// How many cells of two rows are equal, four cells a word at a time: a
-// 16-bit lane of the difference has its top bit set in m when it is not 0.
-int SameCells(const uint8_t* a, const uint8_t* b) {
-    constexpr uint64_t low = 0x7FFF7FFF7FFF7FFFull, top = 0x8000800080008000ull;
-    int differ = 0;
-    for (int i = 0; i < ScreenCols * 2; i += 8) {
-        const uint64_t x = Load64(a + i) ^ Load64(b + i);
-        const uint64_t m = ((x & low) + low) | x;
-        differ += __builtin_popcountll(m & top);
+// One bit per cell of an 80-cell row: cells 0 to 63 in w[0], the rest in w[1].
+struct RowBits {
+    uint64_t w[2] = {0, 0};
+    int Count() const { return Popcount(w[0]) + Popcount(w[1]); }
+    RowBits operator&(const RowBits& o) const { return {{w[0] & o.w[0], w[1] & o.w[1]}}; }
+    // The first bit at or after p equal to want, or 128.
+    int Next(int p, bool want) const {
+        if (p >= 128) return 128;
+        int i = p >> 6;
+        uint64_t v = (want ? w[i] : ~w[i]) & (~0ull << (p & 63));
+        for (;;) {
+            if (v) return i * 64 + __builtin_ctzll(v);
+            if (++i == 2) return 128;
+            v = want ? w[i] : ~w[i];
+        }
     }
-    return ScreenCols - differ;
+    // The bits of [s, e) of word i.
+    uint64_t Part(int i, int s, int e) const {
+        const int lo = s - i * 64 < 0 ? 0 : s - i * 64, hi = e - i * 64 > 64 ? 64 : e - i * 64;
+        if (hi <= lo) return 0;
+        const uint64_t upto = hi == 64 ? ~0ull : (1ull << hi) - 1;
+        return w[i] & upto & (~0ull << lo);
+    }
+    int CountIn(int s, int e) const { return Popcount(Part(0, s, e)) + Popcount(Part(1, s, e)); }
+    // The last set bit of [s, e); there is one.
+    int LastIn(int s, int e) const {
+        const uint64_t h = Part(1, s, e);
+        return h ? 64 + 63 - __builtin_clzll(h) : 63 - __builtin_clzll(Part(0, s, e));
+    }
+};
+
+// Bit c set where cell c of a equals cell c of b, over an 80-cell row.
+RowBits EqualCells(const uint8_t* a, const uint8_t* b) {
+    static_assert(ScreenCols == 80, "a row is five blocks of 16 cells");
+    uint64_t block[5];
+#if defined(__SSE2__)
+    // Sixteen cells at a time: the compared 16-bit lanes are packed to one
+    // byte each, and the bytes' top bits are the cells' bits.
+    for (int k = 0; k < 5; ++k) {
+        const auto* pa = reinterpret_cast<const __m128i*>(a + k * 32);
+        const auto* pb = reinterpret_cast<const __m128i*>(b + k * 32);
+        const __m128i lo = _mm_cmpeq_epi16(_mm_loadu_si128(pa), _mm_loadu_si128(pb));
+        const __m128i hi = _mm_cmpeq_epi16(_mm_loadu_si128(pa + 1), _mm_loadu_si128(pb + 1));
+        block[k] = unsigned(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
+    }
+#else
+    auto CellAt = [](const uint8_t* row, int c) {   // cell c as one 16-bit value
+        uint16_t v;
+        std::memcpy(&v, row + c * 2, 2);
+        return v;
+    };
+    for (int k = 0; k < 5; ++k) {
+        block[k] = 0;
+        for (int c = 0; c < 16; ++c) block[k] |= uint64_t(CellAt(a, k * 16 + c) == CellAt(b, k * 16 + c)) << c;
+    }
+#endif
+    RowBits r;
+    r.w[0] = block[0] | block[1] << 16 | block[2] << 32 | block[3] << 48;
+    r.w[1] = block[4];
+    return r;
 }
+
+// How many cells of two 80-cell rows are equal.
+int SameCells(const uint8_t* a, const uint8_t* b) { return EqualCells(a, b).Count(); }
 
 // A row's cells folded into one word, to find rows that moved.
 uint64_t RowHash(const uint8_t* p) {
@@ -543,34 +598,41 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
     if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
     const size_t rowBytes = size_t(ScreenCols) * 2;
     constexpr int W = ScreenCols;
-    // The run [start, start + *len) of cells of a that are cells of b
-    // shifted by sh (a[c] == b[c + sh]) with the most cells not already in
-    // place; returns that count.  *differ counts the cells of a not equal
-    // to b's in place, over the whole row.
-    auto longest = [](const uint8_t* a, const uint8_t* b, int sh, int* start, int* len, int* differ) {
-        int best = 0, run = 0, gain = 0, off = 0;
+    // The cells of a that are cells of b shifted by sh (a[c] == b[c + sh]),
+    // with c + sh within the row.  pad is b with kPad cells before and
+    // after it, so that every shift reads within it.
+    constexpr int kPad = 24;
+    const RowBits whole{{~0ull, 0xFFFFull}};
+    auto shifted = [&whole](const uint8_t* a, const uint8_t* pad, int sh) {
+        RowBits eq = EqualCells(a, pad + size_t(kPad + sh) * 2);
         const int from = sh < 0 ? -sh : 0, to = sh > 0 ? W - sh : W;
-        for (int c = 0; c < from; ++c) off += CellAt(a, c) != CellAt(b, c);
-        for (int c = to; c < W; ++c) off += CellAt(a, c) != CellAt(b, c);
-        for (int c = from; c < to; ++c) {
-            const uint16_t v = CellAt(a, c);
-            const bool moved = v != CellAt(b, c);
-            off += moved;
-            if (v == CellAt(b, c + sh)) {
-                ++run;
-                gain += moved;
-                if (gain > best) {
-                    best = gain;
-                    *start = c - run + 1;
-                    *len = run;
-                }
-            } else {
-                run = gain = 0;
+        eq.w[0] = whole.Part(0, from, to) & eq.w[0];
+        eq.w[1] = whole.Part(1, from, to) & eq.w[1];
+        return eq;
+    };
+    // Of the runs of cells in eq, the first with the most cells not already
+    // in place (set in moved), from its start to the last such cell, is
+    // [*start, *start + *len); returns that count.
+    auto longest = [](const RowBits& eq, const RowBits& moved, int* start, int* len) {
+        int best = 0;
+        for (int c = eq.Next(0, true); c < W;) {
+            const int e = eq.Next(c, false);
+            const int gain = moved.CountIn(c, e);
+            if (gain > best) {
+                best = gain;
+                *start = c;
+                *len = moved.LastIn(c, e) - c + 1;
             }
+            c = eq.Next(e, true);
         }
-        *differ = off;
         return best;
     };
+    auto movedOf = [&whole](const uint8_t* a, const uint8_t* b) {
+        const RowBits eq = EqualCells(a, b);
+        return RowBits{{~eq.w[0], ~eq.w[1] & whole.w[1]}};
+    };
+    uint8_t pad[(W + 2 * kPad) * 2] = {};
+    auto padOf = [&pad](const uint8_t* b) { std::memcpy(pad + kPad * 2, b, size_t(W) * 2); };
     // Cells move sideways in many rows at once (the grid's columns): only
     // with several rows changed is a shift looked for.
     bool rowDiffers[ScreenMaxRows];
@@ -587,21 +649,18 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
         if (!rowDiffers[r]) continue;
         const uint8_t* a = m.cells + size_t(r) * rowBytes;
         const uint8_t* b = frame_.data() + size_t(r) * rowBytes;
-        if (SameCells(a, b) > W - 24) continue;
+        const RowBits moved = movedOf(a, b);
+        if (moved.Count() < 24) continue;
+        padOf(b);
         // A shift is tried in full only where a sample of every fourth
         // cell finds it bringing several changed cells into place.
-        int bestGain = 0, start = 0, len = 0, differ = 0;
-        for (int sh = -24; sh <= 24; ++sh) {
+        const RowBits sampled = moved & RowBits{{0x1111111111111111ull, 0x1111ull}};
+        int bestGain = 0, start = 0, len = 0;
+        for (int sh = -kPad; sh <= kPad; ++sh) {
             if (sh == 0) continue;
-            int hits = 0;
-            for (int c = 0; c < W; c += 4) {
-                const int o = c + sh;
-                if (o < 0 || o >= W) continue;
-                const uint16_t v = CellAt(a, c);
-                hits += v == CellAt(b, o) && v != CellAt(b, c);
-            }
-            if (hits < 3) continue;
-            const int gain = longest(a, b, sh, &start, &len, &differ);
+            const RowBits eq = shifted(a, pad, sh);
+            if ((eq & sampled).Count() < 3) continue;
+            const int gain = longest(eq, moved, &start, &len);
             if (gain > bestGain) {
                 bestGain = gain;
                 shift = sh;
@@ -617,9 +676,12 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
         if (!rowDiffers[r]) continue;
         const uint8_t* a = m.cells + size_t(r) * rowBytes;
         uint8_t* b = frame_.data() + size_t(r) * rowBytes;
-        int start = 0, len = 0, before = 0;
+        int start = 0, len = 0;
+        const RowBits moved = movedOf(a, b);
+        const int before = moved.Count();
+        padOf(b);
         // Worth it where more cells come for free than the two edits cost.
-        const int gain = longest(a, b, shift, &start, &len, &before);
+        const int gain = longest(shifted(a, pad, shift), moved, &start, &len);
         if (gain < 12 || len <= n) continue;
         // The run moves only where that leaves fewer cells to send than the
         // plain cell diff (the cells opened counted in): the run's cells
