@@ -49,6 +49,11 @@ char AcsFor(uint8_t b) {
 }
 
 void AppendNum(int n, std::string* out) {
+    if (n >= 0 && n < 100) {   // rows, columns and counts: nearly every number sent
+        if (n >= 10) out->push_back(char('0' + n / 10));
+        out->push_back(char('0' + n % 10));
+        return;
+    }
     char buf[12];
     int i = sizeof buf;
     do {
@@ -326,7 +331,8 @@ void TermRenderer::Bell(uint16_t freq, uint16_t ms) {
 
 void TermRenderer::Cup(int row, int col, std::string* out) const {
     if (ansiCup_) {
-        out->append("\x1b[", 2);
+        out->push_back('\x1b');
+        out->push_back('[');
         if (row != 0 || col != 0) AppendNum(row + 1, out);
         if (col != 0) {
             out->push_back(';');
@@ -435,7 +441,10 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
             }
             if (!through) Move(r, c, out);
         }
-        EmitCell(ch, at, &state_, out);
+        if (at == state_.attr && glyphAcs_[ch] == state_.acs && glyph_[ch].size() == 1)
+            out->push_back(glyph_[ch][0]);   // the common case: one byte, nothing to switch
+        else
+            EmitCell(ch, at, &state_, out);
         dst[c * 2] = ch;
         dst[c * 2 + 1] = at;
         curRow_ = r;

@@ -130,20 +130,17 @@ unsigned ScrWriteTextN(Window* w, uint16_t row, uint16_t col, uint16_t just, uin
     if (!text) return 0;
     size_t limit = n < kFieldLimit ? n : kFieldLimit;
     size_t take = strnlen(text, limit);
-    char buf[kFieldLimit + 1];
-    std::memcpy(buf, text, take);
-    buf[take] = '\0';
-    ScrWriteText(w, row, col, just, attrType, buf);
+    WriteLine(w, row, col, just, attrType, text, take, true);
     return unsigned(take);
 }
 
 unsigned ScrWriteRepeated(Window* w, uint16_t row, uint16_t col, uint16_t just, uint16_t attrType,
                           char ch, unsigned count) {
     size_t take = count < kFieldLimit ? count : kFieldLimit;
-    char buf[kFieldLimit + 1];
+    char buf[kFieldLimit];
     std::memset(buf, ch, take);
-    buf[take] = '\0';
-    ScrWriteText(w, row, col, just, attrType, buf);
+    // A run of one character holds no escape; a run of NULs is an empty text.
+    WriteLine(w, row, col, just, attrType, buf, ch ? take : 0, false);
     return unsigned(take);
 }
 

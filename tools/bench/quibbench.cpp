@@ -9,6 +9,8 @@
 //
 //   quibbench QUIB ANCHOR [--no-valgrind] [--pickers] [--bytes FILE] [--dump K|all]
 //
+// QUIB_BENCH_KEEP=1 keeps the temporary directory with the per-key profiles.
+//
 // Every figure is deterministic: each key waits for the whole frame it
 // causes before the next is sent, and the instruction counts come from the
 // same inputs every run.
@@ -519,6 +521,9 @@ int main(int argc, char** argv) {
             goal(what.c_str(), n != 5000 || v <= 10000000ull, Num(v));
         }
     }
-    std::system(("rm -rf '" + g_tmp + "'").c_str());
+    if (std::getenv("QUIB_BENCH_KEEP"))   // the per-key callgrind dumps, to look into a figure
+        std::printf("\nKept %s (cg/cg.out.K is key K's profile)\n", g_tmp.c_str());
+    else
+        std::system(("rm -rf '" + g_tmp + "'").c_str());
     return 0;
 }
