@@ -517,11 +517,11 @@ void TermRenderer::Scroll(int top, int bottom, int n, std::string* out) {
     }
 }
 
-void TermRenderer::ScrollRows(const ScreenModel& m, int rows, std::string* out) {
+bool TermRenderer::ScrollRows(const ScreenModel& m, int rows, const uint8_t* differ, std::string* out) {
     // The last row of a terminal that wraps at once keeps its corner cell
     // undrawn, so it never takes part.
     if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
-    if (rows < 3) return;
+    if (rows < 3) return false;
     const size_t rowBytes = size_t(ScreenCols) * 2;
     // Rows that changed, and the fold of each row now and as last sent.
     uint64_t now[ScreenMaxRows];
@@ -530,7 +530,7 @@ void TermRenderer::ScrollRows(const ScreenModel& m, int rows, std::string* out) 
     int changed = 0;
     for (int r = 0; r < rows; ++r) {
         const uint8_t* a = m.cells + size_t(r) * rowBytes;
-        diff[r] = !known_[r] || std::memcmp(a, frame_.data() + size_t(r) * rowBytes, rowBytes) != 0;
+        diff[r] = !known_[r] || differ[r];
         if (diff[r]) {
             ++changed;
             now[r] = RowHash(a);
@@ -539,7 +539,7 @@ void TermRenderer::ScrollRows(const ScreenModel& m, int rows, std::string* out) 
         }
     }
     // A highlight moving changes two rows; a scroll changes more.
-    if (changed < 3) return;
+    if (changed < 3) return false;
     // Each changed row votes for the shifts at which it equals a row last
     // sent; the longest run of the shift with the most votes is taken.
     int votes[2 * ScreenMaxRows];
@@ -562,7 +562,7 @@ void TermRenderer::ScrollRows(const ScreenModel& m, int rows, std::string* out) 
                 bestVotes = votes[sk + ScreenMaxRows];
                 bestK = sk;
             }
-    if (bestVotes < 2) return;
+    if (bestVotes < 2) return false;
     int bestLen = 0, bestStart = 0, run = 0;
     for (int r = 0; r < rows; ++r) {
         const int o = r + bestK;
@@ -575,10 +575,10 @@ void TermRenderer::ScrollRows(const ScreenModel& m, int rows, std::string* out) 
     }
     // Worth a scroll when more rows come for free than are brought in.
     const int count = bestK > 0 ? bestK : -bestK;
-    if (bestLen < 2 || bestLen < count) return;
+    if (bestLen < 2 || bestLen < count) return false;
     for (int r = bestStart; r < bestStart + bestLen; ++r)   // the fold can collide: check the cells
         if (std::memcmp(m.cells + size_t(r) * rowBytes, frame_.data() + size_t(r + bestK) * rowBytes, rowBytes) != 0)
-            return;
+            return false;
     // Rows next to the run that moved with it but changed a little (a
     // scroll mark, a highlight) move too when more of their cells match
     // the moved row than the row in place.
@@ -601,9 +601,10 @@ void TermRenderer::ScrollRows(const ScreenModel& m, int rows, std::string* out) 
         Scroll(bestStart, end + bestK, bestK, out);
     else
         Scroll(bestStart + bestK, end, bestK, out);
+    return true;
 }
 
-void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) {
+void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, std::string* out) {
     if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
     const size_t rowBytes = size_t(ScreenCols) * 2;
     constexpr int W = ScreenCols;
@@ -647,8 +648,7 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
     bool rowDiffers[ScreenMaxRows];
     int changedRows = 0;
     for (int r = 0; r < rows; ++r) {
-        rowDiffers[r] = known_[r] && std::memcmp(m.cells + size_t(r) * rowBytes,
-                                                 frame_.data() + size_t(r) * rowBytes, rowBytes) != 0;
+        rowDiffers[r] = known_[r] && differ[r];
         changedRows += rowDiffers[r];
     }
     if (changedRows < 4) return;
@@ -716,6 +716,7 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, std::string* out) 
             b[c * 2 + 1] = uint8_t(~a[c * 2 + 1]);
         }
         DrawRow(a, r, W, false, out);
+        differ[r] = 0;   // the row is now as the model has it
     }
 }
 
@@ -727,6 +728,12 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
     const int rows = m.rows < termRows_ ? m.rows : termRows_;
     const int cols = m.cols < termCols_ ? int(m.cols) : termCols_;
     const bool full = full_;
+    // Per row: 1 where the model differs from what was last sent (only
+    // worked out once for the line and character moves, which keep it up to date).
+    uint8_t differ[ScreenMaxRows] = {};
+    bool haveDiffer = false;
+    const size_t rowBytes = size_t(stride_) * 2;
+    const size_t span = size_t(cols) * 2;
     if (full) {
         if (state_.acs) *out += caps_.rmacs;
         if (caps_.glyphs == TermGlyphs::Acs) *out += caps_.enacs;
@@ -743,14 +750,21 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
     } else if (m.cols == ScreenCols && cols == int(ScreenCols) && cols == termCols_) {
         // The terminal's own moving of lines and characters works on whole
         // terminal lines: only where they are the model's.
-        if (canScroll_) ScrollRows(m, rows, out);
-        if (canShift_) ShiftCells(m, rows, out);
+        auto compare = [&] {
+            for (int r = 0; r < rows; ++r)
+                differ[r] = std::memcmp(m.cells + size_t(r) * rowBytes, frame_.data() + size_t(r) * rowBytes,
+                                        rowBytes) != 0;
+        };
+        compare();
+        haveDiffer = true;
+        if (canScroll_ && ScrollRows(m, rows, differ, out)) compare();
+        if (canShift_) ShiftCells(m, rows, differ, out);
     }
-    const size_t rowBytes = size_t(stride_) * 2;
-    const size_t span = size_t(cols) * 2;
     for (int r = 0; r < rows; ++r) {
         const uint8_t* src = m.cells + size_t(r) * rowBytes;
-        if (!full && known_[r] && std::memcmp(src, frame_.data() + size_t(r) * rowBytes, span) == 0) continue;
+        if (!full && known_[r] &&
+            (haveDiffer ? !differ[r] : std::memcmp(src, frame_.data() + size_t(r) * rowBytes, span) == 0))
+            continue;
         DrawRow(src, r, cols, full, out);
     }
     // The cursor: shown in the model's place when visible and on the terminal.

@@ -77,11 +77,13 @@ private:
     // A capability with one number: CSI n final directly where it has that form.
     void Param(const std::string& cap, bool ansi, char final, int n, std::string* out) const;
     void EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* out) const;
-    // Moves rows that the model shows shifted by the terminal's scrolling.
-    void ScrollRows(const ScreenModel& m, int rows, std::string* out);
+    // Moves rows that the model shows shifted by the terminal's scrolling;
+    // true when it did.  differ: per row, 1 where the model differs from frame_.
+    bool ScrollRows(const ScreenModel& m, int rows, const uint8_t* differ, std::string* out);
     void Scroll(int top, int bottom, int n, std::string* out);
     // Moves runs of cells that the model shows shifted along their rows.
-    void ShiftCells(const ScreenModel& m, int rows, std::string* out);
+    // differ is kept up to date for the rows it draws.
+    void ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, std::string* out);
     void DrawRow(const uint8_t* src, int r, int cols, bool all, std::string* out);
 
     TermCaps caps_;

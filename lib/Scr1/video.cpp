@@ -80,9 +80,10 @@ uint16_t DirectWriteCharsAtt(uint32_t rowCells, uint16_t count, uint16_t row, ui
     uint32_t cells = DirectRoom(rowCells, row, col, &off) / 2;
     uint32_t n = count < cells ? count : cells;
     uint8_t* p = g_video.pBuffer + off;
+    const uint8_t at = *attr;   // read once: the stores below cannot change it
     for (uint32_t i = 0; i < n; ++i, p += 2) {
         p[0] = uint8_t(chars[i]);
-        p[1] = *attr;
+        p[1] = at;
     }
     return 0;
 }
@@ -94,9 +95,10 @@ uint16_t DirectWriteNCell(uint32_t rowCells, uint16_t count, uint16_t row, uint1
     uint32_t cells = DirectRoom(rowCells, row, col, &off) / 2;
     uint32_t n = count < cells ? count : cells;
     uint8_t* p = g_video.pBuffer + off;
+    const uint8_t ch = cell[0], at = cell[1];
     for (uint32_t i = 0; i < n; ++i, p += 2) {
-        p[0] = cell[0];
-        p[1] = cell[1];
+        p[0] = ch;
+        p[1] = at;
     }
     return 0;
 }
