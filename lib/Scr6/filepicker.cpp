@@ -181,11 +181,11 @@ void Blank(uint16_t row, size_t n, uint8_t attr) {
     WriteRaw(row, col, spaces, n, attr);
 }
 
-uint16_t PickerPaint(Window* w, uint16_t item, uint16_t row) {
+uint16_t PickerPaint(Window* w, uint32_t item, uint16_t row) {
     if (!w || !w->ppszItems || item >= w->uItemCount) return 0;
     const char* e = w->ppszItems[item];
     if (!e) return 0;
-    uint16_t type = int(item) == w->iSelected ? AttrSelect
+    uint16_t type = int64_t(item) == w->iSelected ? AttrSelect
                     : (IsDrive(e) || IsDirectory(e)) ? AttrHigh
                                                      : AttrNormal;
     uint8_t attr = ScrAttr(w, type);
@@ -448,7 +448,7 @@ uint16_t ScrShowDiskError(uint16_t code, Window* w) {
 }
 
 uint16_t ScrPickFile(std::string& result, const char* patterns, const char* title, char** entries,
-                     uint16_t maxEntries) {
+                     uint32_t maxEntries) {
     result.clear();
     ScrPushCursor(0);
 
@@ -464,7 +464,7 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
 
     g_entries = entries;
     // The selection index is 16-bit signed: more entries could not be chosen.
-    g_max = entries ? (maxEntries < kMostEntries ? maxEntries : kMostEntries) : 0;
+    g_max = entries ? uint16_t(maxEntries < kMostEntries ? maxEntries : kMostEntries) : 0;
     g_count = 0;
     AddDrives();
 

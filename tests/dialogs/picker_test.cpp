@@ -60,7 +60,7 @@ struct Pick {
 };
 
 Pick RunPicker(const std::vector<uint16_t>& keys, char** entries = g_entries,
-               uint16_t max = 2560) {
+               uint32_t max = 2560) {
     Pick p;
     MemScrQueueKeys(keys);
     try {
