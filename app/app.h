@@ -26,7 +26,7 @@ extern SaveGame* CurrentGame;
 extern const SaveIo* AppSaveIo;
 // The picker's entry array, allocated once at start-up.
 extern char** PickerWorkArea;
-constexpr uint16_t PickerWorkEntries = 2560;
+constexpr uint32_t PickerWorkEntries = 2560;
 
 // The load command (name null: choose through the file picker) and the save
 // command.  Both return 0 and tell the user of every failure in a box.

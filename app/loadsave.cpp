@@ -31,7 +31,7 @@ bool Confirm(const char* title, const char* text) {
 // columns for its designs, bars and grid.
 void ShowImage(SaveGame* game) {
     if (GridWindow) {
-        GridWindow->uItemCount = game ? static_cast<uint16_t>(game->planets.size()) : 0;
+        GridWindow->uItemCount = game ? static_cast<uint32_t>(game->planets.size()) : 0;
         GridWindow->iSelected = 0;
         GridWindow->uTop = 0;
     }
@@ -94,7 +94,7 @@ uint16_t LoadCommand(const char* name) {
 }
 
 uint16_t SaveCommand(SaveGame* game) {
-    const uint16_t rows = GridWindow ? GridWindow->uItemCount : 0;
+    const uint32_t rows = GridWindow ? GridWindow->uItemCount : 0;
     if (!game || game->planets.empty() || rows == 0) {
         ScrBeep(0);
         return 0;

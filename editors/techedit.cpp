@@ -48,12 +48,13 @@ void DrawFrame(uint16_t top, uint16_t height) {
 
 // Paints line `item` of a field's list: "*" for a known advance, the name
 // cut to 24 characters, the bar on the selected line.
-uint16_t TechLinePainter(Window* w, uint16_t item, uint16_t row) {
+uint16_t TechLinePainter(Window* w, uint32_t item, uint16_t row) {
     const TechEntry* entries = w->pUser ? static_cast<const TechField*>(w->pUser)->pEntries : nullptr;
+    // A field's list is its entries, which a 16-bit count numbers.
     const bool inList = entries && item < w->uItemCount;
-    const bool known = inList && g_game && TechIsKnown(*g_game, g_race, PaneField(w), item);
+    const bool known = inList && g_game && TechIsKnown(*g_game, g_race, PaneField(w), uint16_t(item));
     uint16_t type = known ? AttrHigh : AttrNormal;
-    if (inList && int(item) == w->iSelected) type = known ? AttrSelectHigh : AttrSelect;
+    if (inList && int64_t(item) == w->iSelected) type = known ? AttrSelectHigh : AttrSelect;
     ScrWriteRepeated(w, row, 0, JustLeft, type, ' ', kPaneWidth);
     if (!inList) return 0;
     ScrWriteText(w, row, 0, JustLeft, type, known ? "*" : " ");
@@ -71,7 +72,7 @@ uint16_t FieldLength(const TechField& field) {
 
 // Whether a pane has a selected entry.
 bool HasSelection(const Window* w) {
-    return w->pUser && w->iSelected >= 0 && w->iSelected < int(w->uItemCount);
+    return w->pUser && w->iSelected >= 0 && w->iSelected < int64_t(w->uItemCount);
 }
 
 }  // namespace
@@ -129,7 +130,7 @@ void TechEdit(SaveGame* game, uint16_t race, const char* raceName) {
     ScrSetAutoClear(1);
 
     // The focused pane shows its bar; the others remember theirs.
-    int16_t remembered[TechFieldCount] = {};
+    int32_t remembered[TechFieldCount] = {};
     uint16_t focus = 0;
     panes[0]->iSelected = 0;
     ScrPaintItem(panes[0], 0);
@@ -163,7 +164,7 @@ void TechEdit(SaveGame* game, uint16_t race, const char* raceName) {
                     uint32_t(panes[i]->uTop) + row >= panes[i]->uItemCount)
                     continue;
                 if (i != focus) moveFocus(i);
-                ScrSelectItem(panes[i], panes[i]->uTop + row, 1);
+                ScrSelectItem(panes[i], int32_t(panes[i]->uTop + row), 1);
                 break;
             }
             continue;
@@ -187,11 +188,11 @@ void TechEdit(SaveGame* game, uint16_t race, const char* raceName) {
                 ScrBeep(0);
                 continue;
             }
-            const int sel = w->iSelected;
+            const int32_t sel = w->iSelected;
             if (key == KeyPlus)
                 for (int i = 0; i <= sel; ++i) SetTechKnown(*game, race, focus, uint16_t(i), true);
             else
-                for (int i = sel; i < int(w->uItemCount); ++i) SetTechKnown(*game, race, focus, uint16_t(i), false);
+                for (int64_t i = sel; i < int64_t(w->uItemCount); ++i) SetTechKnown(*game, race, focus, uint16_t(i), false);
             ScrPaintItem(w, PaintAll);
         } else if (key == 'G') {
             TechEvenUp(game, race);

@@ -101,7 +101,7 @@ void ChoiceEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const Col
 
 uint16_t EditActiveCell(int step, uint16_t firstKey) {
     if (!GridHasRows() || GridWindow->iSelected < 0 ||
-        uint16_t(GridWindow->iSelected) >= GridWindow->uItemCount) {
+        uint32_t(GridWindow->iSelected) >= GridWindow->uItemCount) {
         ScrBeep(0);
         return 0;
     }

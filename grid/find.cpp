@@ -49,10 +49,10 @@ uint16_t FindPlanet() {
     if (done == 0 || buf[0] == '\0') return 0;   // Esc, or nothing to look for
     g_lastFind = buf;
 
-    const uint16_t n = GridWindow->uItemCount;
-    const uint16_t cur = GridWindow->iSelected >= 0 ? uint16_t(GridWindow->iSelected) : 0;
+    const uint32_t n = GridWindow->uItemCount;
+    const uint32_t cur = GridWindow->iSelected >= 0 ? uint32_t(GridWindow->iSelected) : 0;
     for (uint32_t k = 1; k <= n; ++k) {
-        const uint16_t r = static_cast<uint16_t>((cur + k) % n);
+        const uint16_t r = static_cast<uint16_t>((uint64_t(cur) + k) % n);
         char name[13];
         PlanetName(r, name);
         if (NameHolds(name, g_lastFind)) {

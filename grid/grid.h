@@ -59,7 +59,7 @@ extern uint8_t BlankCell[2];
 
 void BuildColumnTable(SaveGame* game);
 // The grid window's paint callback.
-uint16_t GridRowPainter(Window* w, uint16_t planet, uint16_t row);
+uint16_t GridRowPainter(Window* w, uint32_t planet, uint16_t row);
 // Literal attribute of a planet cell (attribute * 256 + 0xFF).
 uint16_t CellAttr(uint16_t owner, bool active);
 // The race colour the grid uses for an owner (a PC attribute byte).

@@ -44,7 +44,7 @@ void GoToCell(uint16_t row, uint16_t column) {
         else if (column >= ScrollOffset + VisibleColumns)
             ScrollOffset = static_cast<uint16_t>(column - VisibleColumns + 1);
     }
-    const int old = GridWindow->iSelected;
+    const int32_t old = GridWindow->iSelected;
     ScrSelectItem(GridWindow, row, 1);
     if (ScrollOffset != oldScroll) {
         RepaintAll();

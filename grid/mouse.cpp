@@ -25,10 +25,10 @@ bool GridCellAt(uint16_t screenRow, uint16_t screenCol, uint16_t* planet, uint16
 uint16_t GridMouse(const MouseEvent& ev) {
     if (!GridHasRows()) return 0;
     if (ev.kind == MouseWheelUp || ev.kind == MouseWheelDown) {
-        const int cur = GridWindow->iSelected >= 0 ? GridWindow->iSelected : 0;
-        int target = cur + (ev.kind == MouseWheelDown ? 3 : -3);
+        const int64_t cur = GridWindow->iSelected >= 0 ? GridWindow->iSelected : 0;
+        int64_t target = cur + (ev.kind == MouseWheelDown ? 3 : -3);
         if (target < 0) target = 0;
-        if (target >= GridWindow->uItemCount) target = GridWindow->uItemCount - 1;
+        if (target >= int64_t(GridWindow->uItemCount)) target = int64_t(GridWindow->uItemCount) - 1;
         if (target != cur) GoToCell(static_cast<uint16_t>(target), CurrentColumn);
         return 0;
     }

@@ -33,7 +33,7 @@ uint16_t OwnerOf(uint16_t planet) { return PlanetWord(GridGame->planets[planet],
 void PaintCell(uint16_t planet, uint16_t clientRow, uint16_t slot) {
     const uint16_t k = SlotColumn(slot);
     if (k >= ColumnCount) return;
-    const bool active = GridWindow->iSelected >= 0 && planet == uint16_t(GridWindow->iSelected) &&
+    const bool active = GridWindow->iSelected >= 0 && planet == GridWindow->iSelected &&
                         k == CurrentColumn;
     const uint16_t attr = CellAttr(OwnerOf(planet), active);
     const uint16_t col = static_cast<uint16_t>(ColumnWidth * slot);
@@ -82,12 +82,11 @@ void GridLayout(uint16_t shownCols) {
     // last planet that could be shown.
     const uint16_t shown = RowsShown();
     if (w->iSelected >= 0 && shown > 0) {
-        const uint16_t sel = static_cast<uint16_t>(w->iSelected);
+        const uint32_t sel = uint32_t(w->iSelected);
         if (sel < w->uTop) w->uTop = sel;
-        if (sel >= w->uTop + shown) w->uTop = static_cast<uint16_t>(sel - shown + 1);
+        if (uint64_t(sel) >= uint64_t(w->uTop) + shown) w->uTop = sel - shown + 1;
     }
-    if (w->uItemCount > shown && w->uTop > w->uItemCount - shown)
-        w->uTop = static_cast<uint16_t>(w->uItemCount - shown);
+    if (w->uItemCount > shown && w->uTop > w->uItemCount - shown) w->uTop = w->uItemCount - shown;
     if (w->uItemCount <= shown) w->uTop = 0;
 
     // The active column stays in view, and no slots are left empty past the
@@ -127,13 +126,15 @@ uint16_t GridScreenCol(uint16_t clientCol) {
     return col;
 }
 
-uint16_t GridRowPainter(Window* w, uint16_t planet, uint16_t row) {
-    if (!GridHasRows() || planet >= w->uItemCount || planet < w->uTop ||
-        planet >= w->uTop + RowsShown()) {
+uint16_t GridRowPainter(Window* w, uint32_t planet, uint16_t row) {
+    // The grid's rows are the planets, a few hundred at most: a row that
+    // passes the checks is a planet index.
+    if (!GridHasRows() || planet >= w->uItemCount || planet >= GridGame->planets.size() ||
+        planet < w->uTop || uint64_t(planet) >= uint64_t(w->uTop) + RowsShown()) {
         ScrWriteRepeated(w, row, 0, JustLeft, AttrNormal, ' ', ColumnWidth * (w->uClientWidth / ColumnWidth));
         return 1;
     }
-    for (uint16_t s = 0; s < VisibleColumns; ++s) PaintCell(planet, row, s);
+    for (uint16_t s = 0; s < VisibleColumns; ++s) PaintCell(static_cast<uint16_t>(planet), row, s);
     return 1;
 }
 

@@ -81,7 +81,10 @@ extern ColorSet ScrColors;   // the global colour set
 
 struct Window;
 // Draws list item `item` from client row `row`; non-zero when it drew.
-using ScrPaintFn = uint16_t (*)(Window* w, uint16_t item, uint16_t row);
+using ScrPaintFn = uint16_t (*)(Window* w, uint32_t item, uint16_t row);
+
+// The most items a list can hold: every index fits the signed selection.
+constexpr uint32_t ScrMostItems = 0x80000000u;
 
 struct Window {
     uint16_t uRow;
@@ -103,9 +106,9 @@ struct Window {
     char* pszFrame;
     const char* const* ppszItems;
     void* pUser;
-    uint16_t uTop;
-    int16_t iSelected;
-    uint16_t uItemCount;
+    uint32_t uTop;
+    int32_t iSelected;      // -1 for none
+    uint32_t uItemCount;    // at most ScrMostItems
     uint16_t uLinesPerItem;
     ScrPaintFn pfnPaint;
     uint16_t bThumb;
@@ -122,7 +125,7 @@ Window* ScrDestroyWindow(Window* w);
 void ScrClearWindow(Window* w, char ch, uint16_t attrType, uint16_t whole);
 void ScrDrawFrame(Window* w);
 void ScrDrawShadow(Window* w);
-void ScrDrawThumb(Window* w, uint16_t index, uint16_t on);
+void ScrDrawThumb(Window* w, uint32_t index, uint16_t on);
 // Draws nothing when height or width is below 2.
 void ScrDrawBox(uint16_t row, uint16_t col, uint16_t height, uint16_t width, const char* frame,
                 uint8_t attr);
@@ -174,17 +177,18 @@ KeyCode ScrPrompt(const char* title, const char* footer, const char* keys, const
 
 // ---- Selection lists -------------------------------------------------------
 
-enum : int {
+enum : int32_t {
     PaintAllClear = -1,
     PaintAll = -2,
 };
 
-uint16_t ScrDefaultPaint(Window* w, uint16_t item, uint16_t row);
-uint16_t ScrPaintItem(Window* w, int item);
-uint16_t ScrSelectItem(Window* w, int item, uint16_t show);
-uint16_t ScrEnsureVisible(Window* w, int item);
-uint16_t ScrScrollTo(Window* w, uint16_t top);
-void ScrScrollList(Window* w, uint16_t n, uint16_t forward);
+uint16_t ScrDefaultPaint(Window* w, uint32_t item, uint16_t row);
+// An item, or PaintAllClear / PaintAll.
+uint16_t ScrPaintItem(Window* w, int32_t item);
+uint16_t ScrSelectItem(Window* w, int32_t item, uint16_t show);
+uint16_t ScrEnsureVisible(Window* w, int32_t item);
+uint16_t ScrScrollTo(Window* w, uint32_t top);
+void ScrScrollList(Window* w, uint32_t n, uint16_t forward);
 uint16_t ScrFitListEnd(Window* w);
 uint16_t ScrListKey(Window* w, KeyCode key);
 // A mouse event on a list: 0 not on an item, 1 an item selected by a click

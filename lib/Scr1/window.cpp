@@ -256,17 +256,19 @@ void ScrDrawShadow(Window* w) {
     }
 }
 
-void ScrDrawThumb(Window* w, uint16_t index, uint16_t on) {
+void ScrDrawThumb(Window* w, uint32_t index, uint16_t on) {
     if (!w || !w->bBorder) return;
     uint32_t lines = w->uLinesPerItem ? w->uLinesPerItem : 1;
     uint32_t visible = w->uClientHeight / lines;
     uint32_t maxTop = w->uItemCount > visible ? w->uItemCount - visible : 0;
     if (maxTop == 0 || w->uWidth == 0) return;
-    uint32_t row = uint32_t(w->uClientRow) + (uint32_t(w->uClientHeight - 1u) * index) / maxTop;
+    // In 64 bits: the height times an index of a long list passes 32.
+    uint64_t row = w->uClientRow + uint64_t(uint32_t(w->uClientHeight - 1u)) * index / maxTop;
+    if (row > UINT32_MAX) return;
     const char* frame = ScrFrameOf(w);
     char ch = on ? frame[6] : frame[5];
     uint16_t r, c;
-    if (!ScrScreenPos(row, uint32_t(w->uCol) + w->uWidth - 1, &r, &c)) return;
+    if (!ScrScreenPos(uint32_t(row), uint32_t(w->uCol) + w->uWidth - 1, &r, &c)) return;
     ScreenOutput.OutWrtCharStr(1, r, c, &ch);
 }
 

@@ -7,7 +7,8 @@
 // disk error.  It reads directories only through the kernel's search
 // services and never changes the process's current directory.
 //
-// The entry list is the caller's array.  Entries are drive entries "[X]",
+// The entry list is the caller's array, and past its end the picker's own,
+// which grows as far as memory allows.  Entries are drive entries "[X]",
 // directory entries (name and separator) and file lines (the name padded to
 // 12 columns, size, date and time).  A file line's block also keeps the
 // bare name after the line's terminator, so that names longer than 12
@@ -15,9 +16,9 @@
 // bytes they are, never read as attribute escapes.
 #include "lib/Scr6/scr6.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "lib/Kbd0/kbd0.h"
 #include "lib/Mem1/mem1.h"
@@ -78,47 +79,48 @@ Text g_dir;               // "" for the root, else "a/b/"
 uint16_t g_diskError = 0; // the pending disk error, 0 when none
 
 char** g_entries = nullptr;
-uint16_t g_count = 0;
-uint16_t g_max = 0;
-// Where the caller's array is full, the list goes on in this one, up to
-// the most entries a list can select (the selection index is 16-bit
-// signed): no entry is dropped for want of room.
-std::vector<char*> g_more;
-constexpr uint16_t kMostEntries = 0x7FFF;
-// Set when a listing stopped at that limit with entries left: it is said.
-bool g_cut = false;
-const char kCutText[] = "Too many entries: the first 32767 shown";
+uint32_t g_count = 0;
+uint32_t g_max = 0;
+// Where the caller's array is full, the list goes on in this one (through
+// the allocation table, doubling): no entry is dropped for want of room.
+char** g_own = nullptr;
+// Set when an entry or the room for it could not be allocated: the listing
+// stops there and says so rather than leave entries out unseen.
+bool g_short = false;
+const char kShortText[] = "Out of memory: not every entry is listed";
 
 uint16_t Rows() { return ScrGetVideo()->uRows; }
 uint16_t Cols() { return ScrGetVideo()->uCols; }
 
 // Makes room for one more entry: moves the list into the picker's own
-// array (doubling) when the caller's is full.
+// array (doubling) when the caller's is full.  False when there is no
+// memory for it; the list never holds more than a list can select, which
+// memory runs out of long before.
 bool Room() {
     if (g_count < g_max) return true;
-    if (g_max >= kMostEntries) return false;
-    const size_t want = g_max < 1024 ? 2048 : size_t(g_max) * 2;
-    const uint16_t grown = uint16_t(want < kMostEntries ? want : kMostEntries);
-    if (g_entries != g_more.data()) {
-        g_more.assign(g_entries, g_entries + g_count);
-    }
-    g_more.resize(grown, nullptr);
-    g_entries = g_more.data();
-    g_max = grown;
+    if (g_max >= ScrMostItems) return false;
+    const uint64_t want = g_max < 1024 ? 2048 : uint64_t(g_max) * 2;
+    const uint64_t grown = want < ScrMostItems ? want : ScrMostItems;
+    if (grown > SIZE_MAX / sizeof(char*)) return false;
+    const bool own = g_own && g_entries == g_own;
+    char** p = static_cast<char**>(
+        MemRealloc(own ? g_own : nullptr, size_t(grown) * sizeof(char*), kModule, __LINE__));
+    if (!p) return false;
+    if (!own && g_count) std::memcpy(p, g_entries, size_t(g_count) * sizeof(char*));
+    g_own = g_entries = p;
+    g_max = uint32_t(grown);
     return true;
 }
 
 bool Add(char* entry) {
-    if (!entry) return false;
-    if (!Room()) {
-        MemFreeData(entry);
-        return false;
+    if (entry && Room()) {
+        g_entries[g_count++] = entry;
+        return true;
     }
-    g_entries[g_count++] = entry;
-    return true;
+    MemFreeData(entry);
+    g_short = true;
+    return false;
 }
-
-bool Full() { return g_count >= kMostEntries; }
 
 char LastChar(const char* s) {
     size_t n = std::strlen(s);
@@ -146,8 +148,17 @@ void DropAll() {
     }
 }
 
-uint16_t DriveEntries() {
-    uint16_t n = 0;
+// Releases every entry and the picker's own array; the caller's is left.
+void ReleaseList() {
+    DropAll();
+    if (g_own) MemFree(g_own, kModule, __LINE__);
+    g_own = nullptr;
+    g_entries = nullptr;
+    g_max = 0;
+}
+
+uint32_t DriveEntries() {
+    uint32_t n = 0;
     while (n < g_count && IsDrive(g_entries[n])) ++n;
     return n;
 }
@@ -181,11 +192,11 @@ void Blank(uint16_t row, size_t n, uint8_t attr) {
     WriteRaw(row, col, spaces, n, attr);
 }
 
-uint16_t PickerPaint(Window* w, uint16_t item, uint16_t row) {
+uint16_t PickerPaint(Window* w, uint32_t item, uint16_t row) {
     if (!w || !w->ppszItems || item >= w->uItemCount) return 0;
     const char* e = w->ppszItems[item];
     if (!e) return 0;
-    uint16_t type = int(item) == w->iSelected ? AttrSelect
+    uint16_t type = int64_t(item) == w->iSelected ? AttrSelect
                     : (IsDrive(e) || IsDirectory(e)) ? AttrHigh
                                                      : AttrNormal;
     uint8_t attr = ScrAttr(w, type);
@@ -269,7 +280,7 @@ void AddDrives() {
     DosError(0);
     DosQCurDisk(&current, &map);
     DosError(1);
-    for (uint16_t i = 0; i < 26 && !Full(); ++i) {
+    for (uint16_t i = 0; i < 26 && !g_short; ++i) {
         if (!(map & (uint32_t(1) << i))) continue;
         char letter = DosDriveLetter(uint16_t(i + 1));
         if (!letter) continue;
@@ -294,15 +305,13 @@ void AddDirectories(Window* w, Text* path) {
     DosError(1);
     if (ScrShowDiskError(rc, w) || rc != 0) return;
     Text entry;
-    while (rc == 0) {
-        if (Full()) {
-            g_cut = true;
-            break;
-        }
+    while (rc == 0 && !g_short) {
         if ((found.attrFile & FILE_DIRECTORY) && std::strcmp(found.achName, ".") != 0) {
             if (Set(&entry, found.achName, std::strlen(found.achName)) &&
                 Append(&entry, &DosPathSep, 1))
                 Add(MemStrDup(entry.p, kModule, __LINE__));
+            else
+                g_short = true;
         }
         count = 1;
         DosError(0);
@@ -370,11 +379,7 @@ char* FileEntry(const FILEFINDBUF& f) {
 void AddFiles(Window* w, Text* path, const char* patterns) {
     const char* p = patterns ? patterns : "";
     for (;;) {
-        if (g_diskError) return;
-        if (Full()) {
-            g_cut = true;
-            return;
-        }
+        if (g_diskError || g_short) return;
         const char* end = std::strchr(p, ';');
         size_t n = end ? size_t(end - p) : std::strlen(p);
         if (SearchPath(path, p, n)) {
@@ -384,11 +389,7 @@ void AddFiles(Window* w, Text* path, const char* patterns) {
             uint16_t rc = DosFindFirst(path->p, &handle, FILE_NORMAL, &found, sizeof found, &count, 0);
             DosError(1);
             if (!ScrShowDiskError(rc, w) && rc == 0) {
-                while (rc == 0) {
-                    if (Full()) {
-                        g_cut = true;
-                        break;
-                    }
+                while (rc == 0 && !g_short) {
                     Add(FileEntry(found));
                     count = 1;
                     DosError(0);
@@ -448,7 +449,7 @@ uint16_t ScrShowDiskError(uint16_t code, Window* w) {
 }
 
 uint16_t ScrPickFile(std::string& result, const char* patterns, const char* title, char** entries,
-                     uint16_t maxEntries) {
+                     uint32_t maxEntries) {
     result.clear();
     ScrPushCursor(0);
 
@@ -463,16 +464,16 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
     }
 
     g_entries = entries;
-    // The selection index is 16-bit signed: more entries could not be chosen.
-    g_max = entries ? (maxEntries < kMostEntries ? maxEntries : kMostEntries) : 0;
+    g_max = entries ? (maxEntries < ScrMostItems ? maxEntries : ScrMostItems) : 0;
     g_count = 0;
+    g_short = false;
     AddDrives();
 
     uint16_t height = Rows() - 2 < 21 ? uint16_t(Rows() - 2) : 21;
     uint16_t width = Cols() - 2 < 55 ? uint16_t(Cols() - 2) : 55;
     Window* w = ScrCreateCentered(height, width, PickerPaint);
     if (!w) {
-        DropAll();
+        ReleaseList();
         ScrPopCursor();
         return 0;
     }
@@ -489,25 +490,29 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
     // drives; say why.
     if (g_diskError) ScrShowDiskError(g_diskError, w);
 
-    int selection = 0;
+    int64_t selection = 0;
     bool chosen = false;
+    bool shortShown = false;   // the notice of a listing cut short is on the screen
     Text path;
     for (;;) {
         ScrDrawThumb(w, w->uTop, 0);
-        if (g_cut) Blank(uint16_t(w->uRow + 3), sizeof kCutText - 1, ScrAttr(nullptr, AttrNormal));
-        g_cut = false;
+        if (shortShown) Blank(uint16_t(w->uRow + 3), sizeof kShortText - 1, ScrAttr(nullptr, AttrNormal));
         if (!g_diskError) AddDirectories(w, &path);
         if (!g_diskError) AddFiles(w, &path, patterns);
 
         w->ppszItems = g_entries;
         w->uItemCount = g_count;
         ScrFitListEnd(w);
-        ScrSelectItem(w, selection < g_count - 1 ? selection : g_count - 1, 1);
+        const int64_t last = int64_t(g_count) - 1;
+        ScrSelectItem(w, int32_t(selection < last ? selection : last), 1);
         ScrPaintItem(w, PaintAllClear);
         DrawDirLine(w);
-        if (g_cut)
-            WriteRaw(uint16_t(w->uRow + 3), CentredCol(sizeof kCutText - 1), kCutText, sizeof kCutText - 1,
-                     ScrAttr(nullptr, AttrNormal));
+        shortShown = g_short;
+        // The next listing tries again.
+        g_short = false;
+        if (shortShown)
+            WriteRaw(uint16_t(w->uRow + 3), CentredCol(sizeof kShortText - 1), kShortText,
+                     sizeof kShortText - 1, ScrAttr(nullptr, AttrNormal));
         ScrDrawFrame(w);
         // The frame line runs over the thumb; put it back.
         ScrDrawThumb(w, w->uTop, 1);
@@ -525,8 +530,8 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
         }
         if (key == KeyEsc) break;
 
-        int i = w->iSelected;
-        if (i < 0 || i >= g_count) {
+        const int64_t i = w->iSelected;
+        if (i < 0 || i >= int64_t(g_count)) {
             ScrBeep(0);   // nothing to choose
             DropBrowsed();
             continue;
@@ -565,10 +570,7 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
         result += path.p;
     }
     Release(&path);
-    DropAll();
-    g_entries = nullptr;
-    g_max = 0;
-    std::vector<char*>().swap(g_more);
+    ReleaseList();
     ScrPopCursor();
     return chosen ? 1 : 0;
 }

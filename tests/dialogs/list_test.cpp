@@ -11,7 +11,7 @@ std::vector<std::string> g_texts;
 std::vector<const char*> g_items;
 unsigned g_paints = 0;
 
-uint16_t CountingPaint(Window* w, uint16_t item, uint16_t row) {
+uint16_t CountingPaint(Window* w, uint32_t item, uint16_t row) {
     ++g_paints;
     return ScrDefaultPaint(w, item, row);
 }
@@ -26,12 +26,12 @@ void MakeItems(int n) {
 
 // A framed list of n items with a client area of 10 rows and 20 columns at
 // screen row 1, column 1.
-Window* MakeList(int n, int selected, uint16_t top) {
+Window* MakeList(int n, int32_t selected, uint32_t top) {
     MakeItems(n);
     Window* w = ScrCreateWindow(0, 0, 12, 22, CountingPaint);
     w->ppszItems = g_items.data();
-    w->uItemCount = uint16_t(n);
-    w->iSelected = int16_t(selected);
+    w->uItemCount = uint32_t(n);
+    w->iSelected = selected;
     w->uTop = top;
     w->bThumb = 1;
     ScrPaintItem(w, PaintAllClear);
@@ -105,6 +105,62 @@ TEST(ListKey, MovesTheBarAndTheView) {
             ExpectShown(w);
         });
     }
+}
+
+// A list longer than 16 bits count: every item is reached, shown with the
+// bar where it belongs, and the thumb placed for it.
+TEST(ListKey, LongListsReachEveryItem) {
+    constexpr int kItems = 100000;
+    struct Case {
+        int32_t selected;
+        uint32_t top;
+        KeyCode key;
+        int32_t expectSelected;
+        uint32_t expectTop;
+    };
+    const Case cases[] = {
+        {0, 0, KeyEnd, 99999, 99990},
+        {32766, 32757, KeyDown, 32767, 32758},
+        {32767, 32758, KeyDown, 32768, 32759},
+        {65535, 65526, KeyDown, 65536, 65527},
+        {32760, 32755, KeyPgDn, 32770, 32765},
+        {99999, 99990, KeyPgUp, 99989, 99980},
+        {65536, 65536, KeyUp, 65535, 65535},
+        {99999, 99990, KeyHome, 0, 0},
+        {-1, 0, KeyEnd, -1, 99990},
+        {-1, 65530, KeyPgDn, -1, 65540},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "selected " << c.selected << " top " << c.top
+                                        << " key " << c.key);
+        InChild([&] {
+            StartScreen();
+            Window* w = MakeList(kItems, c.selected, c.top);
+            EXPECT_EQ(ScrListKey(w, c.key), 1);
+            EXPECT_EQ(w->iSelected, c.expectSelected);
+            EXPECT_EQ(w->uTop, c.expectTop);
+            EXPECT_TRUE(MemScrTones().empty());
+            ExpectShown(w);
+            const uint16_t thumbRow =
+                uint16_t(w->uClientRow + uint64_t(w->uClientHeight - 1) * w->uTop / (kItems - 10));
+            for (uint16_t r = w->uClientRow; r < w->uClientRow + w->uClientHeight; ++r)
+                EXPECT_EQ(MemScrChar(r, uint16_t(w->uCol + w->uWidth - 1)), r == thumbRow ? 0xD7 : 0xBA)
+                    << "frame row " << r;
+        });
+    }
+    // A click selects the item under it, far down the list.
+    InChild([] {
+        StartScreen();
+        Window* w = MakeList(kItems, 70000, 69995);
+        MouseEvent ev{};
+        ev.kind = MousePress;
+        ev.clicks = 1;
+        ev.row = uint16_t(w->uClientRow + 8);
+        ev.col = w->uClientCol;
+        EXPECT_EQ(ScrListMouse(w, ev), 1);
+        EXPECT_EQ(w->iSelected, 70003);
+        ExpectShown(w);
+    });
 }
 
 TEST(ListKey, OtherKeysAndEmptyListsAreNotTaken) {

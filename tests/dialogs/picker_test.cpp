@@ -60,7 +60,7 @@ struct Pick {
 };
 
 Pick RunPicker(const std::vector<uint16_t>& keys, char** entries = g_entries,
-               uint16_t max = 2560) {
+               uint32_t max = 2560) {
     Pick p;
     MemScrQueueKeys(keys);
     try {
@@ -349,26 +349,97 @@ TEST_F(Picker, ManyFilesAreAllListedBeyondTheCallersArray) {
     });
 }
 
-// Past the most entries a list can select, the listing says that it is cut
-// instead of dropping the rest silently; a smaller directory clears it.
-TEST_F(Picker, AListingCutAtTheLimitSaysSo) {
+// Empty files empty/f00000.gam .. in the tree, made without the fixture's
+// dates: quick enough for tens of thousands.
+void EmptyFiles(const TempTree& t, int n) {
+    for (int i = 0; i < n; ++i) {
+        char name[128];
+        std::snprintf(name, sizeof name, "%s/empty/f%05d.gam", t.Root().c_str(), i);
+        int fd = open(name, O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+}
+
+// More entries than a 16-bit index numbers are all listed and all within
+// reach: End shows and Enter chooses the last, and the entry PgDn reaches
+// past 32767 is the file at that place of the listing.
+TEST_F(Picker, EveryEntryOfAHugeDirectoryIsListedAndCanBeChosen) {
     InChild([&] {
         Start();
-        for (int i = 0; i < 32800; ++i) {
-            char name[128];
-            std::snprintf(name, sizeof name, "%s/empty/f%05d.gam", t.Root().c_str(), i);
-            int fd = open(name, O_WRONLY | O_CREAT, 0644);
-            ASSERT_GE(fd, 0);
-            close(fd);
-        }
+        EmptyFiles(t, 40000);
         Pick p = RunPicker(Downs(2, {'\r', KeyEnd}));
         ASSERT_TRUE(p.open);
-        EXPECT_EQ(Centred(kErrorRow), "Too many entries: the first 32767 shown");
-        EXPECT_EQ(ListRows().back().substr(0, 10), "f32764.gam");   // 2 entries above the files
-        Pick q = RunPicker({KeyHome, '\r'});   // back to the drive: the few entries of the top
-        ASSERT_TRUE(q.open);
+        EXPECT_EQ(ListRows().back().substr(0, 10), "f39999.gam");
+        EXPECT_EQ(BarRow(), kListRows - 1);
         EXPECT_EQ(Centred(kErrorRow), "");
+
+        // The picker opens on the directory again, the bar on the drive.
+        Pick q = RunPicker({KeyEnd, '\r'});
+        EXPECT_FALSE(q.open);
+        EXPECT_EQ(q.rc, 1);
+        EXPECT_EQ(q.result, t.Path("empty/f39999.gam"));
+
+        // 2200 pages of 15 from the drive: entry 33000, two entries above the files.
+        std::vector<uint16_t> pages(2200, KeyPgDn);
+        pages.push_back('\r');
+        Pick r = RunPicker(pages);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.result, t.Path("empty/f32998.gam"));
     });
+}
+
+// Allocation failures while listing: the entries that could be kept are
+// listed, and the listing says that it is incomplete; the next listing
+// clears the notice.
+int g_allocsLeft = 0;
+void* FailingAlloc(size_t n, const char* module, unsigned) {
+    // The picker's own blocks (its file lines) run out; the screen's do not.
+    if (std::strcmp(module, "Scr6") == 0 && g_allocsLeft-- <= 0) return nullptr;
+    return std::malloc(n);
+}
+void* FailingGrowth(void* b, size_t n, const char*, unsigned) {
+    return n >= 2048 * sizeof(char*) ? nullptr : std::realloc(b, n);
+}
+
+TEST_F(Picker, AListingCutShortByMemorySaysSo) {
+    struct Case {
+        const char* what;
+        bool growth;        // the picker's own array cannot be had, else a file line
+        const char* last;   // the last line listed
+    };
+    const Case cases[] = {
+        {"array", true, "f2557.gam"},   // the caller's 2560, two above the files
+        {"entry", false, "f0999.gam"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InChild([&] {
+            Start();
+            for (int i = 0; i < 3000; ++i) {
+                char name[32];
+                std::snprintf(name, sizeof name, "empty/f%04d.gam", i);
+                t.File(name);
+            }
+            ASSERT_TRUE(RunPicker(Downs(2, {'\r'})).open);
+            // The next call lists the remembered directory straight away.
+            const MemTable plain = MemOps;
+            if (c.growth) {
+                MemOps.pfnRealloc = FailingGrowth;
+            } else {
+                g_allocsLeft = 1000;
+                MemOps.pfnAlloc = FailingAlloc;
+            }
+            Pick p = RunPicker({KeyEnd});
+            MemOps = plain;
+            ASSERT_TRUE(p.open);
+            EXPECT_EQ(Centred(kErrorRow), "Out of memory: not every entry is listed");
+            EXPECT_EQ(ListRows().back().substr(0, 9), c.last);
+            Pick q = RunPicker({KeyHome, '\r'});   // back to the drive: the few entries of the top
+            ASSERT_TRUE(q.open);
+            EXPECT_EQ(Centred(kErrorRow), "");
+        });
+    }
 }
 
 TEST_F(Picker, DeepPathWorksAndItsLineStaysInTheWindow) {

@@ -14,7 +14,9 @@
 
 // The grid state and the image as the child left them.
 struct EditorState {
-    uint16_t rows = 0, selected = 0, top = 0, column = 0, scroll = 0, columns = 0, races = 0;
+    // The grid window's list state, as wide as the window keeps it.
+    int64_t rows = 0, selected = 0, top = 0;
+    uint16_t column = 0, scroll = 0, columns = 0, races = 0;
     bool open = false;
     std::vector<PlanetRecord> planets;
 
@@ -25,13 +27,18 @@ struct EditorState {
     }
 };
 
+// The probe: the list state in 8 bytes a field, then 2 a field, then the
+// records of the rows.
+constexpr size_t kProbeHead = 3 * 8 + 5 * 2;
+
 inline std::string ProbeState() {
     std::string s;
+    auto wide = [&s](int64_t v) { s.append(reinterpret_cast<const char*>(&v), 8); };
     auto put = [&s](uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); };
-    const uint16_t rows = GridWindow ? GridWindow->uItemCount : 0;
-    put(rows);
-    put(GridWindow ? uint16_t(GridWindow->iSelected) : 0);
-    put(GridWindow ? GridWindow->uTop : 0);
+    const uint32_t rows = GridWindow ? GridWindow->uItemCount : 0;
+    wide(rows);
+    wide(GridWindow ? GridWindow->iSelected : 0);
+    wide(GridWindow ? GridWindow->uTop : 0);
     put(CurrentColumn);
     put(ScrollOffset);
     put(ColumnCount);
@@ -44,23 +51,28 @@ inline std::string ProbeState() {
 
 inline EditorState ParseState(const std::string& s) {
     EditorState st;
-    if (s.size() < 16) return st;
-    auto get = [&s](size_t i) {
-        uint16_t v;
-        std::memcpy(&v, s.data() + 2 * i, 2);
+    if (s.size() < kProbeHead) return st;
+    auto wide = [&s](size_t i) {
+        int64_t v;
+        std::memcpy(&v, s.data() + 8 * i, 8);
         return v;
     };
-    st.rows = get(0);
-    st.selected = get(1);
-    st.top = get(2);
-    st.column = get(3);
-    st.scroll = get(4);
-    st.columns = get(5);
-    st.races = get(6);
-    st.open = get(7) != 0;
-    const size_t n = (s.size() - 16) / sizeof(PlanetRecord);
+    auto get = [&s](size_t i) {
+        uint16_t v;
+        std::memcpy(&v, s.data() + 3 * 8 + 2 * i, 2);
+        return v;
+    };
+    st.rows = wide(0);
+    st.selected = wide(1);
+    st.top = wide(2);
+    st.column = get(0);
+    st.scroll = get(1);
+    st.columns = get(2);
+    st.races = get(3);
+    st.open = get(4) != 0;
+    const size_t n = (s.size() - kProbeHead) / sizeof(PlanetRecord);
     st.planets.resize(n);
-    if (n) std::memcpy(st.planets.data(), s.data() + 16, n * sizeof(PlanetRecord));
+    if (n) std::memcpy(st.planets.data(), s.data() + kProbeHead, n * sizeof(PlanetRecord));
     return st;
 }
 

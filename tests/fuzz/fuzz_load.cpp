@@ -77,7 +77,7 @@ void Draw(SaveGame& g) {
         StartUp();
         started = true;
     }
-    GridWindow->uItemCount = static_cast<uint16_t>(g.planets.size());
+    GridWindow->uItemCount = static_cast<uint32_t>(g.planets.size());
     GridWindow->iSelected = 0;
     GridWindow->uTop = 0;
     CurrentColumn = 0;

@@ -232,7 +232,7 @@ TEST(Window, ClearingTheNullWindowClearsTheScreenAndFramesIt) {
 }
 
 struct ThumbCase {
-    uint16_t items, top;
+    uint32_t items, top;
     int wantRow;   // client row, -1 for no thumb
 };
 
@@ -244,6 +244,10 @@ TEST(Window, ThumbRows) {
         {100, 90, 9},   // scrolled to the end: last client row
         {100, 45, 4},
         {11, 1, 9},
+        // Long lists: the height times the top passes 32 bits.
+        {100000, 99990, 9},
+        {2000000000, 1999999990, 9},
+        {2000000000, 999999995, 4},
     };
     for (const ThumbCase& t : cases) {
         InChild([&] {
