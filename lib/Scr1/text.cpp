@@ -137,6 +137,16 @@ unsigned ScrWriteTextN(Window* w, uint16_t row, uint16_t col, uint16_t just, uin
 unsigned ScrWriteRepeated(Window* w, uint16_t row, uint16_t col, uint16_t just, uint16_t attrType,
                           char ch, unsigned count) {
     size_t take = count < kFieldLimit ? count : kFieldLimit;
+    if (just == JustLeft) {
+        // Left-justified, as the grid's cells are: one cell written over the
+        // run, as the line writer would draw it (up to its line limit).
+        if (ch == '\0') return unsigned(take);   // a run of NULs is an empty text
+        const uint8_t cell[2] = {uint8_t(ch), ScrAttr(w, attrType)};
+        const uint32_t r = uint32_t(row) + (w ? w->uClientRow : 0u);
+        const uint32_t c = uint32_t(col) + (w ? w->uClientCol : 0u);
+        ScrPutNCell(r, c, uint32_t(take < kLineLimit ? take : kLineLimit), cell);
+        return unsigned(take);
+    }
     char buf[kFieldLimit];
     std::memset(buf, ch, take);
     // A run of one character holds no escape; a run of NULs is an empty text.
