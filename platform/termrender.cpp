@@ -429,12 +429,24 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
                     cost += glyph_[src[g * 2]].size();
                 }
                 if (through) {
-                    const size_t before = out->size();
-                    Move(r, c, out);
-                    const size_t moveCost = out->size() - before;
-                    out->resize(before);
+                    size_t moveCost;
+                    const int n = c - curCol_;
+                    if (ansiCuf_ && !caps_.cuf.empty()) {
+                        moveCost = n > 1 ? 4 : 3;   // CSI n C, the count left out for 1 (n is at most 8)
+                    } else {   // measured by making it
+                        const size_t before = out->size();
+                        Move(r, c, out);
+                        moveCost = out->size() - before;
+                        out->resize(before);
+                    }
                     if (cost <= moveCost)
-                        for (int g = curCol_; g < c; ++g) out->append(glyph_[src[g * 2]]);
+                        for (int g = curCol_; g < c; ++g) {
+                            const std::string& gl = glyph_[src[g * 2]];
+                            if (gl.size() == 1)
+                                out->push_back(gl[0]);
+                            else
+                                out->append(gl);
+                        }
                     else
                         through = false;
                 }

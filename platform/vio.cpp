@@ -38,12 +38,14 @@ bool Cut(uint16_t top, uint16_t left, uint16_t* bottom, uint16_t* right) {
 }
 
 void FillRect(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, const uint8_t* cell) {
-    for (uint32_t r = top; r <= bottom; ++r)
-        for (uint32_t c = left; c <= right; ++c) {
-            uint8_t* p = CellAt(r * g_model.cols + c);
-            p[0] = cell[0];
-            p[1] = cell[1];
+    const uint8_t ch = cell[0], at = cell[1];
+    for (uint32_t r = top; r <= bottom; ++r) {
+        uint8_t* p = CellAt(r * g_model.cols + left);
+        for (uint32_t c = left; c <= right; ++c, p += 2) {
+            p[0] = ch;
+            p[1] = at;
         }
+    }
 }
 
 // Moves rows [top, bottom] of columns [left, right] by delta rows (negative
