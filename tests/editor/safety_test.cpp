@@ -210,7 +210,7 @@ const FaultCase kFaults[] = {
          struct stat st;
          ASSERT_EQ(stat(target.c_str(), &st), 0);
          EXPECT_EQ(st.st_mode & 07777, 0640u);
-         EXPECT_EQ(FixtureWordAt(FixtureReadFile(target), PlanetBytes + PlFactories), 7);
+         EXPECT_EQ(FixtureWordAt(FixtureReadFile(target), PlanetBytes + size_t(PlFactories)), 7);
          EXPECT_EQ(FixtureReadFile(Bak(s.path)), s.before);
          EXPECT_NE(s.r.Row(StatusRow).find("; the original is "), std::string::npos) << s.r.Row(StatusRow);
      },
@@ -368,7 +368,7 @@ TEST(Safety, EveryStepOfASaveFailedInTurnLeavesTheOldOrTheNewFile) {
     const FixtureDesc desc = Genuine();
     const std::vector<uint8_t> old = FixtureBytes(desc);
     std::vector<uint8_t> edited = old;
-    FixtureSetWord(edited, PlanetBytes + PlFactories, 7);
+    FixtureSetWord(edited, PlanetBytes + size_t(PlFactories), 7);
     static int op, at;
     for (op = 0; op < OpCount; ++op) {
         for (at = 1;; ++at) {
@@ -397,7 +397,9 @@ TEST(Safety, EveryStepOfASaveFailedInTurnLeavesTheOldOrTheNewFile) {
                 break;   // the save no longer reaches a k-th call
             }
             // Only a failed sync of the directory comes after the rename.
-            if (isNew) EXPECT_TRUE(r.Shows("Saved, but its directory could not be synced")) << r.Screen();
+            if (isNew) {
+                EXPECT_TRUE(r.Shows("Saved, but its directory could not be synced")) << r.Screen();
+            }
             // No temporary file is left behind.
             for (const auto& e : fs::directory_iterator(fs::path(path).parent_path()))
                 EXPECT_NE(e.path().extension(), ".tmp") << e.path();
