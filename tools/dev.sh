@@ -21,6 +21,9 @@ cd "$top"
 run_packages=(cmake ninja-build g++ libncurses-dev nlohmann-json3-dev)
 test_packages=("${run_packages[@]}" clang libclang-rt-dev libgtest-dev libvterm-dev tmux
                groff man-db dpkg-dev file git)
+# The benchmark: the terminal emulator library for the frames, ncursesw (in
+# libncurses-dev) for the anchor, valgrind for the instruction counts.
+bench_packages=("${run_packages[@]}" libvterm-dev valgrind)
 
 install_missing() {   # install_missing PACKAGE...
     local missing=()
@@ -125,7 +128,7 @@ fuzz)
     run_fuzz "${2:-60}"
     ;;
 bench)
-    install_missing
+    install_missing "${bench_packages[@]}"
     build build-bench -DCMAKE_BUILD_TYPE=Release -DQUIB_TESTS=OFF -DQUIB_BENCH=ON
     command -v valgrind >/dev/null || echo "(valgrind is not installed: bytes only; apt-get install valgrind for instruction counts)"
     build-bench/quibbench "${2:-build-bench/quib}" build-bench/benchanchor --pickers
