@@ -395,9 +395,13 @@ void TermRenderer::EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* ou
         *out += glyphAcs_[ch] ? caps_.smacs : caps_.rmacs;
         st->acs = glyphAcs_[ch];
     }
+    AppendGlyph(ch, out);
+}
+
+void TermRenderer::AppendGlyph(uint8_t ch, std::string* out) const {
     const std::string& g = glyph_[ch];
     if (g.size() == 1)
-        out->push_back(g[0]);
+        out->push_back(g[0]);   // nearly every cell: one byte
     else
         out->append(g);
 }
@@ -440,21 +444,15 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
                         out->resize(before);
                     }
                     if (cost <= moveCost)
-                        for (int g = curCol_; g < c; ++g) {
-                            const std::string& gl = glyph_[src[g * 2]];
-                            if (gl.size() == 1)
-                                out->push_back(gl[0]);
-                            else
-                                out->append(gl);
-                        }
+                        for (int g = curCol_; g < c; ++g) AppendGlyph(src[g * 2], out);
                     else
                         through = false;
                 }
             }
             if (!through) Move(r, c, out);
         }
-        if (at == state_.attr && glyphAcs_[ch] == state_.acs && glyph_[ch].size() == 1)
-            out->push_back(glyph_[ch][0]);   // the common case: one byte, nothing to switch
+        if (at == state_.attr && glyphAcs_[ch] == state_.acs)
+            AppendGlyph(ch, out);   // the common case: nothing to switch
         else
             EmitCell(ch, at, &state_, out);
         dst[c * 2] = ch;

@@ -77,6 +77,8 @@ private:
     // A capability with one number: CSI n final directly where it has that form.
     void Param(const std::string& cap, bool ansi, char final, int n, std::string* out) const;
     void EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* out) const;
+    // The glyph's bytes alone, no attribute or character set switched.
+    void AppendGlyph(uint8_t ch, std::string* out) const;
     // Moves rows that the model shows shifted by the terminal's scrolling;
     // true when it did.  differ: per row, 1 where the model differs from frame_.
     bool ScrollRows(const ScreenModel& m, int rows, const uint8_t* differ, std::string* out);

@@ -62,11 +62,11 @@ uint8_t ScrAttr(Window* w, uint16_t attrType) {
 namespace {
 
 // The single-line writer; escapes false draws every character as it stands.
-unsigned WriteLine(Window* w, uint16_t row, uint16_t col, uint16_t just, uint16_t attrType,
-                   const char* text, size_t len, bool escapes) {
-
-    // Positions are worked out wide, so that nothing wraps around to the top
-    // of the screen; the writer stops where the screen ends.
+// Where a line of len characters starts on the screen.  Positions are
+// worked out wide, so that nothing wraps around to the top of the screen;
+// the writers stop where the screen ends.
+void LineStart(Window* w, uint16_t row, uint16_t col, uint16_t just, size_t len, int64_t* row0,
+               int64_t* col0) {
     int64_t r = row, c = col;
     if (just == JustClientCenter || just == JustClientBoth)
         c = w ? w->uClientWidth / 2 : ScrGetVideo()->uCols / 2;
@@ -83,8 +83,14 @@ unsigned WriteLine(Window* w, uint16_t row, uint16_t col, uint16_t just, uint16_
         x = c - int64_t(len);
     else
         x = c - int64_t(len / 2);
-    if (x < 0) x = 0;
+    *row0 = r;
+    *col0 = x < 0 ? 0 : x;
+}
 
+unsigned WriteLine(Window* w, uint16_t row, uint16_t col, uint16_t just, uint16_t attrType,
+                   const char* text, size_t len, bool escapes) {
+    int64_t r, x;
+    LineStart(w, row, col, just, len, &r, &x);
     size_t take = len < kLineLimit ? len : kLineLimit;
     uint16_t type = attrType;
     size_t start = 0;   // first character of the current stretch
@@ -137,20 +143,13 @@ unsigned ScrWriteTextN(Window* w, uint16_t row, uint16_t col, uint16_t just, uin
 unsigned ScrWriteRepeated(Window* w, uint16_t row, uint16_t col, uint16_t just, uint16_t attrType,
                           char ch, unsigned count) {
     size_t take = count < kFieldLimit ? count : kFieldLimit;
-    if (just == JustLeft) {
-        // Left-justified, as the grid's cells are: one cell written over the
-        // run, as the line writer would draw it (up to its line limit).
-        if (ch == '\0') return unsigned(take);   // a run of NULs is an empty text
-        const uint8_t cell[2] = {uint8_t(ch), ScrAttr(w, attrType)};
-        const uint32_t r = uint32_t(row) + (w ? w->uClientRow : 0u);
-        const uint32_t c = uint32_t(col) + (w ? w->uClientCol : 0u);
-        ScrPutNCell(r, c, uint32_t(take < kLineLimit ? take : kLineLimit), cell);
-        return unsigned(take);
-    }
-    char buf[kFieldLimit];
-    std::memset(buf, ch, take);
-    // A run of one character holds no escape; a run of NULs is an empty text.
-    WriteLine(w, row, col, just, attrType, buf, ch ? take : 0, false);
+    if (ch == '\0') return unsigned(take);   // a run of NULs is an empty text
+    // Placed as the line writer places a text of that length, and drawn as
+    // one cell repeated, up to the line writer's limit.
+    int64_t r, x;
+    LineStart(w, row, col, just, take, &r, &x);
+    const uint8_t cell[2] = {uint8_t(ch), ScrAttr(w, attrType)};
+    ScrPutNCell(uint32_t(r), uint32_t(x), uint32_t(take < kLineLimit ? take : kLineLimit), cell);
     return unsigned(take);
 }
 

@@ -225,6 +225,19 @@ uint16_t ScrSelectOutput(uint16_t method) {
     return method;
 }
 
+namespace {
+
+// The screen's size as the video services now give it.
+void ReadBackMode() {
+    VIOMODEINFO now{};
+    now.cb = 34;
+    VioGetMode(&now, 0);
+    g_video.uRows = now.row;
+    g_video.uCols = now.col;
+}
+
+}  // namespace
+
 uint16_t ScrSetMode(uint16_t rows, uint16_t cols) {
     VIOCONFIGINFO cfg{};
     cfg.cb = 32;
@@ -244,11 +257,7 @@ uint16_t ScrSetMode(uint16_t rows, uint16_t cols) {
         g_video.uOrigRows = g_video.uRows;
         g_video.uOrigCols = g_video.uCols;
     }
-    VIOMODEINFO now{};
-    now.cb = 34;
-    VioGetMode(&now, 0);
-    g_video.uRows = now.row;
-    g_video.uCols = now.col;
+    ReadBackMode();
     return 1;
 }
 
@@ -261,11 +270,7 @@ uint16_t ScrFitMode(uint16_t rows, uint16_t cols) {
         mode.col = cols;
         if (VioSetMode(&mode, 0) != 0) return 0;
     }
-    VIOMODEINFO now{};
-    now.cb = 34;
-    VioGetMode(&now, 0);
-    g_video.uRows = now.row;
-    g_video.uCols = now.col;
+    ReadBackMode();
     return 1;
 }
 
