@@ -218,7 +218,7 @@ bool FileChangedOnDisk(const SaveGame& game, const SaveIo& io) {
     FileStamp stamp;
     int err = 0;
     if (ReadWhole(game.fileName, io, &now, &stamp, &err) != FileOk) return true;
-    return !SameStamp(stamp, game.stamp) || now != game.bytes;
+    return !SameStamp(stamp, game.stamp) || now != game.disk;
 }
 
 FileResult SaveSaveFile(SaveGame& game, const SaveIo& io, int* err) {
@@ -242,7 +242,7 @@ FileResult SaveSaveFile(SaveGame& game, const SaveIo& io, int* err) {
 
     if (!game.backupKept) {
         // The backup is a file of its own: a link of that name is replaced, not followed.
-        FileResult b = ReplaceFile(BackupName(game.fileName), game.bytes, mode, io,
+        FileResult b = ReplaceFile(BackupName(game.fileName), game.disk, mode, io,
                                    FileBackupFailed, err);
         // A backup that may not survive a crash is no backup: the file is
         // then left alone.

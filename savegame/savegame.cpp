@@ -258,6 +258,7 @@ ReadResult ReadImage(SaveGame& game, std::vector<uint8_t> bytes, uint16_t releas
     game.fileName = std::move(name);
     game.stamp = stamp;
     game.bytes = std::move(bytes);
+    game.disk = game.bytes;
 
     uint16_t layout = LayoutOld, count = 0;
     const bool counted = DetectLayout(game.bytes, releaseOption, &layout, &count);
@@ -343,7 +344,7 @@ bool ImageDiffers(const SaveGame& game) {
     ImageDiffMemo& memo = game.diffMemo;
     if (memo.valid && SameDiffState(game, memo.state)) return memo.differs;
     std::vector<uint8_t> now;
-    memo.differs = ImageBytes(game, &now) != WriteOk || now != game.bytes;
+    memo.differs = ImageBytes(game, &now) != WriteOk || now != game.disk;
     memo.state.clear();
     ForDiffState(game, [&memo](const void* p, size_t n) {
         const uint8_t* b = static_cast<const uint8_t*>(p);
@@ -355,6 +356,7 @@ bool ImageDiffers(const SaveGame& game) {
 
 void ImageSaved(SaveGame& game, std::vector<uint8_t> written) {
     game.bytes = std::move(written);
+    game.disk = game.bytes;
     game.knownAsLoaded = game.known;
     game.diffMemo = ImageDiffMemo{};
 }

@@ -155,9 +155,13 @@ struct SaveGame {
     bool techAreaRead[RaceMax] = {};
     TechKnown known = {};                // edited by the technology editor
     TechKnown knownAsLoaded = {};        // as the bytes below hold them
-    // The file's bytes as last loaded or saved: a save writes these with the
-    // image's known fields laid over them.
+    // The bytes a save writes with the image's known fields laid over them:
+    // the file's as last loaded or saved, or a restored version's.
     std::vector<uint8_t> bytes;
+    // The file's bytes as last loaded or saved: what the unsaved-edits marker
+    // and the change check compare with.  The same as `bytes` until a
+    // version is restored.
+    std::vector<uint8_t> disk;
     FileStamp stamp;                     // the file as loaded or last saved
     bool backupKept = false;             // the first save made NAME.BAK
     UndoHistory undo;                    // the edits since the load
@@ -213,7 +217,7 @@ int ImageBytes(const SaveGame& game, std::vector<uint8_t>* out);
 // True when a save would change the file as loaded or last saved.
 bool ImageDiffers(const SaveGame& game);
 // After a successful save of `written` (what ImageBytes gave): the image's
-// base becomes those bytes.
+// base and the file's bytes become those bytes.
 void ImageSaved(SaveGame& game, std::vector<uint8_t> written);
 
 // The technology level word the game stores for a field: with n known ids
