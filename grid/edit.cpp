@@ -69,7 +69,19 @@ void NameEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const Colum
 void NumberEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey) {
     uint16_t value = 0;
     if (!CellGet(planet, def, &value)) return;
+    // A Star Index places the record in the file: it stays within the
+    // file's slots 0 to n - 1, and a step or a number beyond them stops at
+    // the end with the tone instead of wrapping.
+    const bool slot = def->uKind == KindSlot;
+    const uint16_t last = slot && GridGame && !GridGame->planets.empty()
+                              ? static_cast<uint16_t>(GridGame->planets.size() - 1)
+                              : 0xFFFF;
     if (step != 0) {
+        if (slot && ((step < 0 && value == 0) || (step > 0 && value >= last))) {
+            ScrBeep(0);
+            if (value > last) CellSet(planet, def, last);
+            return;
+        }
         CellSet(planet, def, static_cast<uint16_t>(value + step));
         return;
     }
@@ -78,7 +90,11 @@ void NumberEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const Col
     SetCellEditKeys();
     if (LineEdit(buf, row, col, kEditWidth, firstKey) == 0) return;   // Esc: the cell stays
     bool clamped = false;
-    const uint16_t typed = ParseWord(buf, &clamped);
+    uint16_t typed = ParseWord(buf, &clamped);
+    if (typed > last) {
+        typed = last;
+        clamped = true;
+    }
     if (clamped) ScrBeep(0);
     CellSet(planet, def, typed);
 }

@@ -110,6 +110,29 @@ TEST(Edit, NumberEntry) {
     EXPECT_EQ(run.r.Text(GridTopRow, CellCol(ColPopulation - 2), 9), "     250 ");   // scrolled by 2
 }
 
+// A Star Index places the record in the file: it stays within the file's
+// slots, and what would go beyond them stops at the end with the tone.
+TEST(Edit, StarIndexStaysWithinTheFilesSlots) {
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> keys;   // on Sol, Star Index 0 of two planets
+        uint16_t after;
+        size_t tones;
+    } cases[] = {
+        {"typed beyond", Keys("9999\r"), 1, 1},
+        {"typed last", Keys("1\r"), 1, 0},
+        {"plus", Keys("+"), 1, 0},
+        {"plus past the end", Keys("++"), 1, 1},
+        {"minus below 0", Keys("-"), 0, 1},
+    };
+    for (const Case& c : cases) {
+        EditorRun run = RunEditor(OldFile(WriteSave(OnePlanet(0, {}))), Keys({KeyCtrlRight}) + c.keys);
+        ASSERT_TRUE(run.r.completed) << c.what;
+        EXPECT_EQ(run.st.planets.at(0).uSlot, c.after) << c.what;
+        EXPECT_EQ(run.r.ErrorTones(), c.tones) << c.what;
+    }
+}
+
 TEST(Edit, NameInPlace) {
     struct Case {
         const char* what;
