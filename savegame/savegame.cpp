@@ -360,3 +360,33 @@ void ImageSaved(SaveGame& game, std::vector<uint8_t> written) {
     game.knownAsLoaded = game.known;
     game.diffMemo = ImageDiffMemo{};
 }
+
+RestoreResult RestoreVersion(SaveGame& game, std::vector<uint8_t> version) {
+    // Read with the open game's layout: detection could take a version for
+    // the other release, and a forced layout then tells what is wrong.
+    uint16_t layout = LayoutOld, count = 0;
+    if (DetectLayout(version, 0, &layout, &count) && layout != game.uLayout) {
+        uint16_t forced = 0;
+        // Detection can only guess; the count at the open game's place decides.
+        if (!DetectLayout(version, game.uLayout == LayoutNew ? 2 : 1, &forced, &count) ||
+            count != game.planets.size())
+            return RestoreOtherLayout;
+    }
+    SaveGame v;
+    if (ReadImage(v, std::move(version), game.uLayout == LayoutNew ? 2 : 1) != ReadOk) return RestoreUnreadable;
+    if (v.planets.size() != game.planets.size()) return RestoreOtherCount;
+    game.planets = v.planets;
+    std::memcpy(game.races, v.races, sizeof game.races);
+    game.known = v.known;
+    if (game.undo.open) {
+        UndoSwapBase(&game, v);
+    } else {
+        game.bytes = v.bytes;
+        game.uPlanetCount = v.uPlanetCount;
+        game.uRaceCount = v.uRaceCount;
+        std::memcpy(game.techAreaRead, v.techAreaRead, sizeof game.techAreaRead);
+        game.knownAsLoaded = v.knownAsLoaded;
+        game.diffMemo = ImageDiffMemo{};
+    }
+    return RestoreOk;
+}

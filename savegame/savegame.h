@@ -224,3 +224,17 @@ void ImageSaved(SaveGame& game, std::vector<uint8_t> written);
 // whose highest is m, m when n = 1, otherwise m + n - ((m - 1) / 5 + 2), kept
 // within 1 to 99; 0 when none is known.
 uint16_t TechLevel(uint16_t known, uint16_t highest);
+
+// Why a version's bytes cannot become the open game.
+enum RestoreResult : int {
+    RestoreOk = 0,
+    RestoreUnreadable,     // not a save of the open game's layout (too short, cut off)
+    RestoreOtherLayout,    // of the other release's layout
+    RestoreOtherCount,     // another number of planets
+};
+// Makes the whole of `version` (a file's bytes) the open game, every byte:
+// its fields are read from it and a save writes exactly those bytes.  The
+// name, the stamp and the file's bytes on disk stay, so the game shows as
+// changed.  Inside an open step of the history (UndoBegin), the step undoes
+// it whole.  On a refusal nothing changes.
+RestoreResult RestoreVersion(SaveGame& game, std::vector<uint8_t> version);

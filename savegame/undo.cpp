@@ -139,6 +139,67 @@ void Keep(UndoHistory& h, UndoStep step) {
 
 }  // namespace
 
+namespace {
+
+template <typename T>
+void PutPlain(std::vector<uint8_t>* out, const T& v) {
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&v);
+    out->insert(out->end(), b, b + sizeof v);
+}
+
+template <typename T>
+bool GetPlain(const std::vector<uint8_t>& in, size_t* at, T* v) {
+    if (*at + sizeof *v > in.size()) return false;
+    std::memcpy(v, in.data() + *at, sizeof *v);
+    *at += sizeof *v;
+    return true;
+}
+
+// The base state as one run of bytes: the counts, the technology areas read,
+// the known flags as read, then the file's bytes.
+std::vector<uint8_t> BaseState(const SaveGame& g) {
+    std::vector<uint8_t> out;
+    PutPlain(&out, g.uLayout);
+    PutPlain(&out, g.uPlanetCount);
+    PutPlain(&out, g.uRaceCount);
+    PutPlain(&out, g.techAreaRead);
+    PutPlain(&out, g.knownAsLoaded);
+    out.insert(out.end(), g.bytes.begin(), g.bytes.end());
+    return out;
+}
+
+bool SetBaseState(SaveGame* g, const std::vector<uint8_t>& in) {
+    SaveGame t;
+    size_t at = 0;
+    if (!GetPlain(in, &at, &t.uLayout) || !GetPlain(in, &at, &t.uPlanetCount) ||
+        !GetPlain(in, &at, &t.uRaceCount) || !GetPlain(in, &at, &t.techAreaRead) ||
+        !GetPlain(in, &at, &t.knownAsLoaded))
+        return false;
+    g->uLayout = t.uLayout;
+    g->uPlanetCount = t.uPlanetCount;
+    g->uRaceCount = t.uRaceCount;
+    std::memcpy(g->techAreaRead, t.techAreaRead, sizeof t.techAreaRead);
+    g->knownAsLoaded = t.knownAsLoaded;
+    g->bytes.assign(in.begin() + long(at), in.end());
+    // The marker's memo does not see these bytes: it starts anew.
+    g->diffMemo = ImageDiffMemo{};
+    return true;
+}
+
+void SwapBase(SaveGame* game, std::vector<uint8_t>* state) {
+    std::vector<uint8_t> old = BaseState(*game);
+    if (state->empty() || SetBaseState(game, *state)) *state = std::move(old);
+}
+
+}  // namespace
+
+void UndoSwapBase(SaveGame* game, const SaveGame& from) {
+    if (!game || !game->undo.open) return;
+    std::vector<uint8_t> state = BaseState(from);
+    SwapBase(game, &state);
+    game->undo.pending.base = std::move(state);
+}
+
 void UndoBegin(SaveGame* game, const std::string& what, uint16_t row, uint16_t column) {
     if (!game || game->undo.open) return;
     UndoHistory& h = game->undo;
@@ -159,7 +220,7 @@ void UndoEnd(SaveGame* game) {
     h.pending.runs = Diff(h.before, now);
     h.before.clear();
     h.before.shrink_to_fit();
-    if (h.pending.runs.empty()) return;
+    if (h.pending.runs.empty() && (h.pending.base.empty() || h.pending.base == BaseState(*game))) return;
     h.pending.runs.shrink_to_fit();
     Keep(h, std::move(h.pending));
 }
@@ -181,25 +242,27 @@ void UndoRecordOrder(SaveGame* game, const std::string& what, uint16_t row, uint
 const UndoStep* UndoUndo(SaveGame* game) {
     if (!game || game->undo.open || game->undo.done == 0) return nullptr;
     UndoHistory& h = game->undo;
-    const UndoStep& s = h.steps[--h.done];
+    UndoStep& s = h.steps[--h.done];
     if (!s.order.empty()) ApplyOrder(game, s.order, false);
     ApplyRuns(game, s.runs);
+    if (!s.base.empty()) SwapBase(game, &s.base);
     return &s;
 }
 
 const UndoStep* UndoRedo(SaveGame* game) {
     if (!game || game->undo.open || game->undo.done >= game->undo.steps.size()) return nullptr;
     UndoHistory& h = game->undo;
-    const UndoStep& s = h.steps[h.done++];
+    UndoStep& s = h.steps[h.done++];
     ApplyRuns(game, s.runs);
     if (!s.order.empty()) ApplyOrder(game, s.order, true);
+    if (!s.base.empty()) SwapBase(game, &s.base);
     return &s;
 }
 
 size_t UndoBytes(const UndoHistory& h) {
     size_t n = sizeof h + h.before.capacity() + h.sortOrder.capacity() * 2;
     for (const UndoStep& s : h.steps) {
-        n += sizeof s + s.runs.capacity() + s.order.capacity() * 2;
+        n += sizeof s + s.runs.capacity() + s.order.capacity() * 2 + s.base.capacity();
         if (s.what.capacity() > 15) n += s.what.capacity() + 1;
     }
     return n;

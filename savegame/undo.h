@@ -24,6 +24,10 @@ struct UndoStep {
     uint16_t row = 0, column = 0;
     std::vector<uint8_t> runs;
     std::vector<uint16_t> order;
+    // A step that replaced the whole image (a version made the open game):
+    // the state besides the edited regions as the other side of the step
+    // had it (UndoSwapBase), swapped with the image's on undo and redo.
+    std::vector<uint8_t> base;
 };
 
 // The most steps kept; older ones are dropped first.
@@ -61,6 +65,11 @@ void UndoEnd(SaveGame* game);
 // A sort that has already put the records into the new order.
 void UndoRecordOrder(SaveGame* game, const std::string& what, uint16_t row, uint16_t column,
                      std::vector<uint16_t> order);
+// A step that replaces the whole image: between UndoBegin and UndoEnd, puts
+// in the state of `from` that no edit changes (the bytes a save lays the
+// fields over, the known flags as read, the counts) and keeps the image's
+// own in the step, so that undo and redo exchange them again.
+void UndoSwapBase(SaveGame* game, const SaveGame& from);
 // Undoes or redoes one step and returns it; null when there is none.
 const UndoStep* UndoUndo(SaveGame* game);
 const UndoStep* UndoRedo(SaveGame* game);

@@ -438,4 +438,53 @@ TEST_F(ImageTest, TheImageDiffersExactlyWhileASaveWouldChangeTheFile) {
     EXPECT_FALSE(ImageDiffers(im.g));
 }
 
+// A version made the open game: a save gives its bytes exactly, every
+// byte the image does not know included; undo gives back the game as it was
+// and redo the version, both byte for byte; one of another shape is refused.
+TEST_F(ImageTest, AVersionBecomesTheWholeGameAndOneStepUndoesIt) {
+    FixtureDesc before = FixtureDemo();
+    FixtureDesc later = before;
+    later.planets[2].words.push_back({PlFactories, 777});
+    later.races[1].treasury = 999;
+    later.races[0].tech[5] = {1, 2};
+    later.pokes = {{30000, 0xBEEF}, {58100, 0x1234}};   // bytes the image does not know
+    Image im = LoadImage(Make(before));
+    std::reverse(im.g.planets.begin(), im.g.planets.end());   // sorted rows
+    SetPlanetWord(im.g.planets[0], PlFactories, 5);             // and an edit
+    std::vector<uint8_t> edited;
+    ASSERT_EQ(ImageBytes(im.g, &edited), WriteOk);
+
+    UndoBegin(&im.g, "version", 0, 0);
+    ASSERT_EQ(RestoreVersion(im.g, FixtureBytes(later)), RestoreOk);
+    UndoEnd(&im.g);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(ImageBytes(im.g, &out), WriteOk);
+    EXPECT_EQ(FixtureDiffText(FixtureBytes(later), out), "");
+    EXPECT_TRUE(ImageDiffers(im.g));
+
+    ASSERT_NE(UndoUndo(&im.g), nullptr);
+    ASSERT_EQ(ImageBytes(im.g, &out), WriteOk);
+    EXPECT_EQ(FixtureDiffText(edited, out), "");
+    EXPECT_EQ(PlanetWord(im.g.planets[0], PlFactories), 5);
+    ASSERT_NE(UndoRedo(&im.g), nullptr);
+    ASSERT_EQ(ImageBytes(im.g, &out), WriteOk);
+    EXPECT_EQ(FixtureDiffText(FixtureBytes(later), out), "");
+
+    // The file as it is on disk: the marker is clear once it is restored.
+    Image fresh = LoadImage(Make(before, "b.gam"));
+    ASSERT_EQ(RestoreVersion(fresh.g, FixtureBytes(before)), RestoreOk);
+    EXPECT_FALSE(ImageDiffers(fresh.g));
+
+    FixtureDesc fewer = before;
+    fewer.planets.resize(24);
+    EXPECT_EQ(RestoreVersion(im.g, FixtureBytes(fewer)), RestoreOtherCount);
+    FixtureDesc old = before;
+    old.layout = LayoutOld;
+    old.races.clear();
+    EXPECT_EQ(RestoreVersion(im.g, FixtureBytes(old)), RestoreOtherLayout);
+    EXPECT_EQ(RestoreVersion(im.g, {1, 2, 3}), RestoreUnreadable);
+    ASSERT_EQ(ImageBytes(im.g, &out), WriteOk);
+    EXPECT_EQ(FixtureDiffText(FixtureBytes(later), out), "");   // refusals change nothing
+}
+
 }  // namespace
