@@ -34,6 +34,11 @@ uint16_t LoadCommand(const char* name);
 uint16_t SaveCommand(SaveGame* game);
 // True when the open image differs from its file as loaded or last saved.
 bool UnsavedChanges();
+// Alt-D: the changes a save would make, field by field; Enter goes to one.
+void ChangesCommand(SaveGame* game);
+// Alt-V: the versions of the open file kept before its saves; Enter makes
+// one the open game.
+void VersionsCommand(SaveGame* game);
 
 // The whole program: command line, then start-up and the main loop.  Ends
 // through PlatExit; never returns.

@@ -186,6 +186,8 @@ void MainLoop() {
         case KeyAltT: TechCommand(); break;
         case KeyAltR: RacesCommand(); break;
         case KeyAltG: MapCommand(); break;
+        case KeyAltD: ChangesCommand(CurrentGame); break;
+        case KeyAltV: VersionsCommand(CurrentGame); break;
         case KeyAltH: HexCommand(); break;
         case KeyAltM: MaxFunding(static_cast<uint16_t>(GridWindow->iSelected), CurrentGame); break;
         case KeyAltEnter:

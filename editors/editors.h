@@ -6,8 +6,9 @@
 #include "savegame/savegame.h"
 
 void ShipEdit(SaveGame* game, const ColumnDef* column);
-// Alt-R in the editor opens the races window on its race.
-void TechEdit(SaveGame* game, uint16_t race, const char* raceName);
+// Alt-R in the editor opens the races window on its race.  It opens on the
+// catalogue entry `entry` of `field`.
+void TechEdit(SaveGame* game, uint16_t race, const char* raceName, uint16_t field = 0, uint16_t entry = 0);
 void TechEvenUp(SaveGame* game, uint16_t race);
 void HexEdit(uint16_t row, SaveGame* game);
 // The races window of a release 1.2/1.3 file, opened on one race.

@@ -77,7 +77,7 @@ bool HasSelection(const Window* w) {
 
 }  // namespace
 
-void TechEdit(SaveGame* game, uint16_t race, const char* raceName) {
+void TechEdit(SaveGame* game, uint16_t race, const char* raceName, uint16_t field, uint16_t entry) {
     if (!game || race >= TechRaceCount) {
         ScrBeep(0);
         return;
@@ -131,9 +131,11 @@ void TechEdit(SaveGame* game, uint16_t race, const char* raceName) {
 
     // The focused pane shows its bar; the others remember theirs.
     int32_t remembered[TechFieldCount] = {};
-    uint16_t focus = 0;
-    panes[0]->iSelected = 0;
-    ScrPaintItem(panes[0], 0);
+    uint16_t focus = field < TechFieldCount ? field : 0;
+    const int32_t first = entry < panes[focus]->uItemCount ? int32_t(entry) : 0;
+    panes[focus]->iSelected = first;
+    ScrEnsureVisible(panes[focus], first);
+    ScrPaintItem(panes[focus], PaintAll);
 
     auto moveFocus = [&](uint16_t to) {
         Window* from = panes[focus];

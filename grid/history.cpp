@@ -69,6 +69,9 @@ uint16_t Replay(SaveGame* game, bool undo) {
         ScrBeep(0);
         return 0;
     }
+    // A whole version put in or taken out may hold other designs and races:
+    // the columns are built anew.
+    if (!s->base.empty()) BuildColumnTable(game);
     // A name, an owner, a sort or a design's name may have changed: every
     // row and header is drawn again.
     GoToCell(s->row, s->column);

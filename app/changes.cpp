@@ -1,0 +1,335 @@
+// The changes window (Alt-D) and the versions window (Alt-V).
+//
+// The changes window lists, one line each, what a save would change in the
+// file as loaded or last saved, field by field; Enter goes to the change (the
+// planet's cell, the races window, the technology or ship editor at that
+// entry).  The versions window lists the contents the file had before each
+// save, kept in the version store, newest first; D shows what tells one from
+// the open game, and Enter makes it the open game, as one step undo takes
+// back.  The differences are batch/'s, the store is savegame/'s; every line
+// from a file is drawn as it stands.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "batch/diff.h"
+#include "editors/editors.h"
+#include "grid/grid.h"
+#include "lib/Scr1/scr1.h"
+#include "platform/cp437.h"
+#include "savegame/versions.h"
+
+namespace {
+
+// A line of the differences, UTF-8 of code page 437 glyphs, back in the
+// screen's bytes; a character without a glyph there shows as '?'.
+std::string ScreenText(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        uint32_t cp = c;
+        size_t len = 1;
+        if (c >= 0xF0) { cp = c & 0x07; len = 4; }
+        else if (c >= 0xE0) { cp = c & 0x0F; len = 3; }
+        else if (c >= 0xC0) { cp = c & 0x1F; len = 2; }
+        if (i + len > utf8.size()) len = utf8.size() - i;
+        for (size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        const int b = Cp437FromUnicode(cp);
+        out += b > 0 ? char(b) : '?';
+        i += len;
+    }
+    return out;
+}
+
+// The lines of a list window, drawn as they stand, the selected one in the
+// selection's colours.
+struct Lines {
+    std::vector<std::string> text;
+};
+
+uint16_t PaintLine(Window* w, uint32_t item, uint16_t row) {
+    const Lines* lines = static_cast<const Lines*>(w->pUser);
+    if (!lines || item >= lines->text.size()) return 0;
+    const uint16_t type = int64_t(item) == w->iSelected ? AttrSelect : AttrNormal;
+    const std::string& t = lines->text[item];
+    const unsigned took = ScrWritePlain(w, row, 0, JustLeft, type, t.c_str(), w->uClientWidth);
+    if (took < w->uClientWidth)
+        ScrWriteRepeated(w, row, uint16_t(took), JustLeft, type, ' ', w->uClientWidth - took);
+    return 1;
+}
+
+// A list window over the main screen for these lines: as wide as the
+// longest line (within the screen) and as tall as the lines (within the
+// screen).  Null when there is no room.
+Window* OpenList(Lines& lines, const char* title, const char* footer) {
+    const VideoState* v = ScrGetVideo();
+    size_t longest = std::string(footer).size();
+    for (const std::string& t : lines.text) longest = std::max(longest, t.size());
+    const uint16_t width = uint16_t(std::min<size_t>(longest + 4, v->uCols > 4 ? v->uCols - 4 : v->uCols));
+    const uint16_t height = uint16_t(std::min<size_t>(lines.text.size() + 2, v->uRows > 6 ? v->uRows - 6 : v->uRows));
+    Window* w = ScrCreateCentered(height, width, PaintLine);
+    if (!w) return nullptr;
+    w->pszTitle = title;
+    w->pszFooter = footer;
+    w->pUser = &lines;
+    w->uItemCount = uint32_t(lines.text.size());
+    w->iSelected = 0;
+    w->bThumb = lines.text.size() + 2 > height;
+    if (w->uClientWidth >= 2) {
+        w->uClientCol = uint16_t(w->uClientCol + 1);
+        w->uClientWidth = uint16_t(w->uClientWidth - 2);
+    }
+    ScrDrawFrame(w);
+    ScrPaintItem(w, PaintAllClear);
+    return w;
+}
+
+// Runs a list window's keys: the selected line on Enter (or a double click),
+// -1 on Esc; `extra` keys end it too, with *key telling which.
+int RunList(Window* w, const char* extra = "", KeyCode* key = nullptr) {
+    for (;;) {
+        KeyCode k = KeyGetMouse(true);
+        if (k == KeyMouse) {
+            MouseEvent ev{};
+            if (!KeyMouseEvent(&ev) || ScrListMouse(w, ev) != 2) continue;
+            k = KeyEnter;
+        }
+        if (k == KeyEsc) return -1;
+        if (k == KeyEnter) {
+            if (key) *key = k;
+            return w->iSelected;
+        }
+        if (k < 128 && std::strchr(extra, std::toupper(k))) {
+            if (key) *key = k;
+            return w->iSelected;
+        }
+        if (!ScrListKey(w, k)) ScrBeep(0);
+    }
+}
+
+// The image of the file as loaded or last saved, and of what a save would
+// write now; false when the open game cannot be written as it stands.
+bool ImagesOfGame(const SaveGame& game, SaveGame* file, SaveGame* now) {
+    file->fileName = game.fileName;
+    if (ReadImage(*file, game.disk, game.uLayout == LayoutNew ? 2 : 1) != ReadOk) return false;
+    return SavedImage(game, now);
+}
+
+// The grid row of a planet by its Star Index, or -1.
+int RowOfSlot(const SaveGame& game, uint16_t slot) {
+    for (size_t i = 0; i < game.planets.size(); ++i)
+        if (game.planets[i].uSlot == slot) return int(i);
+    return -1;
+}
+
+// The grid column of a ship design, or -1.
+int ShipColumn(int race, int design) {
+    for (uint16_t c = 0; c < ColumnCount; ++c)
+        if (Columns[c].uKind == KindShip && Columns[c].uRace == race && Columns[c].uDesign == design) return c;
+    return -1;
+}
+
+void Redraw(SaveGame* game) {
+    ScrClearWindow(nullptr, ' ', AttrNormal, 0);
+    RedrawBars(game);
+    RepaintAll();
+}
+
+// Goes to where a difference lies: its cell, or its editor.
+void GoTo(SaveGame* game, const Difference& d) {
+    const int row = d.kind == Difference::OtherBytes ? (d.offset < game->planets.size() * PlanetBytes
+                                                            ? RowOfSlot(*game, uint16_t(d.offset / PlanetBytes))
+                                                            : -1)
+                                                      : RowOfSlot(*game, d.slot);
+    switch (d.kind) {
+    case Difference::PlanetField:
+    case Difference::FleetField: {
+        const int column = d.kind == Difference::FleetField ? ShipColumn(d.race, d.design) : GridColumnOfField(d.field);
+        if (row < 0 || column < 0) break;
+        GoToCell(uint16_t(row), uint16_t(column));
+        return;
+    }
+    case Difference::OtherBytes:
+        if (row < 0) break;
+        GoToCell(uint16_t(row), CurrentColumn);
+        return;
+    case Difference::RaceField:
+        if (d.race < 0 || d.race >= game->uRaceCount) break;
+        RacesEdit(game, uint16_t(d.race));
+        return;
+    case Difference::TechKnown: {
+        if (d.race < 0 || d.race >= RaceMax || !GridHasRows()) break;
+        const int entry = d.techField >= 0 ? TechEntryIndex(uint16_t(d.techField), d.techId) : 0;
+        GridStepBegin(game, std::string("technology of ") + EnumOwner[d.race]);
+        TechEdit(game, uint16_t(d.race), EnumOwner[d.race], uint16_t(std::max(d.techField, 0)),
+                 uint16_t(std::max(entry, 0)));
+        GridStepEnd(game);
+        Redraw(game);
+        return;
+    }
+    case Difference::DesignField: {
+        const int column = ShipColumn(d.race, d.design);
+        if (column < 0 || !GridHasRows()) break;
+        GoToCell(uint16_t(GridWindow->iSelected), uint16_t(column));
+        GridStepBegin(game, "design " + ColumnName(&Columns[column]));
+        ShipEdit(game, &Columns[column]);
+        GridStepEnd(game);
+        return;
+    }
+    default: break;
+    }
+    ScrBeep(0);
+}
+
+// Shows differences in the changes window's form; with `game`, Enter goes
+// to the selected one.
+void ShowDifferences(SaveGame* game, const std::vector<Difference>& diffs, const char* title) {
+    Lines lines;
+    for (const Difference& d : diffs) lines.text.push_back(ScreenText(d.text));
+    Window* w = OpenList(lines, title, game ? "[<Enter>=go to <Esc>=back]" : "[<Esc>=back]");
+    if (!w) {
+        ScrBeep(0);
+        return;
+    }
+    int chosen = -1;
+    for (;;) {
+        chosen = RunList(w);
+        if (chosen < 0 || game) break;
+        ScrBeep(0);   // only a look
+    }
+    ScrDestroyWindow(w);
+    if (chosen >= 0 && game) GoTo(game, diffs[size_t(chosen)]);
+}
+
+std::string LocalTime(int64_t utcSeconds) {
+    const time_t t = time_t(utcSeconds);
+    struct tm tm {};
+    char text[32] = "?";
+    if (localtime_r(&t, &tm)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
+}
+
+// A version's image, read as the open game's layout.
+bool VersionImage(const SaveGame& game, const VersionInfo& v, SaveGame* out) {
+    std::vector<uint8_t> bytes;
+    if (!ReadVersion(v, &bytes)) return false;
+    out->fileName = game.fileName;
+    return ReadImage(*out, std::move(bytes), game.uLayout == LayoutNew ? 2 : 1) == ReadOk &&
+           out->planets.size() == game.planets.size();
+}
+
+// How a version stands to the open game, for its line.
+std::string VersionLine(const SaveGame& game, const SaveGame& now, const VersionInfo& v) {
+    char head[80];
+    std::snprintf(head, sizeof head, "%s  %6llu bytes  %-8s  ", LocalTime(v.utcSeconds).c_str(),
+                  static_cast<unsigned long long>(v.size), v.original ? "original" : "");
+    SaveGame image;
+    if (!VersionImage(game, v, &image)) return head + std::string("not of this game's shape");
+    size_t fields = 0, other = 0;
+    for (const Difference& d : DiffImages(image, now)) (d.kind == Difference::OtherBytes ? other : fields)++;
+    if (fields == 0 && other == 0) return head + std::string("as the open game");
+    std::string t = std::to_string(fields) + (fields == 1 ? " field differs" : " fields differ");
+    if (other) t += ", other bytes too";
+    return head + t;
+}
+
+void RestoreChosen(SaveGame* game, const VersionInfo& v) {
+    std::vector<uint8_t> bytes;
+    if (!ReadVersion(v, &bytes)) {
+        ScrMessageBoxPlain("[Versions]", "Unable to read this version", v.path.c_str());
+        return;
+    }
+    const std::string when = LocalTime(v.utcSeconds);
+    GridStepBegin(game, "version of " + when);
+    const RestoreResult r = RestoreVersion(*game, std::move(bytes));
+    GridStepEnd(game);
+    switch (r) {
+    case RestoreOk: break;
+    case RestoreOtherLayout:
+        ScrMessageBox("[Versions]", "This version cannot be restored:", "it has the other release's layout");
+        return;
+    case RestoreOtherCount:
+        ScrMessageBox("[Versions]", "This version cannot be restored:", "it holds another number of planets");
+        return;
+    default:
+        ScrMessageBox("[Versions]", "This version cannot be restored:", "it cannot be read as a save");
+        return;
+    }
+    // The designs and the races may be others: the columns are built anew.
+    BuildColumnTable(game);
+    if (CurrentColumn >= ColumnCount) CurrentColumn = uint16_t(ColumnCount - 1);
+    Redraw(game);
+    StatusShow(("The version of " + when + " is open; F3 saves it, Ctrl-U takes it back").c_str());
+}
+
+}  // namespace
+
+void ChangesCommand(SaveGame* game) {
+    if (!game || !GridHasRows()) {
+        ScrBeep(0);
+        return;
+    }
+    SaveGame file, now;
+    if (!ImagesOfGame(*game, &file, &now)) {
+        ScrMessageBox("[Changes]", "Star Index values are not each of 0 to n-1:", "the changes cannot be shown");
+        return;
+    }
+    const std::vector<Difference> diffs = DiffImages(file, now);
+    if (diffs.empty()) {
+        StatusShow(("No changes since " + FileBaseName(game->fileName) + " was loaded").c_str());
+        return;
+    }
+    ShowDifferences(game, diffs, "[Changes]");
+}
+
+void VersionsCommand(SaveGame* game) {
+    if (!game || !GridHasRows()) {
+        ScrBeep(0);
+        return;
+    }
+    const std::vector<VersionInfo> versions = ListVersions(game->fileName);
+    if (versions.empty()) {
+        StatusShow(("No earlier versions of " + FileBaseName(game->fileName) + " are kept").c_str());
+        return;
+    }
+    SaveGame now;
+    if (!SavedImage(*game, &now)) {
+        ScrMessageBox("[Versions]", "Star Index values are not each of 0 to n-1:", "no version can be compared");
+        return;
+    }
+    Lines lines;
+    for (const VersionInfo& v : versions) lines.text.push_back(VersionLine(*game, now, v));
+    Window* w = OpenList(lines, "[Versions]", "[<Enter>=restore <D>=differences <Esc>=back]");
+    if (!w) {
+        ScrBeep(0);
+        return;
+    }
+    for (;;) {
+        KeyCode key = 0;
+        const int chosen = RunList(w, "D", &key);
+        if (chosen < 0) break;
+        const VersionInfo& v = versions[size_t(chosen)];
+        if (key == KeyEnter) {
+            ScrDestroyWindow(w);
+            RestoreChosen(game, v);
+            return;
+        }
+        SaveGame image;
+        if (!VersionImage(*game, v, &image)) {
+            ScrBeep(0);
+            continue;
+        }
+        const std::vector<Difference> diffs = DiffImages(now, image);
+        if (diffs.empty()) {
+            ScrMessageBox("[Versions]", "This version is", "the same as the open game");
+            continue;
+        }
+        ShowDifferences(nullptr, diffs, "[Version - what restoring it changes]");
+    }
+    ScrDestroyWindow(w);
+}
