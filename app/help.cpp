@@ -87,6 +87,8 @@ const char* const kMore =
     "\\@01<Ctl-U>\\@00....... Undo the last change (also <Alt-Backspace>).\n"
     "\\@01<Ctl-Y>\\@00....... Redo the change undone last.\n"
     "\\@01</>\\@00........... Find a planet by a part of its name (also <Ctl-F>).\n"
+    "\\@01<Alt-D>\\@00....... The changes a save would make; <Enter> goes to one.\n"
+    "\\@01<Alt-V>\\@00....... Versions kept before each save; <Enter> restores one.\n"
     "\\@01<Alt-S>\\@00....... Sort by the current column; again to sort it the\n"
     "                other way round.\n\n"
     "Every change can be undone: a cell, a sort, a propagate, maximum funding, and what "
