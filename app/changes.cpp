@@ -17,13 +17,17 @@
 #include <vector>
 
 #include "app/app.h"
+#if __has_include("batch/diff.h") && __has_include("savegame/versions.h")
+#define QUIB_HAVE_VERSIONS 1
 #include "batch/diff.h"
 #include "editors/editors.h"
 #include "grid/grid.h"
 #include "lib/Scr1/scr1.h"
 #include "platform/cp437.h"
 #include "savegame/versions.h"
+#endif
 
+#ifdef QUIB_HAVE_VERSIONS
 namespace {
 
 // A line of the differences, UTF-8 of code page 437 glyphs, back in the
@@ -333,3 +337,7 @@ void VersionsCommand(SaveGame* game) {
     }
     ScrDestroyWindow(w);
 }
+#else
+void ChangesCommand(SaveGame*) { ScrBeep(0); }
+void VersionsCommand(SaveGame*) { ScrBeep(0); }
+#endif

@@ -109,6 +109,9 @@ void ReadRaceBlocks(SaveGame& g) {
         rb.uTreasury = rb.bTreasuryRead ? uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16 |
                                               uint32_t(t[3]) << 24
                                         : 0;
+        rb.bLeaderRead = CopyFrom(b, FileLeaderName + size_t{r} * LeaderNameBytes, rb.leader,
+                                  LeaderNameBytes) == LeaderNameBytes;
+        if (!rb.bLeaderRead) std::memset(rb.leader, 0, sizeof rb.leader);
     }
 }
 
@@ -306,6 +309,7 @@ int ImageBytes(const SaveGame& game, std::vector<uint8_t>* out) {
                                   uint8_t(b.uTreasury >> 24)};
             CopyTo(*out, FileTreasury + size_t{r} * RaceStride, t, sizeof t);
         }
+        if (b.bLeaderRead) CopyTo(*out, FileLeaderName + size_t{r} * LeaderNameBytes, b.leader, LeaderNameBytes);
         if (!game.techAreaRead[r]) continue;
         for (uint16_t k = 0; k < TechFieldCount; ++k) PutTechField(game, r, k, *out);
     }

@@ -39,6 +39,8 @@ constexpr uint16_t DesignAreaBytes = 408;     // six designs of 68 bytes
 constexpr uint16_t FileCountOld = 58048;      // planet count, release 1.0
 constexpr uint16_t FileCountNew = 58070;      // planet count, releases 1.2 and 1.3
 constexpr uint16_t NewFileLength = 59036;     // length of every 1.2/1.3 save
+constexpr uint16_t FileLeaderName = 57786;    // 15 bytes per race: the leader's name, NUL-terminated
+constexpr uint16_t LeaderNameBytes = 15;
 
 // Offsets of the planet fields the editor knows.
 enum : uint16_t {
@@ -110,6 +112,10 @@ struct RaceBlock {
     // writes those four bytes back only when the file supplied all four.
     uint32_t uTreasury;
     bool bTreasuryRead;
+    // The leader's name (15 bytes at FileLeaderName, up to 14 characters and
+    // a NUL); written back only when the file supplied all 15.
+    uint8_t leader[LeaderNameBytes];
+    bool bLeaderRead;
 };
 
 // Known flags: per race, field and catalogue entry (index into the field's
