@@ -338,6 +338,7 @@ void VersionsCommand(SaveGame* game) {
     ScrDestroyWindow(w);
 }
 #else
+#include "lib/Scr1/scr1.h"
 void ChangesCommand(SaveGame*) { ScrBeep(0); }
 void VersionsCommand(SaveGame*) { ScrBeep(0); }
 #endif
