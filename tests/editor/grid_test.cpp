@@ -187,20 +187,23 @@ TEST(Grid, ShipColumnsFollowTheDesigns) {
 
 // A planet whose slot lies outside the fleet tables shows nothing in the
 // ship columns, and stepping or propagating there changes nothing.
-TEST(Grid, ShipCellOutsideTheFleetTables) {
+// A Star Index past the file's slots would leave the ship cells without a
+// row of the fleet tables: it stops at the last slot, and the ship cells
+// keep showing and editing their own rows.
+TEST(Grid, AStarIndexPastTheFileKeepsTheShipCells) {
     FixtureDesc s;
     s.planets = {{"Sol", 0}, {"Vega", 0}};
     s.races.resize(1);
     s.races[0].designs = {{"Scout"}};
     s.races[0].fleets = {{0, 0, 5}, {1, 0, 6}};
     const std::string path = WriteSave(s);
-    // Star Index of Vega := 200, then on the ship column: +, Alt-Enter from Sol.
-    const auto keys = Keys({KeyCtrlRight, KeyDown}) + Keys("200\r") +
-                      Keys({KeyLeft, '+', KeyUp, KeyAltEnter});
+    // Star Index of Vega := 200, then on the ship column: +.
+    const auto keys = Keys({KeyCtrlRight, KeyDown}) + Keys("200\r") + Keys({KeyLeft, '+'});
     EditorRun run = RunEditor({path}, keys);
     ASSERT_TRUE(run.r.completed) << run.r.signal;
-    EXPECT_EQ(run.st.Word(1, PlSlot), 200);
-    EXPECT_EQ(run.r.Text(GridTopRow + 1, CellCol(6), 9), "         ") << run.r.Screen();
+    EXPECT_EQ(run.st.Word(1, PlSlot), 1);
+    EXPECT_EQ(run.r.ErrorTones(), 1u);
+    EXPECT_EQ(run.r.Text(GridTopRow + 1, CellCol(6), 9), "       7 ") << run.r.Screen();
     EXPECT_EQ(run.r.Text(GridTopRow, CellCol(6), 9), "       5 ");
 }
 
