@@ -124,8 +124,8 @@ bool ImagesOfGame(const SaveGame& game, SaveGame* file, SaveGame* now) {
     return SavedImage(game, now);
 }
 
-// The grid row of a planet by its Star Index, or -1.
-int RowOfSlot(const SaveGame& game, uint16_t slot) {
+// The planet with this Star Index, or -1.
+int PlanetOfSlot(const SaveGame& game, uint16_t slot) {
     for (size_t i = 0; i < game.planets.size(); ++i)
         if (game.planets[i].uSlot == slot) return int(i);
     return -1;
@@ -146,21 +146,23 @@ void Redraw(SaveGame* game) {
 
 // Goes to where a difference lies: its cell, or its editor.
 void GoTo(SaveGame* game, const Difference& d) {
-    const int row = d.kind == Difference::OtherBytes ? (d.offset < game->planets.size() * PlanetBytes
-                                                            ? RowOfSlot(*game, uint16_t(d.offset / PlanetBytes))
-                                                            : -1)
-                                                      : RowOfSlot(*game, d.slot);
+    // The planet (an index into the records) the difference lies in.
+    const int planet = d.kind == Difference::OtherBytes
+                           ? (d.offset < game->planets.size() * PlanetBytes
+                                  ? PlanetOfSlot(*game, uint16_t(d.offset / PlanetBytes))
+                                  : -1)
+                           : PlanetOfSlot(*game, d.slot);
     switch (d.kind) {
     case Difference::PlanetField:
     case Difference::FleetField: {
         const int column = d.kind == Difference::FleetField ? ShipColumn(d.race, d.design) : GridColumnOfField(d.field);
-        if (row < 0 || column < 0) break;
-        GoToCell(uint16_t(row), uint16_t(column));
+        if (planet < 0 || column < 0) break;
+        GoToPlanet(uint16_t(planet), uint16_t(column));
         return;
     }
     case Difference::OtherBytes:
-        if (row < 0) break;
-        GoToCell(uint16_t(row), CurrentColumn);
+        if (planet < 0) break;
+        GoToPlanet(uint16_t(planet), CurrentColumn);
         return;
     case Difference::RaceField:
         if (d.race < 0 || d.race >= game->uRaceCount) break;

@@ -30,6 +30,7 @@ bool Confirm(const char* title, const char* text) {
 // Shows the image as it now stands: the view from its first cell, the
 // columns for its designs, bars and grid.
 void ShowImage(SaveGame* game) {
+    ResetMarksAndFilter();   // marks are not part of the file
     if (GridWindow) {
         GridWindow->uItemCount = game ? static_cast<uint32_t>(game->planets.size()) : 0;
         GridWindow->iSelected = 0;

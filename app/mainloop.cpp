@@ -62,7 +62,7 @@ bool RaceCommandPossible() {
 
 void TechCommand() {
     if (!RaceCommandPossible()) return;
-    const uint16_t owner = PlanetWord(CurrentGame->planets[GridWindow->iSelected], PlOwner);
+    const uint16_t owner = PlanetWord(CurrentGame->planets[RowPlanet(uint32_t(GridWindow->iSelected))], PlOwner);
     if (owner > 5) {
         ScrMessageBox("[Error]", "You need to be on a planet", "that has an owner");
         return;
@@ -79,7 +79,7 @@ void TechCommand() {
 // the row has no owning race); refused like Alt-T for a release 1.0 file.
 void RacesCommand() {
     if (!RaceCommandPossible()) return;
-    const uint16_t owner = PlanetWord(CurrentGame->planets[GridWindow->iSelected], PlOwner);
+    const uint16_t owner = PlanetWord(CurrentGame->planets[RowPlanet(uint32_t(GridWindow->iSelected))], PlOwner);
     RacesEdit(CurrentGame, owner < CurrentGame->uRaceCount ? owner : 0);
 }
 
@@ -90,17 +90,21 @@ void MapCommand() {
         ScrBeep(0);
         return;
     }
-    const int row = GalaxyMap(CurrentGame, GridWindow->iSelected);
-    if (row >= 0 && row != GridWindow->iSelected) ScrSelectItem(GridWindow, row, 1);
+    const uint16_t current = RowPlanet(uint32_t(GridWindow->iSelected));
+    const int planet = GalaxyMap(CurrentGame, current);
+    if (planet >= 0 && planet != current) GoToPlanet(uint16_t(planet), CurrentColumn);
 }
 
 void HexCommand() {
-    if (GridHasRows() && GridWindow->iSelected >= 0) {
-        char name[13];
-        PlanetName(static_cast<uint16_t>(GridWindow->iSelected), name);
-        GridStepBegin(CurrentGame, std::string("bytes of ") + name);
+    if (!GridHasRows() || GridWindow->iSelected < 0) {
+        ScrBeep(0);
+        return;
     }
-    HexEdit(static_cast<uint16_t>(GridWindow->iSelected), CurrentGame);
+    const uint16_t planet = RowPlanet(uint32_t(GridWindow->iSelected));
+    char name[13];
+    PlanetName(planet, name);
+    GridStepBegin(CurrentGame, std::string("bytes of ") + name);
+    HexEdit(planet, CurrentGame);
     GridStepEnd(CurrentGame);
 }
 
@@ -187,6 +191,9 @@ void MainLoop() {
         case KeyAltR: RacesCommand(); break;
         case KeyAltG: MapCommand(); break;
         case KeyAltD: ChangesCommand(CurrentGame); break;
+        case KeySpace: MarkCommand(); moved = true; break;
+        case KeyAltA: MarkOwnerCommand(); moved = true; break;
+        case KeyAltF: FilterCommand(); moved = true; break;
         case KeyAltV: VersionsCommand(CurrentGame); break;
         case KeyAltH: HexCommand(); break;
         case KeyAltM: MaxFunding(static_cast<uint16_t>(GridWindow->iSelected), CurrentGame); break;
@@ -210,5 +217,6 @@ void MainLoop() {
         // Whatever else the key did, the marker tells whether the image now
         // differs from the file (a move leaves the answer as it was).
         if (!moved) StatusSetModified(UnsavedChanges());
+        RepaintMarks();
     }
 }

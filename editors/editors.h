@@ -10,7 +10,8 @@ void ShipEdit(SaveGame* game, const ColumnDef* column);
 // catalogue entry `entry` of `field`.
 void TechEdit(SaveGame* game, uint16_t race, const char* raceName, uint16_t field = 0, uint16_t entry = 0);
 void TechEvenUp(SaveGame* game, uint16_t race);
-void HexEdit(uint16_t row, SaveGame* game);
+// The hex view of one planet record (an index into the game's records).
+void HexEdit(uint16_t planet, SaveGame* game);
 // The races window of a release 1.2/1.3 file, opened on one race.
 void RacesEdit(SaveGame* game, uint16_t race);
 // The galaxy map of the game's planets, opened on row current; returns the

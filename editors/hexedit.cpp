@@ -32,8 +32,7 @@ int DigitValue(char c) {
 }  // namespace
 
 void HexEdit(uint16_t row, SaveGame* game) {
-    if (!game || row >= game->planets.size() || !GridWindow || GridWindow->uItemCount == 0 ||
-        row >= GridWindow->uItemCount) {
+    if (!game || row >= game->planets.size() || !GridWindow || GridWindow->uItemCount == 0) {
         ScrBeep(0);
         return;
     }

@@ -69,14 +69,21 @@ uint16_t SortPlanets(const ColumnDef* def, SaveGame* game) {
         ScrBeep(0);
         return 0;
     }
-    const uint16_t n = static_cast<uint16_t>(std::min<size_t>(GridWindow->uItemCount, game->planets.size()));
-    const PlanetRecord* p = game->planets.data();
+    const uint16_t all = static_cast<uint16_t>(game->planets.size());
+    // The rows shown and the places their records hold: a sort orders them
+    // among those places and leaves every hidden record where it is.
+    const uint16_t n = static_cast<uint16_t>(std::min<size_t>(GridWindow->uItemCount, all));
+    std::vector<uint16_t> places(n);
+    for (uint16_t i = 0; i < n; ++i) places[i] = RowPlanet(i);
+    std::vector<PlanetRecord> shown(n);
+    for (uint16_t i = 0; i < n; ++i) shown[i] = game->planets[places[i]];
+    const PlanetRecord* p = shown.data();
     UndoHistory& h = game->undo;
     // The same column again, with the rows still as that sort left them:
     // the other way round.
     const int column = int(def - Columns);
     const bool descending = h.sortColumn == column && !h.sortDescending &&
-                            h.sortOrder == SlotOrder(p, n);
+                            h.sortOrder == SlotOrder(game->planets.data(), all);
     std::vector<uint16_t> order;
     if (def->uKind == KindName)
         order = MergeOrder(n, [p, descending](uint16_t a, uint16_t b) {
@@ -87,17 +94,19 @@ uint16_t SortPlanets(const ColumnDef* def, SaveGame* game) {
             const uint16_t ka = SortKey(*game, p[a], def), kb = SortKey(*game, p[b], def);
             return descending ? CompareWords(kb, ka) < 0 : CompareWords(ka, kb) < 0;
         });
-    std::vector<PlanetRecord> sorted(n);
-    for (uint16_t i = 0; i < n; ++i) sorted[i] = game->planets[order[i]];
-    std::copy(sorted.begin(), sorted.end(), game->planets.begin());
+    // The order of every record: a hidden one stays at its own place.
+    std::vector<uint16_t> whole(all);
+    for (uint16_t i = 0; i < all; ++i) whole[i] = i;
+    for (uint16_t i = 0; i < n; ++i) whole[places[i]] = places[order[i]];
+    for (uint16_t i = 0; i < n; ++i) game->planets[places[i]] = shown[order[i]];
 
     const std::string name = ColumnName(def);
     const char* way = descending ? "descending" : "ascending";
-    const uint16_t row = GridWindow->iSelected >= 0 ? uint16_t(GridWindow->iSelected) : 0;
-    UndoRecordOrder(game, "sort by " + name + ", " + way, row, CurrentColumn, std::move(order));
+    const uint16_t row = GridWindow->iSelected >= 0 ? RowPlanet(uint32_t(GridWindow->iSelected)) : 0;
+    UndoRecordOrder(game, "sort by " + name + ", " + way, row, CurrentColumn, std::move(whole));
     h.sortColumn = column;
     h.sortDescending = descending;
-    h.sortOrder = SlotOrder(game->planets.data(), n);
+    h.sortOrder = SlotOrder(game->planets.data(), all);
     RepaintAll();
     StatusShow(("Sorted by " + name + ", " + way).c_str());
     return 0;
@@ -110,12 +119,11 @@ uint16_t PropagateDown(uint16_t row, const ColumnDef* def, SaveGame* game) {
         return 0;
     }
     uint16_t value = 0;
-    if (row < GridWindow->uItemCount && CellGet(row, def, &value)) {
+    if (row < GridWindow->uItemCount && CellGet(RowPlanet(row), def, &value)) {
         const unsigned below = GridWindow->uItemCount - row - 1u;
         GridStepBegin(game, "copy of " + ColumnName(def) + " down " + std::to_string(below) +
                                 (below == 1 ? " row" : " rows"));
-        for (uint32_t p = row + 1u; p < GridWindow->uItemCount; ++p)
-            CellSet(static_cast<uint16_t>(p), def, value);
+        for (uint32_t r = row + 1u; r < GridWindow->uItemCount; ++r) CellSet(RowPlanet(r), def, value);
         GridStepEnd(game);
     }
     if (def->uKind == KindOwner)
@@ -133,14 +141,23 @@ uint16_t MaxFunding(uint16_t row, SaveGame* game) {
     if (ScrPromptBox("[Max Funding]", "[press 'Y' or 'N']", "YN\r\x1b", 0, 0, JustClientCenter,
                      AttrHigh, "Are you sure you want to maximize all fund levels?") != 'Y')
         return 0;
-    PlanetRecord& p = game->planets[row];
+    // On a marked row every marked planet shown gets it, as one step.
+    const uint16_t planet = RowPlanet(row);
+    std::vector<uint16_t> planets = {planet};
+    if (PlanetMarked(planet) && MarkedShownPlanets().size() > 1) planets = MarkedShownPlanets();
     char name[13];
-    PlanetName(row, name);
-    GridStepBegin(game, std::string("maximum funding of ") + name);
-    for (uint16_t i = 0; i < 5; ++i) {
-        SetPlanetWord(p, static_cast<uint16_t>(PlFunding + 2 * i), 100);
-        SetPlanetWord(p, static_cast<uint16_t>(PlFundFlags + 2 * i), 1);
+    PlanetName(planet, name);
+    GridStepBegin(game, planets.size() > 1 ? "maximum funding of " + std::to_string(planets.size()) + " planets"
+                                           : std::string("maximum funding of ") + name);
+    for (uint16_t k : planets) {
+        PlanetRecord& p = game->planets[k];
+        for (uint16_t i = 0; i < 5; ++i) {
+            SetPlanetWord(p, static_cast<uint16_t>(PlFunding + 2 * i), 100);
+            SetPlanetWord(p, static_cast<uint16_t>(PlFundFlags + 2 * i), 1);
+        }
     }
     GridStepEnd(game);
+    if (planets.size() > 1)
+        StatusShow(("Maximum funding on " + std::to_string(planets.size()) + " planets").c_str());
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "grid/gridint.h"
 #include "lib/Kbd1/kbd1.h"
@@ -47,8 +49,8 @@ const char* const* ChoiceItems(const char* const* names, const char* out[17]) {
 
 }  // namespace
 
-void NameEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey) {
-    if (step != 0 || !GridGame || planet >= GridGame->planets.size()) return;
+uint16_t NameEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey) {
+    if (step != 0 || !GridGame || planet >= GridGame->planets.size()) return 0;
     char name[13];
     PlanetName(planet, name);
     char buf[kNameWidth + 1];
@@ -58,17 +60,18 @@ void NameEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const Colum
     char before[kNameWidth + 1];
     std::memcpy(before, buf, sizeof buf);
     SetCellEditKeys();
-    if (LineEdit(buf, row, col, kNameWidth, 1) == 0) return;   // Esc: the name stays whole
+    if (LineEdit(buf, row, col, kNameWidth, 1) == 0) return 0;   // Esc: the name stays whole
     // Enter on the text as it was leaves all twelve bytes as they were.
-    if (std::strcmp(buf, before) == 0) return;
+    if (std::strcmp(buf, before) == 0) return 1;
     uint8_t* field = GridGame->planets[planet].bytes + PlName;
     std::memset(field, 0, 12);
     std::memcpy(field, buf, std::strlen(buf));
+    return 1;
 }
 
-void NumberEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey) {
+uint16_t NumberEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey) {
     uint16_t value = 0;
-    if (!CellGet(planet, def, &value)) return;
+    if (!CellGet(planet, def, &value)) return 0;
     // A Star Index places the record in the file: it stays within the
     // file's slots 0 to n - 1, and a step or a number beyond them stops at
     // the end with the tone instead of wrapping.
@@ -80,15 +83,15 @@ void NumberEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const Col
         if (slot && ((step < 0 && value == 0) || (step > 0 && value >= last))) {
             ScrBeep(0);
             if (value > last) CellSet(planet, def, last);
-            return;
+            return 1;
         }
         CellSet(planet, def, static_cast<uint16_t>(value + step));
-        return;
+        return 1;
     }
     char buf[kEditWidth + 1];
     std::snprintf(buf, sizeof buf, "%u", unsigned(value));
     SetCellEditKeys();
-    if (LineEdit(buf, row, col, kEditWidth, firstKey) == 0) return;   // Esc: the cell stays
+    if (LineEdit(buf, row, col, kEditWidth, firstKey) == 0) return 0;   // Esc: the cell stays
     bool clamped = false;
     uint16_t typed = ParseWord(buf, &clamped);
     if (typed > last) {
@@ -97,23 +100,46 @@ void NumberEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const Col
     }
     if (clamped) ScrBeep(0);
     CellSet(planet, def, typed);
+    return 1;
 }
 
-void ChoiceEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey) {
+uint16_t ChoiceEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey) {
     uint16_t value = 0;
     const char* const* names = KindEnum(def->uKind);
-    if (!names || !CellGet(planet, def, &value)) return;
+    if (!names || !CellGet(planet, def, &value)) return 0;
     if (def->uKind == KindShield) value = static_cast<uint16_t>(value / 5);
     const char* items[17];
+    // The list starts on the value shown; Esc leaves the value as given,
+    // one list length beyond it, which tells it from a choice.
+    const char* const* list = ChoiceItems(names, items);
+    uint16_t n = 0;
+    while (list[n]) ++n;
     const uint16_t shown = value;
-    PopupChoice(row, col, &value, ChoiceItems(names, items), step);
-    // Esc, or Enter on the choice shown, leaves the field exactly as it was
-    // (a shield of 12 or an owner of 9 included).
-    if (step == 0 && value == shown) return;
+    if (step == 0 && n > 0) value = static_cast<uint16_t>(value % n + n);
+    PopupChoice(row, col, &value, list, step);
+    if (step == 0 && value >= n) return 0;   // Esc: the field stays exactly as it was
+    // Enter on the choice shown leaves the field exactly as it was (a
+    // shield of 12 or an owner of 9 included).
+    if (step == 0 && value == shown) return 1;
     if (def->uKind == KindOwner && value > 6) value = OwnerNobody;
     if (def->uKind == KindShield) value = static_cast<uint16_t>(value * 5);
     CellSet(planet, def, value);
+    return 1;
 }
+
+namespace {
+
+// The marked planets shown, when an edit of this column on this planet
+// reaches them: names and Star Index stay single edits.
+std::vector<uint16_t> BulkPlanets(uint16_t planet, const ColumnDef* def) {
+    if (def->uKind == KindName || def->uKind == KindSlot || !PlanetMarked(planet)) return {};
+    std::vector<uint16_t> marked = MarkedShownPlanets();
+    return marked.size() > 1 ? marked : std::vector<uint16_t>{};
+}
+
+std::string Planets(size_t n) { return std::to_string(n) + (n == 1 ? " planet" : " planets"); }
+
+}  // namespace
 
 uint16_t EditActiveCell(int step, uint16_t firstKey) {
     if (!GridHasRows() || GridWindow->iSelected < 0 ||
@@ -122,13 +148,49 @@ uint16_t EditActiveCell(int step, uint16_t firstKey) {
         return 0;
     }
     const uint16_t current = static_cast<uint16_t>(GridWindow->iSelected);
+    const uint16_t planet = RowPlanet(current);
     const uint16_t row = GridScreenRow(static_cast<uint16_t>(current - GridWindow->uTop));
     const uint16_t slot = CurrentColumn == 0 ? 0 : static_cast<uint16_t>(CurrentColumn - ScrollOffset);
     const uint16_t col = GridScreenCol(static_cast<uint16_t>(ColumnWidth * slot));
     const ColumnDef* def = &Columns[CurrentColumn];
-    GridStepBegin(GridGame, CellWhat(current, def));
-    def->pfnEdit(current, row, col, step, def, firstKey);
+    const std::vector<uint16_t> bulk = BulkPlanets(planet, def);
+    if (bulk.empty()) {
+        GridStepBegin(GridGame, CellWhat(planet, def));
+        def->pfnEdit(planet, row, col, step, def, firstKey);
+        GridStepEnd(GridGame);
+        RepaintRow(current);
+        return 0;
+    }
+    // An edit on a marked row reaches every marked planet shown, as one
+    // step: a step goes to each planet by its own rules, a value given on
+    // this planet is stored in each (where the planet has that cell).
+    const std::string name = ColumnName(def);
+    GridStepBegin(GridGame, name + " of " + Planets(bulk.size()));
+    size_t reached = 0;
+    if (step != 0) {
+        for (uint16_t p : bulk) reached += def->pfnEdit(p, row, col, step, def, firstKey) ? 1 : 0;
+    } else if (def->pfnEdit(planet, row, col, 0, def, firstKey)) {
+        uint16_t value = 0;
+        if (CellGet(planet, def, &value))
+            for (uint16_t p : bulk) reached += CellSet(p, def, value) ? 1 : 0;
+        GridStepEnd(GridGame);
+        RepaintAll();
+        if (reached) {
+            char shown[24] = "";
+            const char* const* names = KindEnum(def->uKind);
+            if (names) {
+                const unsigned v = def->uKind == KindShield ? value / 5u : value;
+                std::snprintf(shown, sizeof shown, "%s", names[v < 16 ? v : 16]);
+            } else {
+                std::snprintf(shown, sizeof shown, "%u", unsigned(value));
+            }
+            StatusShow((name + " set to " + shown + " on " + Planets(reached)).c_str());
+        }
+        return 0;
+    }
     GridStepEnd(GridGame);
-    RepaintRow(current);
+    RepaintAll();
+    if (reached)
+        StatusShow((name + (step > 0 ? " increased" : " decreased") + " on " + Planets(reached)).c_str());
     return 0;
 }

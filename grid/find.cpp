@@ -54,7 +54,7 @@ uint16_t FindPlanet() {
     for (uint32_t k = 1; k <= n; ++k) {
         const uint16_t r = static_cast<uint16_t>((uint64_t(cur) + k) % n);
         char name[13];
-        PlanetName(r, name);
+        PlanetName(RowPlanet(r), name);
         if (NameHolds(name, g_lastFind)) {
             GoToCell(r, CurrentColumn);
             return 0;

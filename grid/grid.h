@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "lib/Scr1/scr1.h"
 #include "savegame/savegame.h"
@@ -15,8 +16,9 @@ using ColDisplayFn = void (*)(uint16_t planet, uint16_t row, uint16_t col, uint1
                               const ColumnDef* def);
 // Edits (step 0) or steps (+1/-1) one cell at a screen position.
 // firstKey: the key that started the edit, or 1 when a command started it
-// without a typed character.
-using ColEditFn = void (*)(uint16_t planet, uint16_t row, uint16_t col, int step,
+// without a typed character.  1 when a value was given (typed and stored,
+// chosen, or stepped), 0 when the edit was left without one.
+using ColEditFn = uint16_t (*)(uint16_t planet, uint16_t row, uint16_t col, int step,
                            const ColumnDef* def, uint16_t firstKey);
 
 enum : uint16_t {
@@ -116,6 +118,39 @@ uint16_t GridMouse(const MouseEvent& ev);
 // Find a planet: the prompt on the status row, then the next row whose name
 // holds the text.
 uint16_t FindPlanet();
+
+// Marks and the filter.  A mark belongs to a planet record (kept by its
+// Star Index, so it follows sorts); the filter shows a chosen set of rows.
+// Rows are the grid window's items; planets are indices into the game's
+// records, the same while no filter is chosen.
+uint16_t RowPlanet(uint32_t row);
+int PlanetRow(uint16_t planet);            // -1 when the filter hides it
+bool PlanetMarked(uint16_t planet);
+void SetPlanetMarked(uint16_t planet, bool marked);
+size_t MarkCount();
+void ClearMarks();
+bool FilterActive();
+// The marked planets among the rows shown, in row order.
+std::vector<uint16_t> MarkedShownPlanets();
+// A load: no marks, every row shown.
+void ResetMarksAndFilter();
+// Every row shown again, the current planet staying current.
+void ShowAllRows();
+// Makes a planet's cell active, showing every row first when the filter
+// hides it.
+void GoToPlanet(uint16_t planet, uint16_t column);
+// "Showing 10 of 108 planets: Player  12 marked, 3 hidden", or empty.
+std::string StandingStatus();
+// Column 3 of the grid's rows: a mark on each marked row, in the row's
+// colours (drawn only while marks exist or were drawn).
+void RepaintMarks();
+// A screen cell in column 3 of a row shown: its row.
+bool MarkColumnAt(uint16_t screenRow, uint16_t screenCol, uint32_t* row);
+void ToggleMark(uint32_t row);
+// Space, Alt-A and Alt-F.
+uint16_t MarkCommand();
+uint16_t MarkOwnerCommand();
+uint16_t FilterCommand();
 
 // The status row (R - 3).  StatusShow replaces the message (plain text, cut to
 // the row); StatusClear removes it; the marker says "Modified" while set.

@@ -56,7 +56,8 @@ void GoToCell(uint16_t row, uint16_t column) {
 
 void GridStepBegin(SaveGame* game, const std::string& what) {
     if (!GridHasRows() || GridWindow->iSelected < 0) return;
-    UndoBegin(game, what, static_cast<uint16_t>(GridWindow->iSelected), CurrentColumn);
+    // The step keeps the planet, so that it finds its row whatever is shown.
+    UndoBegin(game, what, RowPlanet(uint32_t(GridWindow->iSelected)), CurrentColumn);
 }
 
 void GridStepEnd(SaveGame* game) { UndoEnd(game); }
@@ -74,7 +75,7 @@ uint16_t Replay(SaveGame* game, bool undo) {
     if (!s->base.empty()) BuildColumnTable(game);
     // A name, an owner, a sort or a design's name may have changed: every
     // row and header is drawn again.
-    GoToCell(s->row, s->column);
+    GoToPlanet(s->row, s->column);
     RepaintAll();
     StatusShow(((undo ? "Undone: " : "Redone: ") + s->what).c_str());
     return 0;

@@ -33,6 +33,11 @@ uint16_t GridMouse(const MouseEvent& ev) {
         return 0;
     }
     if (ev.kind != MousePress || ev.button != 0) return 0;
+    uint32_t markRow = 0;
+    if (MarkColumnAt(ev.row, ev.col, &markRow)) {
+        ToggleMark(markRow);
+        return 0;
+    }
     uint16_t planet = 0, column = 0;
     if (!GridCellAt(ev.row, ev.col, &planet, &column)) return 0;
     GoToCell(planet, column);

@@ -24,9 +24,11 @@ void StatusRepaint() {
     ScrWriteRepeated(nullptr, row, 0, JustLeft, AttrNormal, ' ', width);
     const char* marker = "Modified";
     const unsigned markerRoom = g_modified ? 8 + 2 : 0;
-    if (width > markerRoom + 2 && !g_message.empty())
-        ScrWritePlain(nullptr, row, 2, JustLeft, AttrNormal, g_message.c_str(),
-                      width - markerRoom - 2 - 1);
+    // With no message of a command, what the grid shows: its filter and marks.
+    const std::string standing = g_message.empty() ? StandingStatus() : std::string();
+    const std::string& text = g_message.empty() ? standing : g_message;
+    if (width > markerRoom + 2 && !text.empty())
+        ScrWritePlain(nullptr, row, 2, JustLeft, AttrNormal, text.c_str(), width - markerRoom - 2 - 1);
     if (g_modified && width >= 10)
         ScrWriteText(nullptr, row, static_cast<uint16_t>(width - 2), JustRight, AttrHigh, marker);
 }

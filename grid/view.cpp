@@ -30,10 +30,11 @@ uint16_t RowsShown() {
 uint16_t OwnerOf(uint16_t planet) { return PlanetWord(GridGame->planets[planet], PlOwner); }
 
 // Blanks the slot in the cell's colours and lets the column draw it.
-void PaintCell(uint16_t planet, uint16_t clientRow, uint16_t slot) {
+void PaintCell(uint32_t row, uint16_t clientRow, uint16_t slot) {
     const uint16_t k = SlotColumn(slot);
     if (k >= ColumnCount) return;
-    const bool active = GridWindow->iSelected >= 0 && planet == GridWindow->iSelected &&
+    const uint16_t planet = RowPlanet(row);
+    const bool active = GridWindow->iSelected >= 0 && row == uint32_t(GridWindow->iSelected) &&
                         k == CurrentColumn;
     const uint16_t attr = CellAttr(OwnerOf(planet), active);
     const uint16_t col = static_cast<uint16_t>(ColumnWidth * slot);
@@ -126,21 +127,21 @@ uint16_t GridScreenCol(uint16_t clientCol) {
     return col;
 }
 
-uint16_t GridRowPainter(Window* w, uint32_t planet, uint16_t row) {
-    // The grid's rows are the planets, a few hundred at most: a row that
-    // passes the checks is a planet index.
-    if (!GridHasRows() || planet >= w->uItemCount || planet >= GridGame->planets.size() ||
-        planet < w->uTop || uint64_t(planet) >= uint64_t(w->uTop) + RowsShown()) {
+uint16_t GridRowPainter(Window* w, uint32_t item, uint16_t row) {
+    // The grid's rows are planets, a few hundred at most: a row that passes
+    // the checks shows a planet record.
+    if (!GridHasRows() || item >= w->uItemCount || RowPlanet(item) >= GridGame->planets.size() ||
+        item < w->uTop || uint64_t(item) >= uint64_t(w->uTop) + RowsShown()) {
         ScrWriteRepeated(w, row, 0, JustLeft, AttrNormal, ' ', ColumnWidth * (w->uClientWidth / ColumnWidth));
         return 1;
     }
-    for (uint16_t s = 0; s < VisibleColumns; ++s) PaintCell(static_cast<uint16_t>(planet), row, s);
+    for (uint16_t s = 0; s < VisibleColumns; ++s) PaintCell(item, row, s);
     return 1;
 }
 
-void RepaintRow(uint16_t planet) {
-    if (!GridWindow || planet < GridWindow->uTop || planet >= GridWindow->uTop + RowsShown()) return;
-    GridRowPainter(GridWindow, planet, static_cast<uint16_t>(planet - GridWindow->uTop));
+void RepaintRow(uint16_t row) {
+    if (!GridWindow || row < GridWindow->uTop || row >= GridWindow->uTop + RowsShown()) return;
+    GridRowPainter(GridWindow, row, static_cast<uint16_t>(row - GridWindow->uTop));
 }
 
 void RepaintColumn(uint16_t column) {
@@ -151,8 +152,7 @@ void RepaintColumn(uint16_t column) {
                                                      ? GridWindow->uItemCount - GridWindow->uTop
                                                      : 0);
     const uint16_t n = RowsShown() < below ? RowsShown() : below;
-    for (uint16_t k = 0; k < n; ++k)
-        PaintCell(static_cast<uint16_t>(GridWindow->uTop + k), k, slot);
+    for (uint16_t k = 0; k < n; ++k) PaintCell(GridWindow->uTop + k, k, slot);
 }
 
 void RepaintHeaders() {
