@@ -16,6 +16,7 @@
 // Enter, or -1 for Esc.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -125,12 +126,21 @@ size_t PlanetsOnCell(const MapState& m, const MapPlanet& at) {
     return n;
 }
 
-// One item of the legend in one of three forms, widest first.
-std::string LegendItem(uint16_t owner, unsigned count, int form) {
-    char text[32];
+// One item of the legend in one of four forms, widest first: with the
+// race's leader (where the file names one), the letter and the name, the
+// name, the letter.
+std::string LegendItem(const SaveGame* game, uint16_t owner, unsigned count, int form) {
+    char text[48];
     const char* name = IsRace(owner) ? EnumOwner[owner] : "Nobody";
-    if (form == 0) std::snprintf(text, sizeof text, "%c %s %u", Letter(owner), name, count);
-    else if (form == 1) std::snprintf(text, sizeof text, "%s %u", name, count);
+    std::string leader;
+    if (IsRace(owner) && owner < RaceMax && game->races[owner].bLeaderRead) {
+        const char* l = reinterpret_cast<const char*>(game->races[owner].leader);
+        leader.assign(l, strnlen(l, LeaderNameBytes - 1));
+    }
+    if (form == 0 && !leader.empty())
+        std::snprintf(text, sizeof text, "%c %s (%s) %u", Letter(owner), name, leader.c_str(), count);
+    else if (form <= 1) std::snprintf(text, sizeof text, "%c %s %u", Letter(owner), name, count);
+    else if (form == 2) std::snprintf(text, sizeof text, "%s %u", name, count);
     else std::snprintf(text, sizeof text, "%c:%u", Letter(owner), count);
     return text;
 }
@@ -144,16 +154,17 @@ void DrawLegend(MapState& m, uint16_t row) {
     for (uint16_t o = 0; o < 7; ++o)
         if (o < m.game->uRaceCount || counts[o]) owners.push_back(o);
     owners.push_back(OwnerNobody);
-    for (int form = 0; form < 3; ++form) {
-        const unsigned sep = form == 2 ? 1 : 2;
+    for (int form = 0; form < 4; ++form) {
+        const unsigned sep = form == 3 ? 1 : 2;
         size_t total = 0;
-        for (uint16_t o : owners) total += LegendItem(o, counts[IsRace(o) ? o : 7], form).size() + sep;
-        if (total - sep + 1 > w->uClientWidth && form < 2) continue;
+        for (uint16_t o : owners) total += LegendItem(m.game, o, counts[IsRace(o) ? o : 7], form).size() + sep;
+        if (total - sep + 1 > w->uClientWidth && form < 3) continue;
         uint16_t col = 1;
         for (uint16_t o : owners) {
-            const std::string item = LegendItem(o, counts[IsRace(o) ? o : 7], form);
+            const std::string item = LegendItem(m.game, o, counts[IsRace(o) ? o : 7], form);
             if (col + item.size() > w->uClientWidth) break;
-            ScrWriteText(w, row, col, JustLeft, PlanetAttr(m, o, false), item.c_str());
+            // A leader's name is the file's text: drawn as it stands.
+            ScrWritePlain(w, row, col, JustLeft, PlanetAttr(m, o, false), item.c_str(), unsigned(item.size()));
             col = uint16_t(col + item.size() + sep);
         }
         break;

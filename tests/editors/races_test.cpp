@@ -1,7 +1,9 @@
 // The races window through the whole program: its rows and figures, the
-// treasury edited in place and clamped, what a save writes (the four bytes
+// leader's name and the treasury edited in place (the treasury clamped), what a save writes (the four bytes
 // of a changed treasury, nothing for an unchanged one), the way in from the
 // technology editor, and the refusal for a release 1.0 file.
+#include <cstring>
+
 #include "tests/editors/editors_support.h"
 
 namespace {
@@ -26,6 +28,9 @@ FixtureDesc RacesFixture() {
     s.races[1].designs = {{"Raider"}};
     s.races[1].treasury = 7;
     s.races[2].treasury = 0xFFFFFFFFu;
+    s.races[0].leader = "Aurel Vance";
+    s.races[1].leader = "Ssirik";
+    s.races[2].leader = "\\@4FRed";   // text of the file, never an attribute escape
     return s;
 }
 
@@ -34,21 +39,59 @@ std::vector<uint16_t> Open() { return Keys({KeyAltR}); }
 TEST(Races, ShowsOneRowPerRaceInItsColour) {
     EditorRun run = RunOn(RacesFixture(), Open());
     const ScenarioResult& r = run.r;
-    // Centred: 6 lines of 68 columns from row 9, column 6.
-    EXPECT_EQ(r.Text(9, 37, 7), "[Races]") << r.Screen();
-    EXPECT_EQ(r.Text(10, 7, 64), " Race    Colour  Planets Population Factories Designs   Treasury");
-    EXPECT_EQ(r.Text(11, 7, 64), " Player  White         2      65635     65735       2     123456");
-    EXPECT_EQ(r.Text(12, 7, 64), " Race#1  Yellow        1         40         7       1          7");
-    EXPECT_EQ(r.Text(13, 7, 64), " Race#2  Magenta       1          0         0       0 4294967295");
-    EXPECT_TRUE(r.Shows("[<Arrows>=move <Enter>=edit treasury <Esc>=close]"));
+    // Centred: 6 lines of 75 columns from row 9, column 2; the title names
+    // the current race and its leader.
+    EXPECT_EQ(r.Text(9, 27, 24), "[Races - Race#1: Ssirik]") << r.Screen();
+    EXPECT_EQ(r.Text(10, 3, 71), " Race    Leader         Planets Population Factories Designs   Treasury");
+    EXPECT_EQ(r.Text(11, 3, 71), " Player  Aurel Vance          2      65635     65735       2     123456");
+    EXPECT_EQ(r.Text(12, 3, 71), " Race#1  Ssirik               1         40         7       1          7");
+    EXPECT_EQ(r.Text(13, 3, 71), " Race#2  \\@4FRed              1          0         0       0 4294967295");
+    EXPECT_TRUE(r.Shows("[<Arrows>=move <Enter>=edit leader or treasury <Esc>=close]"));
     // Each row in its race's grid colour; the treasury of the current row's
     // race (row 0 is Race#1's) in the active colours.
     EXPECT_EQ(r.Attr(11, 8), 0x1F);
     EXPECT_EQ(r.Attr(12, 8), 0x1E);
     EXPECT_EQ(r.Attr(13, 8), 0x1D);
+    EXPECT_EQ(r.Attr(13, 12), 0x1D) << "the leader's name is drawn as it stands";
     EXPECT_EQ(r.Attr(12, 65), 0x5E);
     EXPECT_EQ(r.Attr(11, 65), 0x1F);
     EXPECT_EQ(r.ErrorTones(), 0u);
+}
+
+// The leader's name is edited as a planet name is: Left chooses it, Enter
+// edits it, a save writes its 15 bytes; Esc, or Enter on the name as it
+// was, changes nothing.
+TEST(Races, TheLeadersNameIsEditedLikeAPlanetName) {
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> keys;   // inside the window, which starts on Race#1
+        unsigned race;
+        const char* name;             // written; null when nothing may change
+    } cases[] = {
+        {"typed in front", Keys({KeyLeft, KeyEnter}) + Keys("Kzin\r"), 1, "KzinSsirik"},
+        {"the whole field", Keys({KeyLeft, KeyEnter, KeyDel, KeyDel, KeyDel, KeyDel, KeyDel, KeyDel}) +
+                                Keys("Fourteen chars!\r"), 1, "Fourteen chars"},
+        {"the player's", Keys({KeyUp, KeyRight, KeyEnter, KeyEnd}) + Keys(" II\r"), 0,
+         "Aurel Vance II"},
+        {"Esc", Keys({KeyLeft, KeyEnter}) + Keys("Zz\x1b"), 1, nullptr},
+        {"Enter on the name as it was", Keys({KeyLeft, KeyEnter, KeyEnter}), 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorRun run = RunOn(RacesFixture(), Open() + c.keys + Keys({KeyEsc}) + SaveKeys());
+        std::vector<uint8_t> expected = run.before;
+        if (c.name) {
+            for (size_t i = 0; i < 15; ++i)
+                expected.at(57786 + 15 * c.race + i) = i < std::strlen(c.name) ? uint8_t(c.name[i]) : 0;
+        }
+        EXPECT_EQ(FixtureDiffText(expected, run.after), "");
+    }
+    // One step of the history.
+    EditorRun undone = RunOn(RacesFixture(), Open() + Keys({KeyLeft, KeyEnter}) + Keys("Kzin\r") +
+                                                 Keys({KeyEsc, KeyCtrlU}) + SaveKeys());
+    EXPECT_EQ(FixtureDiffText(undone.before, undone.after), "");
+    undone = RunOn(RacesFixture(), Open() + Keys({KeyLeft, KeyEnter}) + Keys("Kzin\r") + Keys({KeyEsc, KeyCtrlU}));
+    EXPECT_TRUE(undone.r.Shows("Undone: leader of Race#1")) << undone.r.Screen();
 }
 
 struct EditCase {
@@ -104,8 +147,8 @@ TEST(Races, ClicksChooseARaceAndEditItsTreasury) {
     ASSERT_TRUE(FixtureWriteFile(path, before));
     Scenario s;
     s.args = {std::filesystem::relative(path).string()};
-    // Rows 11 to 13 hold the races: a double click on the player's row.
-    s.input = {MouseClick(11, 20) + MouseClick(11, 20)};
+    // Rows 11 to 13 hold the races: a double click on the player's treasury.
+    s.input = {MouseClick(11, 68) + MouseClick(11, 68)};
     s.keys = Open() + Keys({ScriptBytes(0)}) + Keys({KeyEnd}) + Keys("9\r") + Keys({KeyEsc}) + SaveKeys();
     const ScenarioResult r = RunScenario(s);
     EXPECT_TRUE(r.keysRanOut) << r.Screen();
@@ -116,7 +159,7 @@ TEST(Races, ClicksChooseARaceAndEditItsTreasury) {
 
 TEST(Races, ANewValueShowsWhenTheWindowOpensAgain) {
     EditorRun run = RunOn(RacesFixture(), Open() + Keys("1000000\r") + Keys({KeyEsc}) + Open());
-    EXPECT_EQ(run.r.Text(12, 7, 64), " Race#1  Yellow        1         40         7       1    1000000")
+    EXPECT_EQ(run.r.Text(12, 3, 71), " Race#1  Ssirik               1         40         7       1    1000000")
         << run.r.Screen();
 }
 
