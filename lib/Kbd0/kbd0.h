@@ -50,6 +50,7 @@ enum : KeyCode {
     KeyF6 = 320,
     KeyF7 = 321,
     KeyF8 = 322,
+    KeyF9 = 323,
     KeyHome = 327,
     KeyUp = 328,
     KeyPgUp = 329,

@@ -21,6 +21,8 @@ TEST(Help, IndexKeysOpenTheirPages) {
         {{'H', 'T'}, "[Help - Changing Technology Advances]", "<Alt-T>"},
         {{'H', KeyF6}, "[Help - Changing Technology Advances]", "<Alt-T>"},
         {{'H', 'o'}, "[Help - Other Commands]", "<Alt-M>....... Maximize all fundung levels for this planet."},
+        {{'H', KeyF9}, "[Help - Marks, Filter, Changes and Versions]", "<Alt-V>....... The versions kept"},
+        {{'H', 'm'}, "[Help - Marks, Filter, Changes and Versions]", "<Space>....... Mark the planet"},
     };
     for (const Case& c : cases) {
         EditorRun run = RunEditor({}, c.keys);
@@ -31,11 +33,12 @@ TEST(Help, IndexKeysOpenTheirPages) {
 }
 
 TEST(Help, IndexAndItsRefusals) {
-    EditorRun run = RunEditor({}, {'H', '9'});
+    EditorRun run = RunEditor({}, {'H', 'X'});
     EXPECT_TRUE(run.r.Shows("[Help]")) << run.r.Screen();
     EXPECT_TRUE(run.r.Shows("<F7> ..... Other commands"));
     EXPECT_TRUE(run.r.Shows("<F5> ..... Changing Planets / Fleets"));
     EXPECT_TRUE(run.r.Shows("<F8> ..... Undo, Find, Sort, Mouse"));
+    EXPECT_TRUE(run.r.Shows("<F9> ..... Marks, Changes, Versions"));
     EXPECT_EQ(run.r.ErrorTones(), 1u);
     EXPECT_FALSE(run.r.cursorVisible);
 }

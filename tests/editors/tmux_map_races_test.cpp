@@ -72,14 +72,14 @@ TEST(MapAndRacesInTmux, EnterLandsOnTheRowAndATreasurySurvivesASave) {
 
         // The races window: the player's treasury becomes 1000000.
         tmux.SendKeys("M-r");
-        ASSERT_TRUE(tmux.WaitFor("[Races]")) << pane;
+        ASSERT_TRUE(tmux.WaitFor("[Races - ")) << pane;
         EXPECT_NE(pane.find("123456"), std::string::npos) << pane;
         tmux.SendKeys("Home");
         tmux.SendText("1000000");
         tmux.SendKeys("Enter");
         ASSERT_TRUE(tmux.WaitFor("1000000")) << pane;
         tmux.SendKeys("Escape");
-        ASSERT_TRUE(tmux.WaitFor("[Races]", true)) << pane;
+        ASSERT_TRUE(tmux.WaitFor("[Races - ", true)) << pane;
         tmux.SendKeys("F3");
         ASSERT_TRUE(tmux.WaitFor("Are you sure you want to save?")) << pane;
         tmux.SendKeys("y");
@@ -98,8 +98,8 @@ TEST(MapAndRacesInTmux, EnterLandsOnTheRowAndATreasurySurvivesASave) {
     ASSERT_TRUE(again.started()) << again.error();
     ASSERT_TRUE(again.WaitFor("Sol")) << again.Last();
     again.SendKeys("M-r");
-    ASSERT_TRUE(again.WaitFor("[Races]")) << again.Last();
-    EXPECT_NE(LineWith(again.Last(), "Player  White").find("1000000"), std::string::npos) << again.Last();
+    ASSERT_TRUE(again.WaitFor("[Races - ")) << again.Last();
+    EXPECT_NE(LineWith(again.Last(), "Player  Aurel Vance").find("1000000"), std::string::npos) << again.Last();
 }
 
 }  // namespace
