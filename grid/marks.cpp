@@ -138,7 +138,7 @@ std::string StandingStatus() {
 }
 
 void RepaintMarks() {
-    if (!GridWindow || !GridGame) return;
+    if (!GridWindow || !GridGame || (g_marks.empty() && !g_marksDrawn)) return;   // no marks: nothing to do
     const bool any = MarkCount() > 0;
     if (!any && !g_marksDrawn) return;
     g_marksDrawn = any;
