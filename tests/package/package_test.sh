@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installing: `cmake --install` into a prefix, and the Debian package built
-# by CPack: lintian finds no error or warning in it, and it is installed into
-# and removed from a scratch dpkg root.
+# Installing: `cmake --install` into a prefix, the bash completion it
+# installs, and the Debian package built by CPack: lintian finds no error or
+# warning in it, and it is installed into and removed from a scratch dpkg root.
 #   package_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -12,7 +12,8 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # What both get; what cmake --install alone puts in (the documents under
 # their own names); what the package alone has (the names Debian wants).
-common=(bin/quib share/man/man1/quib.1.gz share/doc/quib/README.md)
+common=(bin/quib share/man/man1/quib.1.gz share/doc/quib/README.md
+        share/bash-completion/completions/quib)
 files=("${common[@]}" share/doc/quib/CHANGELOG.md share/doc/quib/LICENSE)
 deb_files=("${common[@]}" share/doc/quib/copyright share/doc/quib/changelog.gz
            share/doc/quib/changelog.Debian.gz share/lintian/overrides/quib)
@@ -32,6 +33,56 @@ MANWIDTH=80 man -l "$work/prefix/share/man/man1/quib.1.gz" | grep -q "full-scree
 # Only the editor is installed.
 extra=$(only_these "$work/prefix" "${files[@]}")
 [ -z "$extra" ] || fail "installed more than the editor: $extra"
+
+# The bash completion, driven as bash drives it: COMP_WORDS and COMP_CWORD
+# set, then the function that `complete -p quib` names called.
+#   complete_in DIR WORD...   prints what completing the last WORD of
+#                             "quib WORD..." in DIR offers, sorted
+completion=$work/prefix/share/bash-completion/completions/quib
+complete_in() {
+    local dir=$1
+    shift
+    (cd "$dir" && bash --norc --noprofile -c '
+        source "$1" || exit 3
+        shift
+        fn=$(complete -p quib 2>/dev/null | sed -n "s/.* -F \([^ ]*\) .*/\1/p")
+        [ -n "$fn" ] || { echo "no completion for quib" >&2; exit 3; }
+        COMP_WORDS=(quib "$@")
+        COMP_CWORD=$#
+        COMP_LINE="${COMP_WORDS[*]}"
+        COMP_POINT=${#COMP_LINE}
+        COMPREPLY=()
+        "$fn" quib "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+        printf "%s\n" "${COMPREPLY[@]}"' bash "$completion" "$@") | sort
+}
+lines() { printf '%s\n' "$@" | sort; }
+# expect_completion "WHAT" EXPECTED -- WORD...: completing offers exactly EXPECTED.
+expect_completion() {
+    local what=$1 expected=() got
+    shift
+    while [ "$1" != -- ]; do expected+=("$1"); shift; done
+    shift
+    got=$(complete_in "$saves" "$@") || fail "completion of $what: the completion did not run"
+    [ "$got" = "$(lines "${expected[@]}")" ] \
+        || fail "completion of $what: offers [$(echo $got)], not [${expected[*]}]"
+}
+saves=$work/saves
+mkdir -p "$saves/games" "$saves/Old saves"
+: >"$saves/SAVE1.GAM"; : >"$saves/save2.gam"; : >"$saves/SAVE1.BAK"; : >"$saves/notes.txt"
+: >"$saves/games/save3.Gam"; : >"$saves/games/readme"
+offered=$(complete_in "$saves" --) || fail "completion of --: the completion did not run"
+for o in --help --csv --json --version --lines= --no-mouse --diff --dump --versions; do
+    grep -q -x -F -e "$o" <<<"$offered" || fail "completion of --: no $o in [$(echo $offered)]"
+done
+! grep -q -i gam <<<"$offered" || fail "completion of --: offers files: $(echo $offered)"
+expect_completion "--c" --csv -- --c
+expect_completion "/OL (letter case)" /old -- /OL
+expect_completion "a save file" SAVE1.GAM SAVE1.BAK save2.gam games "Old saves" -- ""
+expect_completion "a file after --diff" save2.gam -- --diff SAVE1.GAM s
+expect_completion "a save in a directory" games/save3.Gam -- games/
+expect_completion "--lines= (split at =)" 25 28 50 -- --lines =
+expect_completion "--lines=2 (split at =)" 25 28 -- /lines = 2
+expect_completion "--lines=5" --lines=50 -- --lines=5
 
 # The package: its files under /usr and the run-time dependencies of the
 # libraries the editor links.
