@@ -17,10 +17,11 @@ cd "$top"
 
 # What the editor needs to build and run; the tests need the rest as well
 # (the fuzz build, the test framework, the terminal emulator library, tmux,
-# the manual-page tools, the packaging tools and git for the sources' date).
+# the manual-page tools, the packaging tools with lintian to check the
+# package, and git for the sources' date).
 run_packages=(cmake ninja-build g++ libncurses-dev nlohmann-json3-dev)
 test_packages=("${run_packages[@]}" clang libclang-rt-dev libgtest-dev libvterm-dev tmux
-               groff man-db dpkg-dev file git)
+               groff man-db dpkg-dev file lintian git)
 # The benchmark: the terminal emulator library for the frames, ncursesw (in
 # libncurses-dev) for the anchor, valgrind for the instruction counts.
 bench_packages=("${run_packages[@]}" libvterm-dev valgrind)
