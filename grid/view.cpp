@@ -106,8 +106,11 @@ bool GridHasRows() {
 }
 
 uint8_t OwnerAttr(uint16_t owner, bool active) {
-    const uint8_t fg = owner <= 8 ? static_cast<uint8_t>(15 - owner) : 7;
+    uint8_t fg = owner <= 8 ? static_cast<uint8_t>(15 - owner) : 7;
     const uint8_t bg = active ? 5 : 1;
+    // Text of the background's own hue (Race#2's light magenta on the
+    // active cell's magenta) cannot be read: it is drawn white instead.
+    if (active && (fg & 7) == bg) fg = 15;
     return static_cast<uint8_t>(bg << 4 | fg);
 }
 

@@ -207,4 +207,18 @@ TEST(Grid, AStarIndexPastTheFileKeepsTheShipCells) {
     EXPECT_EQ(run.r.Text(GridTopRow, CellCol(6), 9), "       5 ");
 }
 
+// The active cell is drawn in the row's colour on magenta; Race#2's light
+// magenta would vanish there, so its active cell is white.  The rest stay.
+TEST(Grid, EveryActiveCellIsReadable) {
+    FixtureDesc s;
+    s.layout = LayoutOld;
+    for (uint16_t owner = 0; owner < 7; ++owner) s.planets.push_back({"P" + std::to_string(owner), owner});
+    const uint8_t active[7] = {0x5F, 0x5E, 0x5F, 0x5C, 0x5B, 0x5A, 0x59};
+    for (uint16_t owner = 0; owner < 7; ++owner) {
+        EditorRun run = RunEditor(OldFile(WriteSave(s)), std::vector<uint16_t>(owner, KeyDown));
+        EXPECT_EQ(run.r.Attr(uint16_t(GridTopRow + owner), CellCol(0)), active[owner]) << "owner " << owner;
+        EXPECT_EQ(run.r.Attr(uint16_t(GridTopRow + owner), CellCol(1)), 0x10 | (15 - owner)) << "owner " << owner;
+    }
+}
+
 }  // namespace
