@@ -44,7 +44,7 @@ void StartUp() {
     RepaintAll();
     ScrShowCursor(0);
 
-    VisibleColumns = static_cast<uint16_t>(GridWindow->uClientWidth / ColumnWidth);
+    GridLayout(PlatDisplayShownCols());
 
     if (AppSettings.debug) KeyAddHot(KeyCtrlV, KeyDebugBreak);
     KeyAddHot(KeyF1, HelpHotKey);

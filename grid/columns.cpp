@@ -41,7 +41,8 @@ void TextDisplay(uint16_t planet, uint16_t row, uint16_t col, uint16_t attr, con
     if (def->uKind == KindName) {
         char name[13];
         PlanetName(planet, name);
-        ScrWritePlain(GridWindow, row, col, JustLeft, attr, name, 9);   // text from the file
+        // Text from the file; in the wider name column a blank stays after it.
+        ScrWritePlain(GridWindow, row, col, JustLeft, attr, name, NameWidth > ColumnWidth ? NameWidth - 1u : NameWidth);
         return;
     }
     uint16_t word = 0;

@@ -151,7 +151,7 @@ uint16_t EditActiveCell(int step, uint16_t firstKey) {
     const uint16_t planet = RowPlanet(current);
     const uint16_t row = GridScreenRow(static_cast<uint16_t>(current - GridWindow->uTop));
     const uint16_t slot = CurrentColumn == 0 ? 0 : static_cast<uint16_t>(CurrentColumn - ScrollOffset);
-    const uint16_t col = GridScreenCol(static_cast<uint16_t>(ColumnWidth * slot));
+    const uint16_t col = GridScreenCol(SlotX(slot));
     const ColumnDef* def = &Columns[CurrentColumn];
     const std::vector<uint16_t> bulk = BulkPlanets(planet, def);
     if (bulk.empty()) {

@@ -56,6 +56,15 @@ extern uint16_t CurrentColumn;
 extern uint16_t ScrollOffset;
 extern uint16_t VisibleColumns;
 constexpr uint16_t ColumnWidth = 9;
+// The name column: 9 wide as designed, 12 from 100 columns on so that
+// names of 11 characters show whole.  Set by the layout.
+extern uint16_t NameWidth;
+uint16_t GridNameWidth(uint16_t shownCols);
+// The client column where slot s starts, and the columns s slots take.
+inline uint16_t SlotX(uint16_t slot) {
+    return slot == 0 ? 0 : static_cast<uint16_t>(NameWidth + ColumnWidth * (slot - 1));
+}
+inline uint16_t SlotWidth(uint16_t slot) { return slot == 0 ? NameWidth : ColumnWidth; }
 // A space in the screen's AttrNormal, for clearing by scrolling.
 extern uint8_t BlankCell[2];
 

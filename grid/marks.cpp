@@ -145,7 +145,7 @@ void RepaintMarks() {
     // Column 3, between the frame and the names: the screen's own blank
     // where a row has no mark.
     const uint16_t col = uint16_t(GridWindow->uClientCol - 1);
-    const uint16_t blank = uint16_t(ScrAttr(nullptr, AttrNormal) * 256 + 0xFF);
+    const uint16_t blank = uint16_t(ScrAttr(GridWindow, AttrNormal) * 256 + 0xFF);
     for (uint16_t k = 0; k < GridWindow->uClientHeight; ++k) {
         const uint32_t row = GridWindow->uTop + k;
         const uint16_t screenRow = uint16_t(GridWindow->uClientRow + k);

@@ -13,7 +13,7 @@ bool GridCellAt(uint16_t screenRow, uint16_t screenCol, uint16_t* planet, uint16
     const uint16_t per = w->uLinesPerItem ? w->uLinesPerItem : 1;
     const uint32_t item = uint32_t(w->uTop) + r / per;
     if (item >= w->uItemCount) return false;
-    const uint16_t slot = static_cast<uint16_t>(c / ColumnWidth);
+    const uint16_t slot = c < NameWidth ? 0 : static_cast<uint16_t>(1 + (c - NameWidth) / ColumnWidth);
     if (slot >= VisibleColumns) return false;
     const uint32_t k = slot == 0 ? 0u : uint32_t(slot) + ScrollOffset;
     if (k >= ColumnCount) return false;

@@ -12,6 +12,7 @@ Window* GridWindow = nullptr;
 uint16_t CurrentColumn = 0;
 uint16_t ScrollOffset = 0;
 uint16_t VisibleColumns = 0;
+uint16_t NameWidth = ColumnWidth;
 uint8_t BlankCell[2] = {' ', 0x07};
 
 namespace {
@@ -37,14 +38,14 @@ void PaintCell(uint32_t row, uint16_t clientRow, uint16_t slot) {
     const bool active = GridWindow->iSelected >= 0 && row == uint32_t(GridWindow->iSelected) &&
                         k == CurrentColumn;
     const uint16_t attr = CellAttr(OwnerOf(planet), active);
-    const uint16_t col = static_cast<uint16_t>(ColumnWidth * slot);
-    ScrWriteRepeated(GridWindow, clientRow, col, JustLeft, attr, ' ', ColumnWidth);
+    const uint16_t col = SlotX(slot);
+    ScrWriteRepeated(GridWindow, clientRow, col, JustLeft, attr, ' ', SlotWidth(slot));
     Columns[k].pfnDisplay(planet, clientRow, col, attr, &Columns[k]);
 }
 
 // Moves the scrolled slots (all but slot 0) by one column width.
 void ShiftSlots(bool left) {
-    uint16_t top = 0, first = ColumnWidth;
+    uint16_t top = 0, first = NameWidth;
     uint16_t bottom = static_cast<uint16_t>(GridWindow->uClientHeight - 1);
     uint16_t last = static_cast<uint16_t>(GridWindow->uClientWidth - 1);
     ScrClientToScreen(GridWindow, &top, &first);
@@ -57,7 +58,15 @@ void ShiftSlots(bool left) {
 
 }  // namespace
 
+uint16_t GridNameWidth(uint16_t shownCols) { return shownCols >= 100 ? 12 : ColumnWidth; }
+
 uint16_t GridWindowWidth(uint16_t shownCols) {
+    // From 100 columns the wider name column: as many slots as fit in the
+    // client room of the 80-column design (the screen less 8).
+    if (shownCols >= 100) {
+        const uint16_t name = GridNameWidth(shownCols);
+        return static_cast<uint16_t>(4 + name + ColumnWidth * ((shownCols - 8 - name) / ColumnWidth));
+    }
     if (shownCols >= 80) return static_cast<uint16_t>(76 + ColumnWidth * ((shownCols - 80) / ColumnWidth));
     // Narrower: as many columns as fit whole, the name column at least.
     const uint16_t fewer = static_cast<uint16_t>((80 - shownCols + ColumnWidth - 1) / ColumnWidth);
@@ -77,7 +86,10 @@ void GridLayout(uint16_t shownCols) {
     w->uClientCol = static_cast<uint16_t>(w->uCol + 2);
     w->uClientHeight = static_cast<uint16_t>(w->uHeight >= 2 ? w->uHeight - 2 : 0);
     w->uClientWidth = static_cast<uint16_t>(w->uWidth - 4);
-    VisibleColumns = static_cast<uint16_t>(w->uClientWidth / ColumnWidth);
+    NameWidth = GridNameWidth(shownCols < v->uCols ? shownCols : v->uCols);
+    VisibleColumns = w->uClientWidth < NameWidth
+                         ? 0
+                         : static_cast<uint16_t>(1 + (w->uClientWidth - NameWidth) / ColumnWidth);
 
     // The active row stays in view, and no rows are left blank below the
     // last planet that could be shown.
@@ -135,7 +147,7 @@ uint16_t GridRowPainter(Window* w, uint32_t item, uint16_t row) {
     // the checks shows a planet record.
     if (!GridHasRows() || item >= w->uItemCount || RowPlanet(item) >= GridGame->planets.size() ||
         item < w->uTop || uint64_t(item) >= uint64_t(w->uTop) + RowsShown()) {
-        ScrWriteRepeated(w, row, 0, JustLeft, AttrNormal, ' ', ColumnWidth * (w->uClientWidth / ColumnWidth));
+        ScrWriteRepeated(w, row, 0, JustLeft, AttrNormal, ' ', SlotX(VisibleColumns));
         return 1;
     }
     for (uint16_t s = 0; s < VisibleColumns; ++s) PaintCell(item, row, s);
@@ -159,14 +171,14 @@ void RepaintColumn(uint16_t column) {
 }
 
 void RepaintHeaders() {
-    const unsigned width = ColumnWidth * VisibleColumns;
+    const unsigned width = SlotX(VisibleColumns);
     ScrWriteRepeated(nullptr, 2, 4, JustLeft, AttrNormal, ' ', width);
     ScrWriteRepeated(nullptr, 3, 4, JustLeft, AttrNormal, ' ', width);
     for (uint16_t s = 0; s < VisibleColumns; ++s) {
         const uint16_t k = SlotColumn(s);
         if (k >= ColumnCount) break;
         const ColumnDef& d = Columns[k];
-        const uint16_t col = static_cast<uint16_t>(ColumnWidth * s + 4);
+        const uint16_t col = static_cast<uint16_t>(SlotX(s) + 4);
         if (d.uKind == KindShip) {
             const uint16_t attr = CellAttr(d.uRace, false);
             ScrWriteTextN(nullptr, 2, static_cast<uint16_t>(col + 9), JustRight, attr, d.pszUpper, 8);

@@ -69,11 +69,11 @@ struct Shot {
     }
 };
 
-Shot RunShot(const std::vector<uint16_t>& keys) {
+Shot RunShot(const std::vector<uint16_t>& keys, const std::string& file = "") {
     static std::string path;
     if (path.empty()) path = WriteSave(FixtureDemo(), "layout.gam");
     Scenario s;
-    s.args = {path};
+    s.args = {file.empty() ? path : file};
     s.keys = keys;
     s.setup = ResizeKeys;
     s.probe = WholeScreen;
@@ -107,19 +107,31 @@ TEST(Layout, AWideScreenShowsMoreColumnsAndCentresTheBars) {
     const Shot wide = RunShot(Keys({KeyF7}));
     ASSERT_EQ(wide.cols, 200);
     ASSERT_EQ(wide.rows, 40);
-    // The grid frame: columns 2 to 77 at 80, 2 to 194 at 200 (21 columns
-    // of nine instead of 8).
+    // The grid frame: columns 2 to 77 at 80, 2 to 197 at 200 (the names
+    // twelve wide, then 20 columns of nine instead of 7).
     EXPECT_EQ(uint8_t(narrow.text[4][77]), 0xBB);
     EXPECT_EQ(uint8_t(wide.text[4][2]), 0xC9);
-    EXPECT_EQ(uint8_t(wide.text[4][194]), 0xBB) << wide.text[4];
-    EXPECT_EQ(wide.text[4].find_first_not_of(' ', 195), std::string::npos);
-    EXPECT_NE(wide.text[2].substr(4 + 9 * 20, 9), std::string(9, ' ')) << wide.text[2];
+    EXPECT_EQ(uint8_t(wide.text[4][197]), 0xBB) << wide.text[4];
+    EXPECT_EQ(wide.text[4].find_first_not_of(' ', 198), std::string::npos);
+    EXPECT_NE(wide.text[2].substr(4 + 12 + 9 * 19, 9), std::string(9, ' ')) << wide.text[2];
     // Title, file line and key lines: the title and key lines 60 columns
     // to the right of where they are at 80, the file line on row R - 4.
     EXPECT_EQ(wide.text[0].substr(60, 80), narrow.text[0]);
     EXPECT_EQ(wide.text[38].substr(60, 80), narrow.text[23]);
     EXPECT_EQ(wide.text[39].substr(60, 80), narrow.text[24]);
     EXPECT_EQ(wide.text[36].substr(0, 80), narrow.text[21]);
+}
+
+// Names hold 11 characters: from 100 columns the name column is 12 wide and
+// shows them whole; below, it keeps its 9.
+TEST(Layout, ElevenCharacterNamesShowWholeFromAHundredColumns) {
+    FixtureDesc d = FixtureDemo();
+    d.planets[0].name = "New Teivexa";
+    const std::string path = WriteSave(d, "names.gam");
+    const Shot narrow = RunShot({}, path), wide = RunShot(Keys({KeyF7}), path);
+    EXPECT_EQ(narrow.text[5].substr(4, 15), "New TeivePlayer") << narrow.text[5];
+    EXPECT_EQ(wide.text[5].substr(4, 18), "New Teivexa Player") << wide.text[5];
+    EXPECT_EQ(wide.text[3].substr(16, 8), "Owner   ") << wide.text[3];
 }
 
 TEST(Layout, TheActiveCellStaysInViewWhenTheScreenShrinksAndGrows) {

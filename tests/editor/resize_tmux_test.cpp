@@ -98,8 +98,8 @@ TEST(EditorInTmux, WideTerminalsAndResizesKeepTheActiveCellAndTheKeyLines) {
     ASSERT_TRUE(pane.WaitFor("48 planets")) << pane.Last();
     Screen screen(pane);
 
-    // 200 columns: the grid window spans 193 of them (21 columns of nine
-    // instead of 8), the title and key lines are centred on the 200, 60
+    // 200 columns: the grid window spans 196 of them (the names twelve
+    // wide, then 20 columns of nine instead of 7), the title and key lines are centred on the 200, 60
     // columns to the right of where they are at 80.
     const std::string title = "--Korvane Save File Editor--";
     const std::string keys = "<F1>-Help  <F2>-Load  <F3>-Save  <Esc>-Exit  <Arrows>-Move  <Enter>-Edit";
@@ -111,7 +111,7 @@ TEST(EditorInTmux, WideTerminalsAndResizesKeepTheActiveCellAndTheKeyLines) {
     EXPECT_EQ(ColumnOf(screen.Plain()[4], "\u2557"), 77u) << screen.Dump();
     ASSERT_TRUE(screen.ResizeTo(200, 60)) << screen.Dump();
     const std::vector<std::string>& wide = screen.Plain();
-    EXPECT_EQ(ColumnOf(wide[4], "\u2557"), 194u) << screen.Dump();
+    EXPECT_EQ(ColumnOf(wide[4], "\u2557"), 197u) << screen.Dump();
     EXPECT_EQ(ColumnOf(wide[0], title), title80 + 60) << screen.Dump();
     EXPECT_EQ(ColumnOf(wide[58], keys), keys80 + 60) << screen.Dump();
     EXPECT_NE(wide[5].find(" Sol "), std::string::npos);
