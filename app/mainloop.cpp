@@ -152,12 +152,20 @@ KeyCode HelpHotKey(KeyCode key) {
 }
 
 void MainLoop() {
+    // Until the first key, the status row names the added keys that the key
+    // lines have no room for.
+    if (!KeyLinesShowStartKeys()) StatusHint("F1 Help  Alt-G Map  Alt-R Races  Ctrl-U Undo");
+    bool first = true;
     for (;;) {
         if (g_layout.owed) Relayout();
         g_layout.waiting = true;
         const KeyCode key = KeyGetMouse(true);
         g_layout.waiting = false;
         StatusClear();   // a message stands until the next key
+        if (first) {
+            first = false;
+            StatusHint(nullptr);
+        }
         bool moved = false;   // the key only moved: the image is as it was
         switch (key) {
         case KeyEnter:
@@ -208,6 +216,8 @@ void MainLoop() {
         case KeyMouse: MouseCommand(); break;
         case KeySlash:
         case KeyCtrlF: FindPlanet(); break;
+        case 'q':
+        case KeyF10:
         case KeyEsc:
         case KeyCtrlX:
         case KeyCtrlQ:

@@ -91,7 +91,12 @@ uint16_t NumberEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const
     char buf[kEditWidth + 1];
     std::snprintf(buf, sizeof buf, "%u", unsigned(value));
     SetCellEditKeys();
-    if (LineEdit(buf, row, col, kEditWidth, firstKey) == 0) return 0;   // Esc: the cell stays
+    // Enter opens the number with the cursor on its first digit, where
+    // typing inserts: the status row says so while the edit lasts.
+    if (firstKey == 1) StatusHint("Typing inserts at the cursor; Del erases; Enter stores; Esc cancels");
+    const KeyCode done = LineEdit(buf, row, col, kEditWidth, firstKey);
+    if (firstKey == 1) StatusHint(nullptr);
+    if (done == 0) return 0;   // Esc: the cell stays
     bool clamped = false;
     uint16_t typed = ParseWord(buf, &clamped);
     if (typed > last) {

@@ -89,6 +89,8 @@ void RepaintColumn(uint16_t column);
 void RepaintHeaders();
 void RepaintAll();
 void RedrawBars(SaveGame* game);
+// Whether the key lines, as last drawn, name the map, races, undo and find.
+bool KeyLinesShowStartKeys();
 uint16_t MoveLeft();
 uint16_t MoveRight();
 void JumpLeft();
@@ -167,4 +169,9 @@ void StatusShow(const char* text);
 void StatusClear();
 const char* StatusMessage();
 void StatusSetModified(bool modified);
+// The result of the last load (the reason it failed), shown while no
+// command has a message, until the next load; null or "" clears it.
+void StatusLoadResult(const char* text);
+// A hint, shown while nothing else is; null or "" clears it.
+void StatusHint(const char* text);
 void StatusRepaint();

@@ -1,7 +1,10 @@
 // The status row, the screen's row R - 3 between the file line and the key
-// lines: the program's own short messages (the result of a save, a find, a
-// sort, an undo) on the left and the unsaved-edits marker on the right.
-// Messages are drawn as plain text, so names from a file show as they are.
+// lines: one text on the left and the unsaved-edits marker on the right.
+// The text is, first found: the result of the last command (a save, a find,
+// a sort, an undo), the result of the last load, what the grid shows (its
+// filter and marks), a hint (the keys to try after start, how a number edit
+// works, how to load a file when none is open).  Texts are drawn plain, so
+// names from a file show as they are.
 #include <string>
 
 #include "grid/grid.h"
@@ -10,6 +13,8 @@
 namespace {
 
 std::string g_message;
+std::string g_loadMessage;
+std::string g_hint;
 bool g_modified = false;
 
 }  // namespace
@@ -24,9 +29,10 @@ void StatusRepaint() {
     ScrWriteRepeated(nullptr, row, 0, JustLeft, AttrNormal, ' ', width);
     const char* marker = "Modified";
     const unsigned markerRoom = g_modified ? 8 + 2 : 0;
-    // With no message of a command, what the grid shows: its filter and marks.
-    const std::string standing = g_message.empty() ? StandingStatus() : std::string();
-    const std::string& text = g_message.empty() ? standing : g_message;
+    std::string text = g_message;
+    if (text.empty()) text = g_loadMessage;
+    if (text.empty()) text = StandingStatus();
+    if (text.empty()) text = GridGame ? g_hint : "No file open: F2 or L loads a save";
     if (width > markerRoom + 2 && !text.empty())
         ScrWritePlain(nullptr, row, 2, JustLeft, AttrNormal, text.c_str(), width - markerRoom - 2 - 1);
     if (g_modified && width >= 10)
@@ -45,6 +51,18 @@ void StatusClear() {
 }
 
 const char* StatusMessage() { return g_message.c_str(); }
+
+void StatusLoadResult(const char* text) {
+    g_loadMessage = text ? text : "";
+    StatusRepaint();
+}
+
+void StatusHint(const char* text) {
+    const std::string hint = text ? text : "";
+    if (hint == g_hint) return;
+    g_hint = hint;
+    StatusRepaint();
+}
 
 void StatusSetModified(bool modified) {
     if (g_modified == modified) return;

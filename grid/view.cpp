@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "grid/gridint.h"
+#include "platform/platform.h"
 #include "platform/vio.h"
 
 Window* GridWindow = nullptr;
@@ -207,16 +209,47 @@ namespace {
 
 // A key line: centred at 80 columns as the text with its attribute escapes
 // is long, and moved right by half of every column beyond 80, so that it
-// stays centred on a wider screen.
-void KeyLine(uint16_t row, const char* text) {
+// stays centred on a wider screen.  A line that carries added keys is
+// centred on the screen by the length it shows, each added key written
+// after the designed text (the text writer takes a line of 131 at most).
+struct KeyText {
+    std::string text;   // with its escapes
+    size_t shown = 0;   // the columns it takes
+};
+void KeyLine(uint16_t row, const std::vector<KeyText>& parts, bool added) {
     const uint16_t cols = ScrGetVideo()->uCols;
-    const unsigned half = static_cast<unsigned>(std::strlen(text) / 2);
-    const unsigned at80 = half < 40 ? 40 - half : 0;
-    const unsigned col = at80 + (cols > 80 ? (cols - 80u) / 2 : 0);
-    ScrWriteText(nullptr, row, static_cast<uint16_t>(col), JustLeft, AttrNormal, text);
+    size_t shown = 0;
+    for (const KeyText& p : parts) shown += p.shown;
+    unsigned col;
+    if (added) {
+        col = shown < cols ? unsigned(cols - shown) / 2 : 0;
+    } else {
+        const unsigned half = static_cast<unsigned>(parts[0].text.size() / 2);
+        const unsigned at80 = half < 40 ? 40 - half : 0;
+        col = at80 + (cols > 80 ? (cols - 80u) / 2 : 0);
+    }
+    for (const KeyText& p : parts) {
+        ScrWriteText(nullptr, row, static_cast<uint16_t>(col), JustLeft, AttrNormal, p.text.c_str());
+        col += unsigned(p.shown);
+    }
 }
 
+// The keys added to the designed ones, in the order the key lines take
+// them where the width allows.
+struct AddedKey {
+    const char* key;
+    const char* what;
+};
+const AddedKey kAddedKeys[] = {
+    {"<Alt-G>", "Map"},     {"<Alt-R>", "Races"},   {"<Ctl-U>", "Undo"},  {"</>", "Find"},
+    {"<Alt-V>", "Versions"}, {"<Alt-D>", "Changes"}, {"<Space>", "Mark"}, {"<Alt-F>", "Filter"},
+};
+constexpr size_t kStartKeys = 4;   // map, races, undo, find
+size_t g_keysShown = 0;
+
 }  // namespace
+
+bool KeyLinesShowStartKeys() { return g_keysShown >= kStartKeys; }
 
 void RedrawBars(SaveGame* game) {
     const uint16_t rows = ScreenRows();
@@ -226,25 +259,43 @@ void RedrawBars(SaveGame* game) {
     VioScrollDn(foot, 0, static_cast<uint16_t>(rows - 1), last, 4, BlankCell, 0);
     ScrWriteText(nullptr, 0, 0, JustClientCenter, AttrNormal, "--Korvane Save File Editor--");
     ScrWriteText(nullptr, foot, 0, JustLeft, AttrNormal, "  File: ");
+    std::vector<KeyText> lines[2];
+    if (game) {
+        lines[0] = {{"\\@01<F1>\\@00-Help  \\@01<F2>\\@00-Load  \\@01<F3>\\@00-Save  "
+                     "\\@01<Esc>\\@00-Exit  \\@01<Arrows>\\@00-Move  \\@01<Enter>\\@00-Edit",
+                     72}};
+        lines[1] = {{"\\@01<+>\\@00-Inc  \\@01<->\\@00-Dec  \\@01<Alt-S>\\@00-Sort  "
+                     "\\@01<Alt-T>\\@00-Edit Technology  \\@01<Alt-E>\\@00-Edit Ship",
+                     74}};
+    } else {
+        lines[0] = {{"\\@01<F1>\\@00-Help  \\@01<F2>\\@00-Load  <F3>-Save  <Esc>-Exit  "
+                     "<Arrows>-Move  <Enter>-Edit",
+                     72}};
+        lines[1] = {{"<+>-Inc  <->-Dec  <Alt-S>-Sort  <Alt-T>-Edit Technology  <Alt-E>-Edit Ship", 74}};
+    }
+    // The added keys, in their order, each to the shorter line while it
+    // fits the screen with two columns spare on each side.
+    const uint16_t room = static_cast<uint16_t>(PlatDisplayShownCols() < ScrGetVideo()->uCols ? PlatDisplayShownCols()
+                                                                                              : ScrGetVideo()->uCols);
+    size_t shown[2] = {72, 74};
+    g_keysShown = 0;
+    for (const AddedKey& k : kAddedKeys) {
+        const size_t len = 2 + std::strlen(k.key) + 1 + std::strlen(k.what);
+        const int line = shown[1] < shown[0] ? 1 : 0;
+        if (shown[line] + len + 4 > room) break;
+        lines[line].push_back({std::string("  ") + (game ? "\\@01" : "") + k.key + (game ? "\\@00-" : "-") + k.what, len});
+        shown[line] += len;
+        ++g_keysShown;
+    }
+    KeyLine(static_cast<uint16_t>(rows - 2), lines[0], g_keysShown > 0);
+    KeyLine(static_cast<uint16_t>(rows - 1), lines[1], g_keysShown > 0);
     StatusRepaint();
     if (game) {
-        KeyLine(static_cast<uint16_t>(rows - 2),
-                     "\\@01<F1>\\@00-Help  \\@01<F2>\\@00-Load  \\@01<F3>\\@00-Save  "
-                     "\\@01<Esc>\\@00-Exit  \\@01<Arrows>\\@00-Move  \\@01<Enter>\\@00-Edit");
-        KeyLine(static_cast<uint16_t>(rows - 1),
-                     "\\@01<+>\\@00-Inc  \\@01<->\\@00-Dec  \\@01<Alt-S>\\@00-Sort  "
-                     "\\@01<Alt-T>\\@00-Edit Technology  \\@01<Alt-E>\\@00-Edit Ship");
         char tail[48];
         std::snprintf(tail, sizeof tail, " (ver 1.0%c, %u planets)",
                       game->uLayout == LayoutNew ? 'x' : '0', unsigned(game->uPlanetCount));
         const std::string line = game->fileName + tail;
         ScrWritePlain(nullptr, foot, 9, JustLeft, AttrHigh, line.c_str(), unsigned(line.size()));
-    } else {
-        KeyLine(static_cast<uint16_t>(rows - 2),
-                     "\\@01<F1>\\@00-Help  \\@01<F2>\\@00-Load  <F3>-Save  <Esc>-Exit  "
-                     "<Arrows>-Move  <Enter>-Edit");
-        KeyLine(static_cast<uint16_t>(rows - 1),
-                     "<+>-Inc  <->-Dec  <Alt-S>-Sort  <Alt-T>-Edit Technology  <Alt-E>-Edit Ship");
     }
 }
 

@@ -51,6 +51,7 @@ enum : KeyCode {
     KeyF7 = 321,
     KeyF8 = 322,
     KeyF9 = 323,
+    KeyF10 = 324,
     KeyHome = 327,
     KeyUp = 328,
     KeyPgUp = 329,

@@ -53,7 +53,9 @@ TEST(GridBars, OpenFileScreenPerHeight) {
             EXPECT_EQ(r.Row(file), Padded(line));
             for (uint16_t x = 0; x < line.size(); ++x)
                 EXPECT_EQ(r.Attr(file, x), x < 9 ? normal : bright) << x;
-            EXPECT_EQ(r.Row(uint16_t(rows - 3)), Padded(""));
+            // Until the first key the status row names the added keys the
+            // key lines have no room for.
+            EXPECT_EQ(r.Row(uint16_t(rows - 3)), Padded("  F1 Help  Alt-G Map  Alt-R Races  Ctrl-U Undo"));
             const std::vector<std::string> all1 = {"<F1>", "<F2>", "<F3>", "<Esc>", "<Arrows>", "<Enter>"};
             const std::vector<std::string> all2 = {"<+>", "<->", "<Alt-S>", "<Alt-T>", "<Alt-E>"};
             ExpectStatusRow(r, uint16_t(rows - 2), kStatus1, all1, normal, bright);

@@ -114,11 +114,19 @@ TEST(Layout, AWideScreenShowsMoreColumnsAndCentresTheBars) {
     EXPECT_EQ(uint8_t(wide.text[4][197]), 0xBB) << wide.text[4];
     EXPECT_EQ(wide.text[4].find_first_not_of(' ', 198), std::string::npos);
     EXPECT_NE(wide.text[2].substr(4 + 12 + 9 * 19, 9), std::string(9, ' ')) << wide.text[2];
-    // Title, file line and key lines: the title and key lines 60 columns
-    // to the right of where they are at 80, the file line on row R - 4.
+    // Title, file line and key lines: the title 60 columns to the right of
+    // where it is at 80, the file line on row R - 4; the key lines carry
+    // every added key after the designed ones, centred on the 200.
     EXPECT_EQ(wide.text[0].substr(60, 80), narrow.text[0]);
-    EXPECT_EQ(wide.text[38].substr(60, 80), narrow.text[23]);
-    EXPECT_EQ(wide.text[39].substr(60, 80), narrow.text[24]);
+    const std::string keys1 = "<F1>-Help  <F2>-Load  <F3>-Save  <Esc>-Exit  <Arrows>-Move  <Enter>-Edit  "
+                              "<Alt-G>-Map  <Ctl-U>-Undo  <Alt-V>-Versions  <Alt-F>-Filter";
+    const std::string keys2 = "<+>-Inc  <->-Dec  <Alt-S>-Sort  <Alt-T>-Edit Technology  <Alt-E>-Edit Ship  "
+                              "<Alt-R>-Races  </>-Find  <Alt-D>-Changes  <Space>-Mark";
+    EXPECT_EQ(wide.text[38].substr((200 - keys1.size()) / 2, keys1.size()), keys1) << wide.text[38];
+    EXPECT_EQ(wide.text[39].substr((200 - keys2.size()) / 2, keys2.size()), keys2) << wide.text[39];
+    // At 80 columns the designed key lines stay as they are.
+    EXPECT_NE(narrow.text[23].find("<Enter>-Edit"), std::string::npos);
+    EXPECT_EQ(narrow.text[23].find("<Alt-G>"), std::string::npos);
     EXPECT_EQ(wide.text[36].substr(0, 80), narrow.text[21]);
 }
 

@@ -99,8 +99,9 @@ TEST(EditorInTmux, WideTerminalsAndResizesKeepTheActiveCellAndTheKeyLines) {
     Screen screen(pane);
 
     // 200 columns: the grid window spans 196 of them (the names twelve
-    // wide, then 20 columns of nine instead of 7), the title and key lines are centred on the 200, 60
-    // columns to the right of where they are at 80.
+    // wide, then 20 columns of nine instead of 7); the title is centred on
+    // the 200, 60 columns to the right of where it is at 80, and the key
+    // lines, which carry the added keys there, are centred too.
     const std::string title = "--Korvane Save File Editor--";
     const std::string keys = "<F1>-Help  <F2>-Load  <F3>-Save  <Esc>-Exit  <Arrows>-Move  <Enter>-Edit";
     ASSERT_TRUE(screen.ResizeTo(80, 25)) << screen.Dump();
@@ -113,7 +114,7 @@ TEST(EditorInTmux, WideTerminalsAndResizesKeepTheActiveCellAndTheKeyLines) {
     const std::vector<std::string>& wide = screen.Plain();
     EXPECT_EQ(ColumnOf(wide[4], "\u2557"), 197u) << screen.Dump();
     EXPECT_EQ(ColumnOf(wide[0], title), title80 + 60) << screen.Dump();
-    EXPECT_EQ(ColumnOf(wide[58], keys), keys80 + 60) << screen.Dump();
+    EXPECT_EQ(ColumnOf(wide[58], keys + "  <Alt-G>-Map  <Ctl-U>-Undo"), (200 - 133) / 2u) << screen.Dump();
     EXPECT_NE(wide[5].find(" Sol "), std::string::npos);
 
     // Far down and to the right, then smaller and larger: the active cell

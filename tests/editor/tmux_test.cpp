@@ -98,6 +98,9 @@ TEST(EditorInTmux, CtrlRRepairsAGarbledTerminal) {
     ASSERT_TRUE(pane.started()) << pane.error();
     pane.SetCaptureOptions("-e -N");
     ASSERT_TRUE(pane.WaitFor("P14")) << pane.Last();
+    // A first key takes the start's hint away from the status row.
+    pane.SendKeys("Down");
+    ASSERT_TRUE(pane.WaitFor("Ctrl-U Undo", true)) << pane.Last();
     const std::string before = pane.Capture();
 
     // Another program writes over the screen (as wall or a background job would).
