@@ -20,7 +20,7 @@ const char* const kIndex =
     "\\@01<F6>\\@00 ..... Changing Technology Advances\n"
     "\\@01<F7>\\@00 ..... Other commands\n"
     "\\@01<F8>\\@00 ..... Undo, Find, Sort, Mouse\n"
-    "\\@01<F9>\\@00 ..... Marks, Changes, Versions";
+    "\\@01<F9>\\@00 ..... Map, Races, Marks, Versions";
 constexpr uint16_t kIndexLines = 9;
 
 const char* const kGeneral =
@@ -87,10 +87,10 @@ const char* const kMore =
     "Keys that make editing safer and quicker:\n\n"
     "\\@01<Ctl-U>\\@00....... Undo the last change (also <Alt-Backspace>).\n"
     "\\@01<Ctl-Y>\\@00....... Redo the change undone last.\n"
-    "\\@01</>\\@00........... Find a planet by a part of its name (also <Ctl-F>).\n"
-
-    "\\@01<Alt-S>\\@00....... Sort by the current column; again to sort it the\n"
-    "                other way round.\n\n"
+    "\\@01</>\\@00........... Find a planet by a part of its name\n"
+    "                (also <Ctl-F>).\n"
+    "\\@01<Alt-S>\\@00....... Sort by the current column; again to sort\n"
+    "                it the other way round.\n\n"
     "Every change can be undone: a cell, a sort, a propagate, maximum funding, and what "
     "the ship, technology and hex editors stored.  Undo shows the change and says what it "
     "was.\n\n"
@@ -99,15 +99,20 @@ const char* const kMore =
     "select text with the terminal.";
 
 const char* const kMarks =
-    "Keys for many planets at once, and for what a save changes:\n\n"
+    "The windows, and keys for many planets at once:\n\n"
+    "\\@01<Alt-G>\\@00....... The galaxy map: every planet at its place.\n"
+    "\\@01<Alt-R>\\@00....... The races: leaders, planets, treasuries.\n"
+    "\\@01<Alt-D>\\@00....... The changes a save would make; <Enter>\n"
+    "                goes to one.\n"
+    "\\@01<Alt-V>\\@00....... The versions kept before each save;\n"
+    "                <Enter> makes one the open game.\n"
     "\\@01<Space>\\@00....... Mark the planet and move down.\n"
-    "\\@01<Alt-A>\\@00....... Mark every planet of this row's owner (again: clear\n"
-    "                every mark).\n"
-    "\\@01<Alt-F>\\@00....... Show only some planets: the marked ones, or one\n"
-    "                owner's.\n"
-    "\\@01<Alt-D>\\@00....... The changes a save would make; <Enter> goes to one.\n"
-    "\\@01<Alt-V>\\@00....... The versions kept before each save; <Enter> makes\n"
-    "                one the open game, <D> shows how it differs.\n\n"
+    "\\@01<Alt-A>\\@00....... Mark every planet of this row's owner;\n"
+    "                again, clear every mark.\n"
+    "\\@01<Alt-F>\\@00....... Show only some planets: the marked\n"
+    "                ones, or one owner's.\n"
+    "\\@01<Ctl-Z>\\@00....... Suspend to the shell; fg comes back.\n"
+    "\\@01<q>\\@00, \\@01<F10>\\@00.... Quit, as <Esc> does.\n\n"
     "An edit on a marked row (a number, a choice, <+>, <->, <Alt-M>) reaches every "
     "marked planet shown, as one step to undo.";
 
@@ -124,7 +129,7 @@ const TextPage kPages[8] = {
     {"[Help - Changing Technology Advances]", kTech},
     {"[Help - Other Commands]", kOther},
     {"[Help - Undo, Find, Sort and Mouse]", kMore},
-    {"[Help - Marks, Filter, Changes and Versions]", kMarks},
+    {"[Help - Map, Races, Marks and Versions]", kMarks},
 };
 
 // The About page's lines by client row.

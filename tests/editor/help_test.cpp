@@ -21,8 +21,8 @@ TEST(Help, IndexKeysOpenTheirPages) {
         {{'H', 'T'}, "[Help - Changing Technology Advances]", "<Alt-T>"},
         {{'H', KeyF6}, "[Help - Changing Technology Advances]", "<Alt-T>"},
         {{'H', 'o'}, "[Help - Other Commands]", "<Alt-M>....... Maximize all fundung levels for this planet."},
-        {{'H', KeyF9}, "[Help - Marks, Filter, Changes and Versions]", "<Alt-V>....... The versions kept"},
-        {{'H', 'm'}, "[Help - Marks, Filter, Changes and Versions]", "<Space>....... Mark the planet"},
+        {{'H', KeyF9}, "[Help - Map, Races, Marks and Versions]", "<Alt-V>....... The versions kept"},
+        {{'H', 'm'}, "[Help - Map, Races, Marks and Versions]", "<Space>....... Mark the planet"},
     };
     for (const Case& c : cases) {
         EditorRun run = RunEditor({}, c.keys);
@@ -38,7 +38,7 @@ TEST(Help, IndexAndItsRefusals) {
     EXPECT_TRUE(run.r.Shows("<F7> ..... Other commands"));
     EXPECT_TRUE(run.r.Shows("<F5> ..... Changing Planets / Fleets"));
     EXPECT_TRUE(run.r.Shows("<F8> ..... Undo, Find, Sort, Mouse"));
-    EXPECT_TRUE(run.r.Shows("<F9> ..... Marks, Changes, Versions"));
+    EXPECT_TRUE(run.r.Shows("<F9> ..... Map, Races, Marks, Versions"));
     EXPECT_EQ(run.r.ErrorTones(), 1u);
     EXPECT_FALSE(run.r.cursorVisible);
 }
@@ -123,6 +123,28 @@ TEST(Help, AboutPageSpins) {
     EXPECT_TRUE(closed.r.Shows("[Help]")) << closed.r.Screen();
     EXPECT_FALSE(closed.r.Shows("[Help - About]"));
     EXPECT_FALSE(closed.r.Shows("[Help - General Help]"));
+}
+
+// The pages of the added keys wrap cleanly: no row holds a single word or
+// starts inside a key name or a parenthesis, and the last line is shown.
+TEST(Help, ThePagesOfAddedKeysWrapCleanly) {
+    struct Page {
+        KeyCode key;
+        const char* last;
+    } pages[] = {{KeyF8, "select text with the terminal."}, {KeyF9, "as one step to undo."}};
+    for (const Page& p : pages) {
+        EditorRun run = RunEditor({}, {'H', p.key});
+        const ScenarioResult& r = run.r;
+        EXPECT_TRUE(r.Shows(p.last)) << r.Screen();
+        for (uint16_t y = 3; y < 22; ++y) {
+            const std::string row = r.Text(y, 4, 72);
+            const size_t a = row.find_first_not_of(' ');
+            if (a == std::string::npos) continue;
+            const std::string text = row.substr(a, row.find_last_not_of(' ') - a + 1);
+            EXPECT_NE(text.find(' '), std::string::npos) << "a row of one word: " << text << "\n" << r.Screen();
+            EXPECT_TRUE(text[0] != ')' && text[0] != '-' && text[0] != '>') << text;
+        }
+    }
 }
 
 }  // namespace
