@@ -131,17 +131,25 @@ int PlanetOfSlot(const SaveGame& game, uint16_t slot) {
     return -1;
 }
 
-// The grid column of a ship design, or -1.
-int ShipColumn(int race, int design) {
-    for (uint16_t c = 0; c < ColumnCount; ++c)
-        if (Columns[c].uKind == KindShip && Columns[c].uRace == race && Columns[c].uDesign == design) return c;
-    return -1;
-}
-
 void Redraw(SaveGame* game) {
     ScrClearWindow(nullptr, ' ', AttrNormal, 0);
     RedrawBars(game);
     RepaintAll();
+}
+
+// The technology editor of a race, on the entry of an id in a field (the
+// field's first entry for id -1), as one step of the history.
+void OpenTechnologies(SaveGame* game, int race, int field, int id) {
+    if (!GridHasRows() || game->uLayout != LayoutNew) {
+        ScrBeep(0);
+        return;
+    }
+    const uint16_t k = uint16_t(field >= 0 && field < TechFieldCount ? field : 0);
+    const int entry = id >= 0 ? TechEntryIndex(k, id) : 0;
+    GridStepBegin(game, std::string("technology of ") + EnumOwner[race]);
+    TechEdit(game, uint16_t(race), EnumOwner[race], k, uint16_t(entry > 0 ? entry : 0));
+    GridStepEnd(game);
+    Redraw(game);
 }
 
 // Goes to where a difference lies: its cell, or its editor.
@@ -155,7 +163,7 @@ void GoTo(SaveGame* game, const Difference& d) {
     switch (d.kind) {
     case Difference::PlanetField:
     case Difference::FleetField: {
-        const int column = d.kind == Difference::FleetField ? ShipColumn(d.race, d.design) : GridColumnOfField(d.field);
+        const int column = ColumnOfField(d.field, d.race, d.design);
         if (planet < 0 || column < 0) break;
         GoToPlanet(uint16_t(planet), uint16_t(column));
         return;
@@ -166,20 +174,19 @@ void GoTo(SaveGame* game, const Difference& d) {
         return;
     case Difference::RaceField:
         if (d.race < 0 || d.race >= game->uRaceCount) break;
+        // A technology field's words: its technologies, where they change.
+        if (d.field == FieldTechLevel || d.field == FieldTechCount) {
+            OpenTechnologies(game, d.race, d.techField, -1);
+            return;
+        }
         RacesEdit(game, uint16_t(d.race));
         return;
-    case Difference::TechKnown: {
-        if (d.race < 0 || d.race >= RaceMax || !GridHasRows()) break;
-        const int entry = d.techField >= 0 ? TechEntryIndex(uint16_t(d.techField), d.techId) : 0;
-        GridStepBegin(game, std::string("technology of ") + EnumOwner[d.race]);
-        TechEdit(game, uint16_t(d.race), EnumOwner[d.race], uint16_t(std::max(d.techField, 0)),
-                 uint16_t(std::max(entry, 0)));
-        GridStepEnd(game);
-        Redraw(game);
+    case Difference::TechKnown:
+        if (d.race < 0 || d.race >= RaceMax) break;
+        OpenTechnologies(game, d.race, d.techField, d.techId);
         return;
-    }
     case Difference::DesignField: {
-        const int column = ShipColumn(d.race, d.design);
+        const int column = ColumnOfField(FieldFleetShips, d.race, d.design);
         if (column < 0 || !GridHasRows()) break;
         GoToCell(uint16_t(GridWindow->iSelected), uint16_t(column));
         GridStepBegin(game, "design " + ColumnName(&Columns[column]));

@@ -1,4 +1,5 @@
-// The detail editors: ship designs, technology advances, a planet's bytes.
+// The detail editors and windows over the grid: ship designs, technology
+// advances, a planet's bytes, the races window and the galaxy map.
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // The declarative command-line parser.  A program describes its options in
-// one specification string; after parsing it asks how often each option
+// one option string; after parsing it asks how often each option
 // occurred, with which values, and which free arguments stood on the line.
 #pragma once
 #include <cstdint>

@@ -61,7 +61,7 @@ const char* const kErrText[] = {
 
 // The type characters in the order the full-name pass tries them.
 constexpr const char kTypeOrder[] = " $%#?=:@-";
-// Characters that end an option name in a specification string.
+// Characters that end an option name in a option string.
 constexpr const char kNameStop[] = "@$=:?-%# \t\n";
 
 // ArgIs answers in 16 signed bits, so at most this many occurrences (or
@@ -372,7 +372,7 @@ uint16_t ArgBuildBlk(const char* spec) {
         g_table[0] = ArgParam{nullptr, 0, 0, 0, 0, nullptr, 0};
     }
 
-    // A quoted specification string loses its first and its last character.
+    // A quoted option string loses its first and its last character.
     std::string text(spec);
     if (!text.empty() && text[0] == '"') text = text.size() >= 2 ? text.substr(1, text.size() - 2) : "";
 

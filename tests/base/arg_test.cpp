@@ -139,7 +139,7 @@ TEST(Args, ValueForms) {
         {"*abc abd", {"/abc"}, 0, nullptr, {{"abc", 1}}, {}},
         {"*abc abd", {"/abd"}, 0, nullptr, {{"abd", 1}}, {}},
         {"*abc abd", {"/abx"}, 1, nullptr, {}, {}},
-        // A quoted specification string loses its first and last characters.
+        // A quoted option string loses its first and last characters.
         {"\"*x y\"", {"/x", "/y"}, 0, nullptr, {{"x", 1}, {"y", 1}}, {}},
         // '^' before '*' makes the '*' part of the name.
         {"^*x", {"/*X"}, 0, nullptr, {{"*x", 1}}, {}},
@@ -245,7 +245,7 @@ TEST(Args, OverlongAndUnusualInput) {
     EXPECT_EQ(Parse(kProgram, {"/" + longWord}), 1);
     EXPECT_EQ(std::string(ArgGetErr()),
               "Unknown Parameter, or, argument required for : \"" + longWord + "\"");
-    // A long specification string.
+    // A long option string.
     std::string spec = "*^" + longWord + "% x";
     EXPECT_EQ(Parse(spec.c_str(), {"/" + longWord.substr(0, 500) + "=3", "/x"}), 0);
     EXPECT_STREQ(ArgGet(longWord.c_str(), 0), "3");

@@ -1,6 +1,6 @@
 // Feeds arbitrary command lines to the argument parser.  The input is split
 // on NUL bytes into an argument vector.  An input that starts with 0x01
-// carries its own specification string as the first piece; otherwise the
+// carries its own option string as the first piece; otherwise the
 // program's own option table is used.  Every query the program makes
 // follows the parse.
 //
