@@ -61,7 +61,7 @@ const char* const kErrText[] = {
 
 // The type characters in the order the full-name pass tries them.
 constexpr const char kTypeOrder[] = " $%#?=:@-";
-// Characters that end an option name in a option string.
+// Characters that end an option name in an option string.
 constexpr const char kNameStop[] = "@$=:?-%# \t\n";
 
 // ArgIs answers in 16 signed bits, so at most this many occurrences (or
