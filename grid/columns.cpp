@@ -5,25 +5,6 @@
 
 #include "grid/gridint.h"
 
-const char* const EnumEcology[17] = {"Hostile", "Normal", "Fertile", "Gaia", "",
-    "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID",
-    "INVALID", "INVALID", "INVALID", "INVALID"};
-const char* const EnumWealth[17] = {"U-Poor", "Poor", "Normal", "Artifact", "Rich", "U-Rich",
-    "4xTech", "", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID",
-    "INVALID", "INVALID"};
-const char* const EnumTerrain[17] = {"NONE", "Radiated", "Toxic", "Inferno", "Toxic", "Tundra",
-    "Barren", "Minimal", "Desert", "Steppe", "Arrid", "Ocean", "Jungle", "Terran", "", "INVALID",
-    "INVALID"};
-const char* const EnumStar[17] = {"Yellow", "Red", "Green", "White", "Blue", "Neutron", "",
-    "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID",
-    "INVALID", "INVALID"};
-const char* const EnumOwner[17] = {"Player", "Race#1", "Race#2", "Race#3", "Race#4", "Race#5",
-    "Race#6", "Nobody", "", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID",
-    "INVALID", "Nobody"};
-const char* const EnumShield[17] = {"None", "Class V", "Class X", "ClassXV", "ClassXX", "",
-    "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID",
-    "INVALID", "INVALID", "INVALID"};
-
 SaveGame* GridGame = nullptr;
 ColumnDef* Columns = nullptr;
 uint16_t ColumnCount = 0;
@@ -70,30 +51,29 @@ void NumberDisplay(uint16_t planet, uint16_t row, uint16_t col, uint16_t attr,
     ScrWriteText(GridWindow, row, static_cast<uint16_t>(col + 8 - len), JustLeft, attr, t);
 }
 
-struct Fixed {
+// The kinds of the grid and the fields they show.
+struct KindOfField {
     uint16_t kind;
-    const char* upper;
-    const char* lower;
+    FieldId field;
 };
-const Fixed kFixed[17] = {
-    {KindName, "Planet  ", "Name    "},
-    {KindOwner, "        ", "Owner   "},
-    {KindFactories, "        ", " Factory"},
-    {KindMissiles, " Missile", "   Bases"},
-    {KindShield, "        ", "Shield  "},
-    {KindEcology, "        ", "Ecology "},
-    {KindWealth, "        ", "Wealth  "},
-    {KindShipCredits, "    Ship", " Credits"},
-    {KindDefenseCredits, " Defense", " Credits"},
-    {KindPopulation, "  Popul-", "   ation"},
-    {KindBaseMaxPop, "Base Max", "     Pop"},
-    {KindModMaxPop, " Mod Max", "     Pop"},
-    {KindMaxPop, "     Max", "     Pop"},
-    {KindLocX, "   X    ", "Location"},
-    {KindLocY, "   Y    ", "Location"},
-    {KindTerrain, "        ", "Terrain "},
-    {KindStar, "Star    ", "Color   "},
+constexpr KindOfField kKinds[] = {
+    {KindName, FieldPlanetName},         {KindPopulation, FieldPopulation},
+    {KindMaxPop, FieldMaxPop},           {KindFactories, FieldFactories},
+    {KindMissiles, FieldMissileBases},   {KindEcology, FieldEcology},
+    {KindWealth, FieldWealth},           {KindTerrain, FieldTerrain},
+    {KindLocX, FieldLocationX},          {KindLocY, FieldLocationY},
+    {KindStar, FieldStarColor},          {KindShipCredits, FieldShipCredits},
+    {KindDefenseCredits, FieldDefenseCredits}, {KindSlot, FieldStarIndex},
+    {KindOwner, FieldOwner},             {KindShield, FieldShield},
+    {KindBaseMaxPop, FieldBaseMaxPop},   {KindModMaxPop, FieldModMaxPop},
+    {KindShip, FieldFleetShips},
 };
+
+uint16_t FieldKind(FieldId field) {
+    for (const KindOfField& k : kKinds)
+        if (k.field == field) return k.kind;
+    return KindName;
+}
 
 ColumnDef Make(uint16_t kind, const char* upper, const char* lower, uint16_t race,
                uint16_t design) {
@@ -110,39 +90,29 @@ ColumnDef Make(uint16_t kind, const char* upper, const char* lower, uint16_t rac
 
 }  // namespace
 
+FieldId KindField(uint16_t kind) {
+    for (const KindOfField& k : kKinds)
+        if (k.kind == kind) return k.field;
+    return FieldNone;
+}
+
 uint16_t KindOffset(uint16_t kind) {
-    switch (kind) {
-    case KindPopulation: return PlPopulation;
-    case KindMaxPop: return PlMaxPop;
-    case KindFactories: return PlFactories;
-    case KindMissiles: return PlMissileBases;
-    case KindEcology: return PlEcology;
-    case KindWealth: return PlWealth;
-    case KindTerrain: return PlTerrain;
-    case KindLocX: return PlLocX;
-    case KindLocY: return PlLocY;
-    case KindStar: return PlStar;
-    case KindShipCredits: return PlShipCredits;
-    case KindDefenseCredits: return PlDefenseCredits;
-    case KindSlot: return PlSlot;
-    case KindOwner: return PlOwner;
-    case KindShield: return PlShield;
-    case KindBaseMaxPop: return PlBaseMaxPop;
-    case KindModMaxPop: return PlModMaxPop;
-    default: return PlName;
-    }
+    const FieldDef* f = FieldOf(KindField(kind));
+    return f && f->area == AreaPlanet ? static_cast<uint16_t>(f->uOffset) : uint16_t(PlName);
 }
 
 const char* const* KindEnum(uint16_t kind) {
-    switch (kind) {
-    case KindEcology: return EnumEcology;
-    case KindWealth: return EnumWealth;
-    case KindTerrain: return EnumTerrain;
-    case KindStar: return EnumStar;
-    case KindOwner: return EnumOwner;
-    case KindShield: return EnumShield;
-    default: return nullptr;
+    const FieldDef* f = FieldOf(KindField(kind));
+    return f ? f->ppszNames : nullptr;
+}
+
+int ColumnOfField(FieldId field, int race, int design) {
+    for (uint16_t c = 0; c < ColumnCount; ++c) {
+        if (KindField(Columns[c].uKind) != field) continue;
+        if (field == FieldFleetShips && (Columns[c].uRace != race || Columns[c].uDesign != design)) continue;
+        return c;
     }
+    return -1;
 }
 
 bool CellGet(uint16_t planet, const ColumnDef* def, uint16_t* value) {
@@ -181,7 +151,11 @@ void PlanetName(uint16_t planet, char out[13]) {
 void BuildColumnTable(SaveGame* game) {
     GridGame = game;
     std::vector<ColumnDef> table;
-    for (const Fixed& f : kFixed) table.push_back(Make(f.kind, f.upper, f.lower, 0, 0));
+    // The fixed columns in the table's order; Star Index comes last, after
+    // the ship columns.
+    const std::vector<const FieldDef*>& fixed = GridFieldOrder();
+    for (size_t i = 0; i + 1 < fixed.size(); ++i)
+        table.push_back(Make(FieldKind(fixed[i]->id), fixed[i]->pszUpper, fixed[i]->pszLower, 0, 0));
     if (game && game->uLayout == LayoutNew) {
         const uint16_t races = game->uRaceCount < RaceMax ? game->uRaceCount : uint16_t(RaceMax);
         for (uint16_t r = 0; r < races; ++r) {
@@ -194,7 +168,7 @@ void BuildColumnTable(SaveGame* game) {
                                      r, j));
         }
     }
-    table.push_back(Make(KindSlot, "    Star", "   Index", 0, 0));
+    table.push_back(Make(FieldKind(fixed.back()->id), fixed.back()->pszUpper, fixed.back()->pszLower, 0, 0));
     g_table = std::move(table);
     Columns = g_table.data();
     ColumnCount = static_cast<uint16_t>(g_table.size());
