@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "batch/batch.h"
 #include "lib/Kbd0/kbd0.h"
 #include "savegame/savefile.h"
 #include "savegame/savegame.h"
@@ -17,7 +18,6 @@ struct Settings {
     std::string startupFile;
     uint16_t exportFormat = 0;    // ExportCsv, ExportJson (both: a mistake), or 0
 };
-enum : uint16_t { ExportCsv = 1, ExportJson = 2 };
 extern Settings AppSettings;
 
 // The open file's image, owned here; null when no file is open.
@@ -45,10 +45,6 @@ bool UnsavedChanges();
 // standard error, the usage on standard output, and exit status 2.
 void ParseCommandLine(int argc, char** argv);
 [[noreturn]] void Usage(int status);
-// --csv / --json: writes the export of the start-up file to standard output
-// without a terminal; returns the exit status (1 for a file that cannot be
-// read as a save, 2 for a command line without a file).
-int ExportMain(const Settings& settings);
 void StartUp();
 [[noreturn]] void MainLoop();
 [[noreturn]] void ShutDown();

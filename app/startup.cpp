@@ -64,7 +64,9 @@ void ShutDown() {
 void QuibMain(int argc, char** argv) {
     ParseCommandLine(argc, argv);
     // The exports need no screen: they end before any terminal is touched.
-    if (AppSettings.exportFormat) PlatExit(ExportMain(AppSettings));
+    if (AppSettings.exportFormat)
+        PlatExit(ExportMain(AppSettings.exportFormat, AppSettings.haveFile, AppSettings.startupFile,
+                            AppSettings.releaseOption));
     if (!PlatStarted()) {
         PlatAllowMouse(!AppSettings.noMouse);
         std::string error;
