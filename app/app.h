@@ -17,7 +17,11 @@ struct Settings {
     bool noMouse = false;         // --no-mouse: the terminal's mouse stays its own
     std::string startupFile;
     uint16_t exportFormat = 0;    // ExportCsv, ExportJson (both: a mistake), or 0
+    uint16_t batchCommand = 0;    // BatchDiff, BatchDump (both: a mistake), or 0
+    bool haveSecondFile = false;  // --diff: the second file name
+    std::string secondFile;
 };
+enum : uint16_t { BatchDiff = 1, BatchDump = 2 };
 extern Settings AppSettings;
 
 // The open file's image, owned here; null when no file is open.
@@ -45,6 +49,9 @@ bool UnsavedChanges();
 // standard error, the usage on standard output, and exit status 2.
 void ParseCommandLine(int argc, char** argv);
 [[noreturn]] void Usage(int status);
+// --diff and --dump: checks their command line (a mistake: exit status 2)
+// and runs them without a terminal; returns the exit status.
+int BatchCommandMain(const Settings& settings);
 void StartUp();
 [[noreturn]] void MainLoop();
 [[noreturn]] void ShutDown();

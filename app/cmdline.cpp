@@ -22,9 +22,9 @@ Settings AppSettings;
 
 namespace {
 
-// csv and json (the exports) are taken only in full, so that no old
-// abbreviation changes its meaning.
-constexpr const char* kOptions = "*^debug ? *^help *^lines% *^new *^old ^csv ^json";
+// csv and json (the exports), diff and dump are taken only in full, so
+// that no old abbreviation changes its meaning.
+constexpr const char* kOptions = "*^debug ? *^help *^lines% *^new *^old ^csv ^json ^diff ^dump";
 
 // The build writes these from the sources' date (never the build time), so
 // that two builds of one commit are identical.
@@ -83,6 +83,8 @@ bool IsAbsolutePath(const char* word) {
 const char* LongForm(const char* word) {
     if (strcasecmp(word, "--csv") == 0) return "/csv";
     if (strcasecmp(word, "--json") == 0) return "/json";
+    if (strcasecmp(word, "--diff") == 0) return "/diff";
+    if (strcasecmp(word, "--dump") == 0) return "/dump";
     return nullptr;
 }
 
@@ -170,6 +172,8 @@ void ParseCommandLine(int argc, char** argv) {
     AppSettings.requestedLines = ArgIs("lines") ? ToLines(ArgGet("lines", 0)) : 0;
     if (ArgIs("csv") > 0) AppSettings.exportFormat |= ExportCsv;
     if (ArgIs("json") > 0) AppSettings.exportFormat |= ExportJson;
+    if (ArgIs("diff") > 0) AppSettings.batchCommand |= BatchDiff;
+    if (ArgIs("dump") > 0) AppSettings.batchCommand |= BatchDump;
     // 0 and values past 60 change nothing; a value in range that leaves no
     // planet row would give a screen on which edits act on rows no one sees.
     if (AppSettings.requestedLines >= 1 && AppSettings.requestedLines < kFewestLines) {
@@ -179,13 +183,21 @@ void ParseCommandLine(int argc, char** argv) {
         std::fflush(stderr);
         PlatExit(kExitUsage);
     }
-    if (ArgIs(nullptr)) {
-        const char* file = ArgGet(nullptr, 0);
+    // A free argument as typed (an absolute path stood in for by its place).
+    auto freeArg = [&](int16_t n) -> const char* {
+        const char* file = ArgIs(nullptr) > n ? ArgGet(nullptr, n) : nullptr;
         if (file && file[0] == kPathMark) {
             int i = std::atoi(file + 1);
             if (i > 0 && i < argc && IsAbsolutePath(argv[i])) file = argv[i];
         }
-        AppSettings.haveFile = file != nullptr;
-        AppSettings.startupFile = file ? file : "";
+        return file;
+    };
+    if (const char* file = freeArg(0)) {
+        AppSettings.haveFile = true;
+        AppSettings.startupFile = file;
+    }
+    if (const char* second = freeArg(1)) {
+        AppSettings.haveSecondFile = true;
+        AppSettings.secondFile = second;
     }
 }
