@@ -22,9 +22,9 @@ Settings AppSettings;
 
 namespace {
 
-// csv and json (the exports), diff and dump are taken only in full, so
-// that no old abbreviation changes its meaning.
-constexpr const char* kOptions = "*^debug ? *^help *^lines% *^new *^old ^csv ^json ^diff ^dump";
+// csv and json (the exports) are taken only in full, so that no old
+// abbreviation changes its meaning.
+constexpr const char* kOptions = "*^debug ? *^help *^lines% *^new *^old ^csv ^json";
 
 // The build writes these from the sources' date (never the build time), so
 // that two builds of one commit are identical.
@@ -83,9 +83,18 @@ bool IsAbsolutePath(const char* word) {
 const char* LongForm(const char* word) {
     if (strcasecmp(word, "--csv") == 0) return "/csv";
     if (strcasecmp(word, "--json") == 0) return "/json";
-    if (strcasecmp(word, "--diff") == 0) return "/diff";
-    if (strcasecmp(word, "--dump") == 0) return "/dump";
     return nullptr;
+}
+
+// --diff and --dump (also /diff, -diff, ...) are taken out before the
+// parser, like --no-mouse: as its options they would make /d, the short
+// form of /debug, ambiguous.
+uint16_t BatchWord(const char* word) {
+    const char* name = word[0] == '/' ? word + 1 : word[0] == '-' ? word + (word[1] == '-' ? 2 : 1) : nullptr;
+    if (!name) return 0;
+    if (strcasecmp(name, "diff") == 0) return BatchDiff;
+    if (strcasecmp(name, "dump") == 0) return BatchDump;
+    return 0;
 }
 
 // The long-option spellings beside the parser's own: "--name" is the
@@ -136,9 +145,12 @@ void ParseCommandLine(int argc, char** argv) {
     std::vector<std::string> standIns;
     standIns.reserve(argc > 0 ? argc : 0);
     bool noMouse = false;
+    uint16_t batch = 0;
     for (int i = 0; i < argc && argv && argv[i]; ++i) {
         if (i > 0 && IsVersionWord(argv[i])) Version();
-        if (i > 0 && std::strcmp(argv[i], kNoMouse) == 0) {
+        if (i > 0 && BatchWord(argv[i])) {
+            batch |= BatchWord(argv[i]);
+        } else if (i > 0 && std::strcmp(argv[i], kNoMouse) == 0) {
             // Not a word of the parser's option syntax; taken out before it.
             noMouse = true;
         } else if (i > 0 && LongForm(argv[i])) {
@@ -172,8 +184,7 @@ void ParseCommandLine(int argc, char** argv) {
     AppSettings.requestedLines = ArgIs("lines") ? ToLines(ArgGet("lines", 0)) : 0;
     if (ArgIs("csv") > 0) AppSettings.exportFormat |= ExportCsv;
     if (ArgIs("json") > 0) AppSettings.exportFormat |= ExportJson;
-    if (ArgIs("diff") > 0) AppSettings.batchCommand |= BatchDiff;
-    if (ArgIs("dump") > 0) AppSettings.batchCommand |= BatchDump;
+    AppSettings.batchCommand = batch;
     // 0 and values past 60 change nothing; a value in range that leaves no
     // planet row would give a screen on which edits act on rows no one sees.
     if (AppSettings.requestedLines >= 1 && AppSettings.requestedLines < kFewestLines) {
