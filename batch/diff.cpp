@@ -128,6 +128,9 @@ std::vector<Difference> DiffImages(const SaveGame& a, const SaveGame& b) {
     const size_t planets = a.planets.size();
     for (const FieldPlace& p : FieldPlaces(a.uLayout, planets, x.size())) {
         const FieldDef& f = *p.f;
+        // Equal bytes give equal values: most fields are passed over here.
+        if (f.type != TypeKnownSet && std::equal(x.begin() + p.at, x.begin() + p.at + f.uWidth, y.begin() + p.at))
+            continue;
         if (f.type == TypeKnownSet) {
             bool any = false;
             AddKnown(p, a, b, &out, &any);
