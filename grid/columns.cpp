@@ -51,27 +51,20 @@ void NumberDisplay(uint16_t planet, uint16_t row, uint16_t col, uint16_t attr,
     ScrWriteText(GridWindow, row, static_cast<uint16_t>(col + 8 - len), JustLeft, attr, t);
 }
 
-// The kinds of the grid and the fields they show.
-struct KindOfField {
-    uint16_t kind;
-    FieldId field;
+// The field each kind shows, by kind (kinds 10 and 19 are not used).
+constexpr FieldId kKindField[KindShip + 1] = {
+    FieldPlanetName,  FieldPopulation,   FieldMaxPop,       FieldFactories,      FieldMissileBases,
+    FieldEcology,     FieldWealth,       FieldTerrain,      FieldLocationX,      FieldLocationY,
+    FieldNone,        FieldStarColor,    FieldShipCredits,  FieldDefenseCredits, FieldStarIndex,
+    FieldOwner,       FieldShield,       FieldBaseMaxPop,   FieldModMaxPop,      FieldNone,
+    FieldFleetShips,
 };
-constexpr KindOfField kKinds[] = {
-    {KindName, FieldPlanetName},         {KindPopulation, FieldPopulation},
-    {KindMaxPop, FieldMaxPop},           {KindFactories, FieldFactories},
-    {KindMissiles, FieldMissileBases},   {KindEcology, FieldEcology},
-    {KindWealth, FieldWealth},           {KindTerrain, FieldTerrain},
-    {KindLocX, FieldLocationX},          {KindLocY, FieldLocationY},
-    {KindStar, FieldStarColor},          {KindShipCredits, FieldShipCredits},
-    {KindDefenseCredits, FieldDefenseCredits}, {KindSlot, FieldStarIndex},
-    {KindOwner, FieldOwner},             {KindShield, FieldShield},
-    {KindBaseMaxPop, FieldBaseMaxPop},   {KindModMaxPop, FieldModMaxPop},
-    {KindShip, FieldFleetShips},
-};
+static_assert(kKindField[KindStar] == FieldStarColor && kKindField[KindSlot] == FieldStarIndex &&
+              kKindField[KindModMaxPop] == FieldModMaxPop && kKindField[KindShip] == FieldFleetShips);
 
 uint16_t FieldKind(FieldId field) {
-    for (const KindOfField& k : kKinds)
-        if (k.field == field) return k.kind;
+    for (uint16_t k = 0; k <= KindShip; ++k)
+        if (kKindField[k] == field && field != FieldNone) return k;
     return KindName;
 }
 
@@ -90,11 +83,7 @@ ColumnDef Make(uint16_t kind, const char* upper, const char* lower, uint16_t rac
 
 }  // namespace
 
-FieldId KindField(uint16_t kind) {
-    for (const KindOfField& k : kKinds)
-        if (k.kind == kind) return k.field;
-    return FieldNone;
-}
+FieldId KindField(uint16_t kind) { return kind <= KindShip ? kKindField[kind] : FieldNone; }
 
 uint16_t KindOffset(uint16_t kind) {
     const FieldDef* f = FieldOf(KindField(kind));

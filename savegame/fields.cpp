@@ -123,9 +123,16 @@ const FieldDef FieldTable[] = {
 const size_t FieldTableCount = sizeof FieldTable / sizeof FieldTable[0];
 
 const FieldDef* FieldOf(FieldId id) {
-    for (const FieldDef& f : FieldTable)
-        if (f.id == id && id != FieldNone) return &f;
-    return nullptr;
+    // Every grid cell drawn asks for its field: an index by id, made once.
+    static const std::vector<const FieldDef*> byId = [] {
+        std::vector<const FieldDef*> v;
+        for (const FieldDef& f : FieldTable) {
+            if (f.id >= v.size()) v.resize(f.id + 1u, nullptr);
+            v[f.id] = &f;
+        }
+        return v;
+    }();
+    return id != FieldNone && id < byId.size() ? byId[id] : nullptr;
 }
 
 const std::vector<const FieldDef*>& GridFieldOrder() {
