@@ -1,5 +1,6 @@
 // The column table: which columns the grid shows, their headers, and how
 // each one displays and edits its value.
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -85,15 +86,27 @@ ColumnDef Make(uint16_t kind, const char* upper, const char* lower, uint16_t rac
 
 FieldId KindField(uint16_t kind) { return kind <= KindShip ? kKindField[kind] : FieldNone; }
 
-uint16_t KindOffset(uint16_t kind) {
-    const FieldDef* f = FieldOf(KindField(kind));
-    return f && f->area == AreaPlanet ? static_cast<uint16_t>(f->uOffset) : uint16_t(PlName);
-}
+namespace {
 
-const char* const* KindEnum(uint16_t kind) {
-    const FieldDef* f = FieldOf(KindField(kind));
-    return f ? f->ppszNames : nullptr;
-}
+// Each kind's offset and enumeration, taken from the table of fields once:
+// every cell drawn asks for them.
+struct KindPlace {
+    uint16_t offset = PlName;
+    const char* const* names = nullptr;
+};
+const std::array<KindPlace, KindShip + 1> kKindPlaces = [] {
+    std::array<KindPlace, KindShip + 1> places{};
+    for (uint16_t k = 0; k <= KindShip; ++k)
+        if (const FieldDef* f = FieldOf(kKindField[k]); f && f->area == AreaPlanet)
+            places[k] = {static_cast<uint16_t>(f->uOffset), f->ppszNames};
+    return places;
+}();
+
+}  // namespace
+
+uint16_t KindOffset(uint16_t kind) { return kind <= KindShip ? kKindPlaces[kind].offset : uint16_t(PlName); }
+
+const char* const* KindEnum(uint16_t kind) { return kind <= KindShip ? kKindPlaces[kind].names : nullptr; }
 
 int ColumnOfField(FieldId field, int race, int design) {
     for (uint16_t c = 0; c < ColumnCount; ++c) {
