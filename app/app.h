@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "batch/batch.h"
 #include "lib/Kbd0/kbd0.h"
 #include "savegame/savefile.h"
 #include "savegame/savegame.h"
@@ -16,8 +17,11 @@ struct Settings {
     bool noMouse = false;         // --no-mouse: the terminal's mouse stays its own
     std::string startupFile;
     uint16_t exportFormat = 0;    // ExportCsv, ExportJson (both: a mistake), or 0
+    uint16_t batchCommand = 0;    // BatchDiff, BatchDump (both: a mistake), or 0
+    bool haveSecondFile = false;  // --diff: the second file name
+    std::string secondFile;
 };
-enum : uint16_t { ExportCsv = 1, ExportJson = 2 };
+enum : uint16_t { BatchDiff = 1, BatchDump = 2 };
 extern Settings AppSettings;
 
 // The open file's image, owned here; null when no file is open.
@@ -50,10 +54,9 @@ void VersionsCommand(SaveGame* game);
 // standard error, the usage on standard output, and exit status 2.
 void ParseCommandLine(int argc, char** argv);
 [[noreturn]] void Usage(int status);
-// --csv / --json: writes the export of the start-up file to standard output
-// without a terminal; returns the exit status (1 for a file that cannot be
-// read as a save, 2 for a command line without a file).
-int ExportMain(const Settings& settings);
+// --diff and --dump: checks their command line (a mistake: exit status 2)
+// and runs them without a terminal; returns the exit status.
+int BatchCommandMain(const Settings& settings);
 void StartUp();
 [[noreturn]] void MainLoop();
 [[noreturn]] void ShutDown();

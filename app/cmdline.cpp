@@ -86,6 +86,17 @@ const char* LongForm(const char* word) {
     return nullptr;
 }
 
+// --diff and --dump (also /diff, -diff, ...) are taken out before the
+// parser, like --no-mouse: as its options they would make /d, the short
+// form of /debug, ambiguous.
+uint16_t BatchWord(const char* word) {
+    const char* name = word[0] == '/' ? word + 1 : word[0] == '-' ? word + (word[1] == '-' ? 2 : 1) : nullptr;
+    if (!name) return 0;
+    if (strcasecmp(name, "diff") == 0) return BatchDiff;
+    if (strcasecmp(name, "dump") == 0) return BatchDump;
+    return 0;
+}
+
 // The long-option spellings beside the parser's own: "--name" is the
 // parser's "-name" (so "--lines=50", "--old", "--help"), and "-V" and
 // "--version" ask for the version.
@@ -134,9 +145,12 @@ void ParseCommandLine(int argc, char** argv) {
     std::vector<std::string> standIns;
     standIns.reserve(argc > 0 ? argc : 0);
     bool noMouse = false;
+    uint16_t batch = 0;
     for (int i = 0; i < argc && argv && argv[i]; ++i) {
         if (i > 0 && IsVersionWord(argv[i])) Version();
-        if (i > 0 && std::strcmp(argv[i], kNoMouse) == 0) {
+        if (i > 0 && BatchWord(argv[i])) {
+            batch |= BatchWord(argv[i]);
+        } else if (i > 0 && std::strcmp(argv[i], kNoMouse) == 0) {
             // Not a word of the parser's option syntax; taken out before it.
             noMouse = true;
         } else if (i > 0 && LongForm(argv[i])) {
@@ -170,6 +184,7 @@ void ParseCommandLine(int argc, char** argv) {
     AppSettings.requestedLines = ArgIs("lines") ? ToLines(ArgGet("lines", 0)) : 0;
     if (ArgIs("csv") > 0) AppSettings.exportFormat |= ExportCsv;
     if (ArgIs("json") > 0) AppSettings.exportFormat |= ExportJson;
+    AppSettings.batchCommand = batch;
     // 0 and values past 60 change nothing; a value in range that leaves no
     // planet row would give a screen on which edits act on rows no one sees.
     if (AppSettings.requestedLines >= 1 && AppSettings.requestedLines < kFewestLines) {
@@ -179,13 +194,21 @@ void ParseCommandLine(int argc, char** argv) {
         std::fflush(stderr);
         PlatExit(kExitUsage);
     }
-    if (ArgIs(nullptr)) {
-        const char* file = ArgGet(nullptr, 0);
+    // A free argument as typed (an absolute path stood in for by its place).
+    auto freeArg = [&](int16_t n) -> const char* {
+        const char* file = ArgIs(nullptr) > n ? ArgGet(nullptr, n) : nullptr;
         if (file && file[0] == kPathMark) {
             int i = std::atoi(file + 1);
             if (i > 0 && i < argc && IsAbsolutePath(argv[i])) file = argv[i];
         }
-        AppSettings.haveFile = file != nullptr;
-        AppSettings.startupFile = file ? file : "";
+        return file;
+    };
+    if (const char* file = freeArg(0)) {
+        AppSettings.haveFile = true;
+        AppSettings.startupFile = file;
+    }
+    if (const char* second = freeArg(1)) {
+        AppSettings.haveSecondFile = true;
+        AppSettings.secondFile = second;
     }
 }

@@ -63,8 +63,13 @@ void ShutDown() {
 
 void QuibMain(int argc, char** argv) {
     ParseCommandLine(argc, argv);
-    // The exports need no screen: they end before any terminal is touched.
-    if (AppSettings.exportFormat) PlatExit(ExportMain(AppSettings));
+    // The exports, the differences and the dump need no screen: they end
+    // before any terminal is touched.  --json with --diff is the form of
+    // the differences.
+    if (AppSettings.batchCommand) PlatExit(BatchCommandMain(AppSettings));
+    if (AppSettings.exportFormat)
+        PlatExit(ExportMain(AppSettings.exportFormat, AppSettings.haveFile, AppSettings.startupFile,
+                            AppSettings.releaseOption));
     if (!PlatStarted()) {
         PlatAllowMouse(!AppSettings.noMouse);
         std::string error;

@@ -4,3 +4,27 @@
 // the program's exit status; app/ calls them from the command line and its
 // windows read the same routines.
 #pragma once
+#include <cstdint>
+#include <string>
+
+// The export formats (both together: a mistake of the command line).
+enum : uint16_t { ExportCsv = 1, ExportJson = 2 };
+
+// --csv / --json: writes the export of `file` to standard output; returns
+// the exit status (1 for a file that cannot be read as a save, 2 for a
+// command line without a file).  releaseOption: 0 detect, 1 old, 2 new.
+int ExportMain(uint16_t format, bool haveFile, const std::string& file, uint16_t releaseOption);
+
+// --diff A B: the differences between two save files, one line each (with
+// json: a JSON array of objects).  0 when the files are equal, 1 when they
+// differ, 2 when one cannot be read as a save or the output fails.
+int DiffMain(const std::string& fileA, const std::string& fileB, bool json, uint16_t releaseOption);
+// --dump FILE: every named field as "name = value", one a line in a fixed
+// order, then the bytes no line stands for as hexadecimal lines with their
+// offsets.  0 when done, 1 when the file cannot be read as a save or the
+// output fails.
+int DumpMain(const std::string& file, uint16_t releaseOption);
+
+struct SaveGame;
+// The text --dump prints for an image read from a file.
+std::string DumpText(const SaveGame& game);

@@ -30,7 +30,7 @@ constexpr uint16_t kNarrowWidth = 75;     // the window without the colour colum
 // The colour names of the grid's race colours (foreground 15 - race).
 const char* const kColourNames[7] = {"White", "Yellow", "Magenta", "Red", "Cyan", "Green", "Blue"};
 
-enum Field : uint16_t { FieldTreasury = 0, FieldLeader = 1 };
+enum RaceCell : uint16_t { CellTreasury = 0, CellLeader = 1 };
 
 struct Layout {
     bool colour;
@@ -84,7 +84,7 @@ void PaintRace(Window* w, const Layout& l, const SaveGame* game, uint16_t race, 
     ScrWriteText(w, row, uint16_t(kLeaderCol + kLeaderWidth + 1), JustLeft, attr, line);
     // The leader's name and the treasury, the chosen one in the active
     // colours on the selected row.  The name is the file's text: drawn plain.
-    const uint16_t leaderAttr = Attr(race, selected && field == FieldLeader);
+    const uint16_t leaderAttr = Attr(race, selected && field == CellLeader);
     ScrWriteRepeated(w, row, kLeaderCol, JustLeft, leaderAttr, ' ', kLeaderWidth);
     if (b.bLeaderRead) {
         const std::string name = LeaderName(b);
@@ -92,7 +92,7 @@ void PaintRace(Window* w, const Layout& l, const SaveGame* game, uint16_t race, 
     } else {
         ScrWriteText(w, row, kLeaderCol, JustLeft, leaderAttr, "-");   // not in the file
     }
-    const uint16_t cell = Attr(race, selected && field == FieldTreasury);
+    const uint16_t cell = Attr(race, selected && field == CellTreasury);
     ScrWriteRepeated(w, row, l.treasuryCol, JustLeft, cell, ' ', kTreasuryWidth + 1);
     char money[16];
     if (b.bTreasuryRead)
@@ -197,7 +197,7 @@ void RacesEdit(SaveGame* game, uint16_t race) {
     DrawTitle(w, game, current);
     ScrWriteText(w, 0, 0, JustLeft, AttrHigh, l.colour ? " Race    Leader         Colour  Planets Population Factories Designs   Treasury"
                                                        : " Race    Leader         Planets Population Factories Designs   Treasury");
-    uint16_t field = FieldTreasury;
+    uint16_t field = CellTreasury;
     for (uint16_t r = 0; r < races; ++r) PaintRace(w, l, game, r, r == current, field);
 
     for (;;) {
@@ -213,8 +213,8 @@ void RacesEdit(SaveGame* game, uint16_t race) {
                 !ScrClientHit(w, ev.row, ev.col, &row, &col) || row < 1 || row > races)
                 continue;
             current = uint16_t(row - 1);
-            if (col >= kLeaderCol && col < kLeaderCol + kLeaderWidth) field = FieldLeader;
-            else if (col >= l.treasuryCol) field = FieldTreasury;
+            if (col >= kLeaderCol && col < kLeaderCol + kLeaderWidth) field = CellLeader;
+            else if (col >= l.treasuryCol) field = CellTreasury;
             if (ev.clicks < 2 || current != before || field != fieldBefore) {
                 PaintRace(w, l, game, before, false, field);
                 PaintRace(w, l, game, current, true, field);
@@ -233,8 +233,8 @@ void RacesEdit(SaveGame* game, uint16_t race) {
             else if (key == KeyEnd || key == KeyPgDn) current = uint16_t(races - 1);
             if (current == before) ScrBeep(0);
         } else if (key == KeyLeft || key == KeyRight || key == KeyTab) {
-            field = field == FieldLeader ? FieldTreasury : FieldLeader;
-        } else if (field == FieldLeader) {
+            field = field == CellLeader ? CellTreasury : CellLeader;
+        } else if (field == CellLeader) {
             if (!IsEditKey(key) || !b.bLeaderRead) {
                 ScrBeep(0);   // the file holds no name for this race to write back
             } else {

@@ -13,35 +13,38 @@
 
 namespace {
 
+// A form field: its label and the design field it edits (place and range
+// from the table of fields).
 struct ShipField {
     const char* pszLabel;
-    uint16_t uOffset;
-    uint16_t uMax;
+    FieldId field;
+    uint16_t Offset() const { return static_cast<uint16_t>(FieldOf(field)->uOffset); }
+    uint16_t Max() const { return static_cast<uint16_t>(FieldOf(field)->uMax); }
 };
 
-// Field 0 is the name; the others are 16-bit numbers clamped to 0..uMax.
+// Field 0 is the name; the others are 16-bit numbers clamped to 0..Max().
 constexpr ShipField kFields[] = {
-    {"Ship Name:", SdName, 0},
-    {"Hit points:", SdHitPoints, 25000},
-    {"Ship Cost:", SdCost, 25000},
-    {"Size (0-3):", SdSize, 3},
-    {"Engine (0-8):", SdEngine, 8},
-    {"Shield (0-11):", SdShield, 11},
-    {"ECM (0-10):", SdEcm, 10},
-    {"Computer (0-11):", SdComputer, 11},
-    {"Armor (0-10):", SdArmor, 10},
-    {"Manuver (0-10):", SdManeuver, 10},
-    {"Special#1 (0-30):", SdSpecial + 0, 30},
-    {"Special#2 (0-30):", SdSpecial + 2, 30},
-    {"Special#3 (0-30):", SdSpecial + 4, 30},
-    {"Weapon#1 (0-99):", SdWeapon + 0, 99},
-    {"Weapon#2 (0-99):", SdWeapon + 2, 99},
-    {"Weapon#3 (0-99):", SdWeapon + 4, 99},
-    {"Weapon#4 (0-99):", SdWeapon + 6, 99},
-    {"Weapon#1 Count:", SdWeaponCount + 0, 10000},
-    {"Weapon#2 Count:", SdWeaponCount + 2, 10000},
-    {"Weapon#3 Count:", SdWeaponCount + 4, 10000},
-    {"Weapon#4 Count:", SdWeaponCount + 6, 10000},
+    {"Ship Name:", FieldDesignName},
+    {"Hit points:", FieldHitPoints},
+    {"Ship Cost:", FieldDesignCost},
+    {"Size (0-3):", FieldDesignSize},
+    {"Engine (0-8):", FieldEngine},
+    {"Shield (0-11):", FieldDesignShield},
+    {"ECM (0-10):", FieldEcm},
+    {"Computer (0-11):", FieldComputer},
+    {"Armor (0-10):", FieldArmor},
+    {"Manuver (0-10):", FieldManeuver},
+    {"Special#1 (0-30):", FieldId(FieldSpecial1 + 0)},
+    {"Special#2 (0-30):", FieldId(FieldSpecial1 + 1)},
+    {"Special#3 (0-30):", FieldId(FieldSpecial1 + 2)},
+    {"Weapon#1 (0-99):", FieldId(FieldWeapon1 + 0)},
+    {"Weapon#2 (0-99):", FieldId(FieldWeapon1 + 1)},
+    {"Weapon#3 (0-99):", FieldId(FieldWeapon1 + 2)},
+    {"Weapon#4 (0-99):", FieldId(FieldWeapon1 + 3)},
+    {"Weapon#1 Count:", FieldId(FieldWeaponCount1 + 0)},
+    {"Weapon#2 Count:", FieldId(FieldWeaponCount1 + 1)},
+    {"Weapon#3 Count:", FieldId(FieldWeaponCount1 + 2)},
+    {"Weapon#4 Count:", FieldId(FieldWeaponCount1 + 3)},
 };
 constexpr int kFieldCount = int(sizeof kFields / sizeof kFields[0]);
 constexpr uint16_t kTextWidth = 12;
@@ -106,7 +109,7 @@ void ShipEdit(SaveGame* game, const ColumnDef* column) {
         texts[0][n] = 0;
     }
     for (int f = 1; f < kFieldCount; ++f)
-        std::snprintf(texts[f], sizeof texts[f], "%u", unsigned(DesignWord(design, kFields[f].uOffset)));
+        std::snprintf(texts[f], sizeof texts[f], "%u", unsigned(DesignWord(design, kFields[f].Offset())));
 
     for (int f = 0; f < kFieldCount; ++f) {
         const uint16_t row = uint16_t(f + 1);
@@ -150,7 +153,7 @@ void ShipEdit(SaveGame* game, const ColumnDef* column) {
     std::memcpy(design.bytes + SdName, texts[0], n);
     design.bytes[SdName + n] = 0;
     for (int i = 1; i < kFieldCount; ++i)
-        SetDesignWord(design, kFields[i].uOffset, ConvertNumber(texts[i], kFields[i].uMax));
+        SetDesignWord(design, kFields[i].Offset(), ConvertNumber(texts[i], kFields[i].Max()));
     // The ship columns' headers point at the design names, so this shows the new name.
     RepaintAll();
 }

@@ -1,28 +1,10 @@
 // The column table: which columns the grid shows, their headers, and how
 // each one displays and edits its value.
+#include <array>
 #include <cstring>
 #include <vector>
 
 #include "grid/gridint.h"
-
-const char* const EnumEcology[17] = {"Hostile", "Normal", "Fertile", "Gaia", "",
-    "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID",
-    "INVALID", "INVALID", "INVALID", "INVALID"};
-const char* const EnumWealth[17] = {"U-Poor", "Poor", "Normal", "Artifact", "Rich", "U-Rich",
-    "4xTech", "", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID",
-    "INVALID", "INVALID"};
-const char* const EnumTerrain[17] = {"NONE", "Radiated", "Toxic", "Inferno", "Toxic", "Tundra",
-    "Barren", "Minimal", "Desert", "Steppe", "Arrid", "Ocean", "Jungle", "Terran", "", "INVALID",
-    "INVALID"};
-const char* const EnumStar[17] = {"Yellow", "Red", "Green", "White", "Blue", "Neutron", "",
-    "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID",
-    "INVALID", "INVALID"};
-const char* const EnumOwner[17] = {"Player", "Race#1", "Race#2", "Race#3", "Race#4", "Race#5",
-    "Race#6", "Nobody", "", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID",
-    "INVALID", "Nobody"};
-const char* const EnumShield[17] = {"None", "Class V", "Class X", "ClassXV", "ClassXX", "",
-    "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID",
-    "INVALID", "INVALID", "INVALID"};
 
 SaveGame* GridGame = nullptr;
 ColumnDef* Columns = nullptr;
@@ -71,30 +53,22 @@ void NumberDisplay(uint16_t planet, uint16_t row, uint16_t col, uint16_t attr,
     ScrWriteText(GridWindow, row, static_cast<uint16_t>(col + 8 - len), JustLeft, attr, t);
 }
 
-struct Fixed {
-    uint16_t kind;
-    const char* upper;
-    const char* lower;
+// The field each kind shows, by kind (kinds 10 and 19 are not used).
+constexpr FieldId kKindField[KindShip + 1] = {
+    FieldPlanetName,  FieldPopulation,   FieldMaxPop,       FieldFactories,      FieldMissileBases,
+    FieldEcology,     FieldWealth,       FieldTerrain,      FieldLocationX,      FieldLocationY,
+    FieldNone,        FieldStarColor,    FieldShipCredits,  FieldDefenseCredits, FieldStarIndex,
+    FieldOwner,       FieldShield,       FieldBaseMaxPop,   FieldModMaxPop,      FieldNone,
+    FieldFleetShips,
 };
-const Fixed kFixed[17] = {
-    {KindName, "Planet  ", "Name    "},
-    {KindOwner, "        ", "Owner   "},
-    {KindFactories, "        ", " Factory"},
-    {KindMissiles, " Missile", "   Bases"},
-    {KindShield, "        ", "Shield  "},
-    {KindEcology, "        ", "Ecology "},
-    {KindWealth, "        ", "Wealth  "},
-    {KindShipCredits, "    Ship", " Credits"},
-    {KindDefenseCredits, " Defense", " Credits"},
-    {KindPopulation, "  Popul-", "   ation"},
-    {KindBaseMaxPop, "Base Max", "     Pop"},
-    {KindModMaxPop, " Mod Max", "     Pop"},
-    {KindMaxPop, "     Max", "     Pop"},
-    {KindLocX, "   X    ", "Location"},
-    {KindLocY, "   Y    ", "Location"},
-    {KindTerrain, "        ", "Terrain "},
-    {KindStar, "Star    ", "Color   "},
-};
+static_assert(kKindField[KindStar] == FieldStarColor && kKindField[KindSlot] == FieldStarIndex &&
+              kKindField[KindModMaxPop] == FieldModMaxPop && kKindField[KindShip] == FieldFleetShips);
+
+uint16_t FieldKind(FieldId field) {
+    for (uint16_t k = 0; k <= KindShip; ++k)
+        if (kKindField[k] == field && field != FieldNone) return k;
+    return KindName;
+}
 
 ColumnDef Make(uint16_t kind, const char* upper, const char* lower, uint16_t race,
                uint16_t design) {
@@ -111,39 +85,37 @@ ColumnDef Make(uint16_t kind, const char* upper, const char* lower, uint16_t rac
 
 }  // namespace
 
-uint16_t KindOffset(uint16_t kind) {
-    switch (kind) {
-    case KindPopulation: return PlPopulation;
-    case KindMaxPop: return PlMaxPop;
-    case KindFactories: return PlFactories;
-    case KindMissiles: return PlMissileBases;
-    case KindEcology: return PlEcology;
-    case KindWealth: return PlWealth;
-    case KindTerrain: return PlTerrain;
-    case KindLocX: return PlLocX;
-    case KindLocY: return PlLocY;
-    case KindStar: return PlStar;
-    case KindShipCredits: return PlShipCredits;
-    case KindDefenseCredits: return PlDefenseCredits;
-    case KindSlot: return PlSlot;
-    case KindOwner: return PlOwner;
-    case KindShield: return PlShield;
-    case KindBaseMaxPop: return PlBaseMaxPop;
-    case KindModMaxPop: return PlModMaxPop;
-    default: return PlName;
-    }
-}
+FieldId KindField(uint16_t kind) { return kind <= KindShip ? kKindField[kind] : FieldNone; }
 
-const char* const* KindEnum(uint16_t kind) {
-    switch (kind) {
-    case KindEcology: return EnumEcology;
-    case KindWealth: return EnumWealth;
-    case KindTerrain: return EnumTerrain;
-    case KindStar: return EnumStar;
-    case KindOwner: return EnumOwner;
-    case KindShield: return EnumShield;
-    default: return nullptr;
+namespace {
+
+// Each kind's offset and enumeration, taken from the table of fields once:
+// every cell drawn asks for them.
+struct KindPlace {
+    uint16_t offset = PlName;
+    const char* const* names = nullptr;
+};
+const std::array<KindPlace, KindShip + 1> kKindPlaces = [] {
+    std::array<KindPlace, KindShip + 1> places{};
+    for (uint16_t k = 0; k <= KindShip; ++k)
+        if (const FieldDef* f = FieldOf(kKindField[k]); f && f->area == AreaPlanet)
+            places[k] = {static_cast<uint16_t>(f->uOffset), f->ppszNames};
+    return places;
+}();
+
+}  // namespace
+
+uint16_t KindOffset(uint16_t kind) { return kind <= KindShip ? kKindPlaces[kind].offset : uint16_t(PlName); }
+
+const char* const* KindEnum(uint16_t kind) { return kind <= KindShip ? kKindPlaces[kind].names : nullptr; }
+
+int ColumnOfField(FieldId field, int race, int design) {
+    for (uint16_t c = 0; c < ColumnCount; ++c) {
+        if (KindField(Columns[c].uKind) != field) continue;
+        if (field == FieldFleetShips && (Columns[c].uRace != race || Columns[c].uDesign != design)) continue;
+        return c;
     }
+    return -1;
 }
 
 bool CellGet(uint16_t planet, const ColumnDef* def, uint16_t* value) {
@@ -182,7 +154,11 @@ void PlanetName(uint16_t planet, char out[13]) {
 void BuildColumnTable(SaveGame* game) {
     GridGame = game;
     std::vector<ColumnDef> table;
-    for (const Fixed& f : kFixed) table.push_back(Make(f.kind, f.upper, f.lower, 0, 0));
+    // The fixed columns in the table's order; Star Index comes last, after
+    // the ship columns.
+    const std::vector<const FieldDef*>& fixed = GridFieldOrder();
+    for (size_t i = 0; i + 1 < fixed.size(); ++i)
+        table.push_back(Make(FieldKind(fixed[i]->id), fixed[i]->pszUpper, fixed[i]->pszLower, 0, 0));
     if (game && game->uLayout == LayoutNew) {
         const uint16_t races = game->uRaceCount < RaceMax ? game->uRaceCount : uint16_t(RaceMax);
         for (uint16_t r = 0; r < races; ++r) {
@@ -195,7 +171,7 @@ void BuildColumnTable(SaveGame* game) {
                                      r, j));
         }
     }
-    table.push_back(Make(KindSlot, "    Star", "   Index", 0, 0));
+    table.push_back(Make(FieldKind(fixed.back()->id), fixed.back()->pszUpper, fixed.back()->pszLower, 0, 0));
     g_table = std::move(table);
     Columns = g_table.data();
     ColumnCount = static_cast<uint16_t>(g_table.size());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/Scr1/scr1.h"
+#include "savegame/fields.h"
 #include "savegame/savegame.h"
 
 struct ColumnDef;
@@ -38,13 +39,12 @@ struct ColumnDef {
     uint16_t uDesign;
 };
 
-// The six enumerations of 17 entries.
-extern const char* const EnumEcology[17];
-extern const char* const EnumWealth[17];
-extern const char* const EnumTerrain[17];
-extern const char* const EnumStar[17];
-extern const char* const EnumOwner[17];
-extern const char* const EnumShield[17];
+// The field a kind shows (FieldFleetShips for ship columns), from the
+// table of fields, whose enumerations (EnumOwner, ...) the grid uses.
+FieldId KindField(uint16_t kind);
+// The column that shows a field: for FieldFleetShips the ship column of
+// that race and design; -1 when no column shows it.
+int ColumnOfField(FieldId field, int race = -1, int design = -1);
 
 // The column table and the grid state.  GridGame is the image the table was
 // last built for (owned by the application; null when no file is open).

@@ -61,31 +61,7 @@ void ReadKnownTech(SaveGame& g) {
     for (uint16_t r = 0; r < g.uRaceCount; ++r) {
         if (FileTechCount + size_t{r} * RaceStride + 12 > b.size()) continue;
         g.techAreaRead[r] = b.size() >= TechListAt(r, TechFieldCount);
-        for (uint16_t k = 0; k < TechFieldCount; ++k) {
-            const size_t list = TechListAt(r, k);
-            if (list >= b.size()) continue;
-            const size_t n = std::min<size_t>(StoredCount(b, r, k), b.size() - list);
-            // Which byte values the list holds.  A stored count may reach
-            // thousands of bytes past the list: such a stretch is searched
-            // once per entry id (a fast scan each) instead of byte by byte.
-            const TechField& field = TechCatalogue[k];
-            const uint8_t* p = b.data() + list;
-            bool seen[256] = {};
-            if (n <= 4 * TechListBytes) {
-                for (size_t i = 0; i < n; ++i) seen[p[i]] = true;
-            } else {
-                for (uint16_t e = 0; e < field.uCount; ++e) {
-                    const uint16_t id = field.pEntries[e].uId;
-                    if (id < 256 && std::memchr(p, id, n)) seen[id] = true;
-                }
-            }
-            // Each byte is a signed id: one from 128 up, or one that names
-            // no entry, is skipped.
-            for (uint16_t e = 0; e < field.uCount; ++e) {
-                const uint16_t id = field.pEntries[e].uId;
-                if (id < 128 && seen[id] && TechEntryIndex(k, id) == e) g.known.flags[r][k][e] = 1;
-            }
-        }
+        for (uint16_t k = 0; k < TechFieldCount; ++k) KnownInBytes(b, r, k, g.known.flags[r][k]);
     }
     g.knownAsLoaded = g.known;
 }
@@ -157,6 +133,35 @@ void PutTechField(const SaveGame& g, uint16_t r, uint16_t k, std::vector<uint8_t
 }
 
 }  // namespace
+
+bool KnownInBytes(const std::vector<uint8_t>& b, uint16_t r, uint16_t k, uint8_t flags[TechEntryMax]) {
+    std::fill(flags, flags + TechEntryMax, 0);
+    if (r >= RaceMax || k >= TechFieldCount) return false;
+    const size_t list = TechListAt(r, k);
+    if (FileTechCount + size_t{r} * RaceStride + 2u * k + 2 > b.size() || list >= b.size()) return false;
+    const size_t n = std::min<size_t>(StoredCount(b, r, k), b.size() - list);
+    // Which byte values the list holds.  A stored count may reach
+    // thousands of bytes past the list: such a stretch is searched once
+    // per entry id (a fast scan each) instead of byte by byte.
+    const TechField& field = TechCatalogue[k];
+    const uint8_t* p = b.data() + list;
+    bool seen[256] = {};
+    if (n <= 4 * TechListBytes) {
+        for (size_t i = 0; i < n; ++i) seen[p[i]] = true;
+    } else {
+        for (uint16_t e = 0; e < field.uCount; ++e) {
+            const uint16_t id = field.pEntries[e].uId;
+            if (id < 256 && std::memchr(p, id, n)) seen[id] = true;
+        }
+    }
+    // Each byte is a signed id: one from 128 up, or one that names no
+    // entry, is skipped.
+    for (uint16_t e = 0; e < field.uCount; ++e) {
+        const uint16_t id = field.pEntries[e].uId;
+        if (id < 128 && seen[id] && TechEntryIndex(k, id) == e) flags[e] = 1;
+    }
+    return true;
+}
 
 uint16_t PlanetWord(const PlanetRecord& p, uint16_t offset) {
     if (offset == PlSlot) return p.uSlot;

@@ -36,11 +36,11 @@ constexpr uint16_t DesignStride = 1128;
 constexpr uint16_t TechListBytes = 60;
 constexpr uint16_t FleetBytes = 2592;         // 108 rows of 12 words
 constexpr uint16_t DesignAreaBytes = 408;     // six designs of 68 bytes
+constexpr uint16_t FileLeaderName = 57786;    // 15 bytes per race: the leader's name, NUL-terminated
+constexpr uint16_t LeaderNameBytes = 15;
 constexpr uint16_t FileCountOld = 58048;      // planet count, release 1.0
 constexpr uint16_t FileCountNew = 58070;      // planet count, releases 1.2 and 1.3
 constexpr uint16_t NewFileLength = 59036;     // length of every 1.2/1.3 save
-constexpr uint16_t FileLeaderName = 57786;    // 15 bytes per race: the leader's name, NUL-terminated
-constexpr uint16_t LeaderNameBytes = 15;
 
 // Offsets of the planet fields the editor knows.
 enum : uint16_t {
@@ -183,6 +183,11 @@ const uint16_t* FleetWord(const SaveGame& game, uint16_t race, uint16_t slot, ui
 // The known flag of catalogue entry `entry` of `field` for `race`.
 bool TechIsKnown(const SaveGame& game, uint16_t race, uint16_t field, uint16_t entry);
 void SetTechKnown(SaveGame& game, uint16_t race, uint16_t field, uint16_t entry, bool known);
+
+// The catalogue entries of `field` that the list of `race` in a file's
+// bytes names, as a load reads them (flags[e] = 1 for entry e).  False when
+// the count word or the list lies outside the bytes.
+bool KnownInBytes(const std::vector<uint8_t>& bytes, uint16_t race, uint16_t field, uint8_t flags[TechEntryMax]);
 
 // releaseOption: 0 detect, 1 force 1.0, 2 force 1.2/1.3.  False when the
 // bytes are too short to hold the count word; the count is then 0.  The count

@@ -1,7 +1,8 @@
 // Random edit sessions on saves of both layouts written the way the game
 // writes them, each ended by a save: every byte that changed lies in a
 // field the session changed, a changed technology field is written by the
-// game's rules, and the length stays.  One fixed seed runs by default;
+// game's rules, and the length stays; the differences between the file
+// before and after list exactly the fields the session changed.  One fixed seed runs by default;
 // QUIB_PROPERTY_SEED picks another, QUIB_PROPERTY_SESSIONS the number of
 // sessions.
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <tuple>
 
+#include "batch/diff.h"
 #include "tests/editor/editor_util.h"
 
 namespace {
@@ -199,6 +202,105 @@ std::string CheckSave(const std::vector<uint8_t>& before, const std::vector<uint
     return wrong;
 }
 
+// One difference as the test names it: kind, slot, race, design, technology
+// field and id, field.
+using DiffKey = std::tuple<int, int, int, int, int, int, int>;
+
+// The fields the session changed, from the final image and the file before.
+std::set<DiffKey> ChangedFields(const std::vector<uint8_t>& before, const Final& f) {
+    std::set<DiffKey> out;
+    auto word = [&](size_t at) { return FixtureWordAt(before, at); };
+    for (const PlanetRecord& p : f.planets) {
+        const size_t base = size_t{p.uSlot} * PlanetBytes;
+        for (const FieldDef* field : FieldsOfArea(AreaPlanet)) {
+            bool changed = false;
+            if (field->type == TypeText)
+                changed = std::string(reinterpret_cast<const char*>(p.bytes), strnlen(reinterpret_cast<const char*>(p.bytes), 12)) !=
+                          std::string(reinterpret_cast<const char*>(&before[base]), strnlen(reinterpret_cast<const char*>(&before[base]), 12));
+            else if (field->type == TypeWord)
+                changed = PlanetWord(p, uint16_t(field->uOffset)) != word(base + field->uOffset);
+            if (changed) out.insert({Difference::PlanetField, p.uSlot, -1, -1, -1, -1, field->id});
+        }
+    }
+    if (f.layout != LayoutNew) return out;
+    for (unsigned r = 0; r < f.races; ++r) {
+        const RaceBlock& b = f.blocks[r];
+        for (unsigned slot = 0; slot < MaxPlanetSlots; ++slot)
+            for (unsigned d = 0; d < DesignMax; ++d)
+                if ((slot * FleetWordsPerSlot + d + 1) * 2 <= b.uFleetBytesRead &&
+                    b.fleet[slot][d] != word(FileFleet + r * RaceStride + 24 * slot + 2 * d))
+                    out.insert({Difference::FleetField, int(slot), int(r), int(d), -1, -1, FieldFleetShips});
+        for (unsigned d = 0; d < DesignMax && (d + 1) * DesignBytes <= b.uDesignBytesRead; ++d) {
+            const size_t at = FileDesigns + r * DesignStride + d * DesignBytes;
+            for (const FieldDef* field : FieldsOfArea(AreaDesign)) {
+                const uint8_t* now = b.designs[d].bytes;
+                const bool changed =
+                    field->type == TypeText
+                        ? strnlen(reinterpret_cast<const char*>(now), 20) != strnlen(reinterpret_cast<const char*>(&before[at]), 20) ||
+                              std::memcmp(now, &before[at], strnlen(reinterpret_cast<const char*>(now), 20)) != 0
+                        : DesignWord(b.designs[d], uint16_t(field->uOffset)) != word(at + field->uOffset);
+                if (changed) out.insert({Difference::DesignField, 0, int(r), int(d), -1, -1, field->id});
+            }
+        }
+        const uint32_t treasury = uint32_t(word(FileTreasury + r * RaceStride)) |
+                                  uint32_t(word(FileTreasury + r * RaceStride + 2)) << 16;
+        if (b.bTreasuryRead && b.uTreasury != treasury)
+            out.insert({Difference::RaceField, 0, int(r), -1, -1, -1, FieldTreasury});
+        if (!f.techRead[r]) continue;
+        for (unsigned k = 0; k < TechFieldCount; ++k) {
+            const std::vector<int> listed = ListedEntries(before, r, k);
+            const std::set<int> was(listed.begin(), listed.end());
+            std::set<int> now;
+            for (int e = 0; e < TechEntryMax; ++e)
+                if (f.known.flags[r][k][e]) now.insert(e);
+            if (was == now) continue;
+            for (int e = 0; e < TechEntryMax; ++e)
+                if (was.count(e) != now.count(e))
+                    out.insert({Difference::TechKnown, 0, int(r), -1, int(k), TechCatalogue[k].pEntries[e].uId,
+                                FieldTechKnown});
+            const uint16_t top = now.empty() ? 0 : TechCatalogue[k].pEntries[*now.rbegin()].uId;
+            if (word(FileTechCount + r * RaceStride + 2 * k) != now.size())
+                out.insert({Difference::RaceField, 0, int(r), -1, int(k), -1, FieldTechCount});
+            if (word(FileHighestTech + r * RaceStride + 2 * k) != GameLevel(now.size(), top))
+                out.insert({Difference::RaceField, 0, int(r), -1, int(k), -1, FieldTechLevel});
+        }
+    }
+    return out;
+}
+
+// The differences between the files before and after: exactly the changed
+// fields, and every other byte that changed as other bytes (each run of
+// them made of changed bytes only).
+std::string CheckDifferences(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, const Final& f) {
+    const uint16_t option = f.layout == LayoutNew ? 2 : 1;
+    SaveGame a, b;
+    if (ReadImage(a, before, option) != ReadOk || ReadImage(b, after, option) != ReadOk) return "not readable";
+    std::set<DiffKey> listed;
+    std::vector<bool> told(before.size(), false);
+    std::string wrong;
+    for (const Difference& d : DiffImages(a, b)) {
+        for (uint32_t i = 0; i < d.length && d.offset + i < told.size(); ++i) told[d.offset + i] = true;
+        if (d.kind == Difference::OtherBytes) {
+            for (uint32_t i = 0; i < d.length; ++i)
+                if (before[d.offset + i] == after[d.offset + i]) wrong += "an unchanged byte told: " + d.text + "; ";
+            continue;
+        }
+        const bool planet = d.kind == Difference::PlanetField || d.kind == Difference::FleetField;
+        listed.insert({d.kind, planet ? d.slot : 0, d.race, d.design, d.techField, d.techId, d.field});
+    }
+    const std::set<DiffKey> changed = ChangedFields(before, f);
+    for (const DiffKey& k : listed)
+        if (!changed.count(k)) wrong += "listed but not changed: field " + std::to_string(std::get<6>(k)) + "; ";
+    for (const DiffKey& k : changed)
+        if (!listed.count(k)) wrong += "changed but not listed: field " + std::to_string(std::get<6>(k)) + "; ";
+    for (size_t o = 0; o < before.size(); ++o)
+        if (before[o] != after[o] && !told[o]) {
+            wrong += "byte " + std::to_string(o) + " changed and told by no difference; ";
+            break;
+        }
+    return wrong;
+}
+
 TEST(Property, RandomSessionsChangeOnlyWhatTheyEdited) {
     const char* seedText = std::getenv("QUIB_PROPERTY_SEED");
     const char* countText = std::getenv("QUIB_PROPERTY_SESSIONS");
@@ -225,6 +327,7 @@ TEST(Property, RandomSessionsChangeOnlyWhatTheyEdited) {
         if (r.Shows("; the original is ")) {
             ++saved;
             ASSERT_EQ(CheckSave(before, after, f), "") << where << "\n" << r.Screen();
+            ASSERT_EQ(CheckDifferences(before, after, f), "") << where << "\n" << r.Screen();
         } else {
             ASSERT_EQ(after, before) << where << "\n" << r.Screen();
         }

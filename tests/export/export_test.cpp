@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <cstdio>
 #include <unistd.h>
 #include <string>
@@ -14,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cp437.h"
+#include "savegame/fields.h"
 #include "tests/support/child.h"
 #include "tools/fixture/fixture.h"
 
@@ -102,46 +105,28 @@ std::string Glyphs(const Bytes& b, size_t at, size_t width) {
     return out;
 }
 
-// The enumerations as the grid names them (17 entries: 16 values, then the
-// name of anything larger).
-const char* const EnumOwner[17] = {"Player", "Race#1", "Race#2", "Race#3", "Race#4", "Race#5",
-    "Race#6", "Nobody", "", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID",
-    "INVALID", "Nobody"};
-const char* const EnumShield[17] = {"None", "Class V", "Class X", "ClassXV", "ClassXX", "",
-    "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID",
-    "INVALID", "INVALID", "INVALID"};
-const char* const EnumEcology[17] = {"Hostile", "Normal", "Fertile", "Gaia", "", "INVALID",
-    "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID",
-    "INVALID", "INVALID", "INVALID"};
-const char* const EnumWealth[17] = {"U-Poor", "Poor", "Normal", "Artifact", "Rich", "U-Rich",
-    "4xTech", "", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID",
-    "INVALID", "INVALID"};
-const char* const EnumTerrain[17] = {"NONE", "Radiated", "Toxic", "Inferno", "Toxic", "Tundra",
-    "Barren", "Minimal", "Desert", "Steppe", "Arrid", "Ocean", "Jungle", "Terran", "", "INVALID",
-    "INVALID"};
-const char* const EnumStar[17] = {"Yellow", "Red", "Green", "White", "Blue", "Neutron", "",
-    "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID", "INVALID",
-    "INVALID", "INVALID"};
-
+// The enumerations, titles and JSON names come from the table of fields;
+// the offsets stand here as numbers, and each is checked against the table.
 std::string Name(const char* const* names, unsigned v) { return names[v < 16 ? v : 16]; }
 
-// The planet table: title, offset, enumeration (null for numbers), divisor.
+// The planet table in the grid's order: the field and its offset.
 struct Column {
     const char* title;
     const char* key;
     size_t offset;
     const char* const* names;
     unsigned divisor;
+    Column(FieldId id, size_t at)
+        : title(FieldOf(id)->pszTitle), key(FieldOf(id)->pszJson), offset(at), names(FieldOf(id)->ppszNames),
+          divisor(FieldOf(id)->uDivisor) {
+        EXPECT_EQ(FieldOf(id)->uOffset, at) << title;
+    }
 };
 const Column kColumns[] = {
-    {"Owner", "owner", 54, EnumOwner, 1},           {"Factory", "factories", 62, nullptr, 1},
-    {"Missile Bases", "missile_bases", 94, nullptr, 1}, {"Shield", "shield", 104, EnumShield, 5},
-    {"Ecology", "ecology", 38, EnumEcology, 1},     {"Wealth", "wealth", 40, EnumWealth, 1},
-    {"Ship Credits", "ship_credits", 44, nullptr, 1}, {"Defense Credits", "defense_credits", 96, nullptr, 1},
-    {"Population", "population", 58, nullptr, 1},   {"Base Max Pop", "base_max_pop", 26, nullptr, 1},
-    {"Mod Max Pop", "mod_max_pop", 28, nullptr, 1}, {"Max Pop", "max_pop", 30, nullptr, 1},
-    {"Location X", "location_x", 12, nullptr, 1},   {"Location Y", "location_y", 14, nullptr, 1},
-    {"Terrain", "terrain", 32, EnumTerrain, 1},     {"Star Color", "star_color", 16, EnumStar, 1},
+    {FieldOwner, 54},         {FieldFactories, 62},      {FieldMissileBases, 94}, {FieldShield, 104},
+    {FieldEcology, 38},       {FieldWealth, 40},         {FieldShipCredits, 44},  {FieldDefenseCredits, 96},
+    {FieldPopulation, 58},    {FieldBaseMaxPop, 26},     {FieldModMaxPop, 28},    {FieldMaxPop, 30},
+    {FieldLocationX, 12},     {FieldLocationY, 14},      {FieldTerrain, 32},      {FieldStarColor, 16},
 };
 
 size_t Planet(unsigned i) { return 184 * i; }
@@ -180,6 +165,12 @@ TEST(Export, CsvHoldsEveryPlanetValueOfTheFixture) {
         }
     header.push_back("Star Index");
     EXPECT_EQ(rows[0], header);
+    // The titles as they stand, whatever the table says.
+    const std::vector<std::string> titles = {"Planet Name", "Owner", "Factory", "Missile Bases", "Shield",
+        "Ecology", "Wealth", "Ship Credits", "Defense Credits", "Population", "Base Max Pop", "Mod Max Pop",
+        "Max Pop", "Location X", "Location Y", "Terrain", "Star Color"};
+    EXPECT_EQ(std::vector<std::string>(rows[0].begin(), rows[0].begin() + 17), titles);
+    EXPECT_EQ(rows[0].back(), "Star Index");
 
     for (unsigned i = 0; i < 48; ++i) {
         std::vector<std::string> expected = {Glyphs(b, Planet(i), 12)};
@@ -207,6 +198,15 @@ TEST(Export, JsonHoldsTheWholeImage) {
     EXPECT_EQ(doc["layout"]["race_count"], 6);
 
     ASSERT_EQ(doc["planets"].size(), 48u);
+    // The names of the planet's members as they stand, whatever the table says.
+    std::vector<std::string> keys;
+    for (auto it = doc["planets"][0].begin(); it != doc["planets"][0].end(); ++it) keys.push_back(it.key());
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"base_max_pop", "defense_credits", "ecology", "factories",
+                                              "funding", "funding_flags", "location_x", "location_y",
+                                              "max_pop", "missile_bases", "mod_max_pop", "name", "owner",
+                                              "population", "shield", "ship_credits", "ships", "slot",
+                                              "star_color", "terrain", "wealth"}));
     for (unsigned i = 0; i < 48; ++i) {
         const Json& p = doc["planets"][i];
         EXPECT_EQ(p["slot"], i);
@@ -340,6 +340,35 @@ TEST(Export, NamesAreMappedQuotedAndNeverFormulas) {
     EXPECT_EQ(rows[8][0], "\xc3\xa9t\xce\x98");
     EXPECT_EQ(rows[9][0], Glyphs(b, Planet(8), 12));
     for (unsigned i = 0; i < count; ++i) EXPECT_EQ(rows[i + 1].size(), 18u) << i;
+}
+
+// Enumerated values by name as the grid shows them, the edge values
+// included: the empty entry, the fillers and the last entry for 16 and up.
+TEST(Export, EnumerationsAreNamedAsTheGridNamesThem) {
+    struct Case {
+        size_t offset;
+        uint16_t value;
+        const char* name;
+    } cases[] = {
+        {38, 2, "Fertile"}, {38, 4, ""},          {38, 5, "INVALID"}, {38, 300, "INVALID"},
+        {54, 0, "Player"},  {54, 6, "Race#6"},    {54, 7, "Nobody"},  {54, 8, ""},
+        {54, 9, "INVALID"}, {54, 0xFFFF, "Nobody"}, {104, 12, "Class X"}, {104, 20, "ClassXX"},
+        {104, 25, ""},      {104, 30, "INVALID"}, {40, 6, "4xTech"},  {32, 4, "Toxic"},
+        {32, 10, "Arrid"},  {16, 5, "Neutron"},
+    };
+    FixtureDesc desc;
+    desc.layout = LayoutOld;
+    for (const Case& c : cases) desc.planets.push_back({"P", 0, {{uint16_t(c.offset), c.value}}});
+    const ExportRun r = Quib("/old --json " + Write(desc));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json doc = Json::parse(r.out);
+    const std::map<size_t, std::string> key = {{38, "ecology"}, {54, "owner"}, {104, "shield"},
+                                               {40, "wealth"}, {32, "terrain"}, {16, "star_color"}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Json& v = doc["planets"][i][key.at(cases[i].offset)];
+        EXPECT_EQ(v["value"], cases[i].value) << i;
+        EXPECT_EQ(v["name"], cases[i].name) << key.at(cases[i].offset) << " " << cases[i].value;
+    }
 }
 
 TEST(Export, FilesThatAreNoSaveAndMistakesOnTheCommandLine) {

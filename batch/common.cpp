@@ -1,0 +1,56 @@
+// What the commands of batch/ share: reading a save with the reason of a
+// refusal, and their messages and output.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "batch/batchint.h"
+#include "savegame/savefile.h"
+
+namespace {
+
+bool IsGalaxySize(uint16_t v) { return v == 24 || v == 48 || v == 70 || v == 108; }
+
+}  // namespace
+
+bool BatchReadImage(const std::string& name, uint16_t releaseOption, SaveGame* game, std::string* error) {
+    int err = 0;
+    const std::string notSave = name + " is not a Korvane save file";
+    switch (LoadSaveFile(name, releaseOption, SystemSaveIo(), game, &err)) {
+    case FileOk: break;
+    case FileOpenFailed: *error = "cannot open " + name + ": " + std::strerror(err); return false;
+    case FileIsDirectory: *error = name + " is a directory, not a save file"; return false;
+    case FileNotRegular: *error = name + " is a device or pipe, not a save file"; return false;
+    case FileTooLong: *error = notSave + " (too long)"; return false;
+    case FileTooShort: *error = notSave + " (too short)"; return false;
+    case FileShortPlanet: *error = notSave + " (cut off inside its planets)"; return false;
+    default: *error = "cannot read " + name + (err ? std::string(": ") + std::strerror(err) : ""); return false;
+    }
+    // Detected without an option, the count must be a galaxy size; the
+    // options read any count, as the editor does.
+    const size_t at = game->uLayout == LayoutNew ? FileCountNew : FileCountOld;
+    const uint16_t claimed = at + 2 <= game->bytes.size()
+                                 ? uint16_t(game->bytes[at] | game->bytes[at + 1] << 8)
+                                 : 0;
+    if (game->planets.empty()) {
+        *error = notSave + " (it holds no planets)";
+        return false;
+    }
+    if (releaseOption == 0 && !IsGalaxySize(claimed)) {
+        *error = notSave + " (its planet count " + std::to_string(claimed) +
+                 " is none of 24, 48, 70, 108; /old or /new read it anyway)";
+        return false;
+    }
+    return true;
+}
+
+int BatchFail(const std::string& message, int status) {
+    std::fprintf(stderr, "quib: %s\n", message.c_str());
+    std::fflush(stderr);
+    return status;
+}
+
+bool BatchWrite(const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 &&
+           !std::ferror(stdout);
+}
