@@ -1,5 +1,6 @@
 // Random edit sessions on saves of both layouts written the way the game
-// writes them, each ended by a save: every byte that changed lies in a
+// writes them (marks, filters and the edits that reach every marked planet
+// among them), each ended by a save: every byte that changed lies in a
 // field the session changed, a changed technology field is written by the
 // game's rules, and the length stays; the differences between the file
 // before and after list exactly the fields the session changed.  One fixed seed runs by default;
@@ -74,7 +75,7 @@ std::vector<uint16_t> Session(std::mt19937& rng) {
     std::vector<uint16_t> keys;
     const int actions = count(1, 12);
     for (int a = 0; a < actions; ++a) {
-        switch (count(0, 13)) {
+        switch (count(0, 16)) {
         case 0:
         case 1:
             for (int i = count(1, 4); i > 0; --i)
@@ -118,6 +119,15 @@ std::vector<uint16_t> Session(std::mt19937& rng) {
         case 11:
             keys.push_back(KeyEsc);
             keys.push_back('N');
+            break;
+        case 12:   // marks: an edit on a marked row reaches every marked planet shown
+            for (int i = count(1, 3); i > 0; --i) keys.push_back(KeySpace);
+            break;
+        case 13: keys.push_back(KeyAltA); break;
+        case 14:   // the filter: a choice of the list, or Esc
+            keys.push_back(KeyAltF);
+            for (int i = count(0, 9); i > 0; --i) keys.push_back(KeyDown);
+            keys.push_back(pick({KeyEnter, KeyEnter, KeyEsc}));
             break;
         default:
             keys.push_back(pick({KeyDown, KeyRight}));
