@@ -168,7 +168,7 @@ const FaultCase kFaults[] = {
          for (uint16_t col = 0; col < 80; ++col) EXPECT_NE(s.r.Attr(GridTopRow, col), 0x4F) << col;
      }},
     // 6. No signal kills a save under a file-size limit (SIGXFSZ as it comes).
-    {"file-size limit", Genuine, Keys("+") + SaveKeys(),
+    {"file-size limit", Genuine, Keys("+") + SaveKeys() + Keys("Y"),   // saved anyway: no version fits either
      [](Seen& s) {
          ASSERT_TRUE(s.r.completed) << "signal " << s.r.signal;
          EXPECT_TRUE(s.r.Shows("Write Error")) << s.r.Screen();
@@ -362,7 +362,8 @@ int FClose(int fd) {
     }
     return ::close(fd);
 }
-const SaveIo kFaultyIo = {FOpen, ::read, FWrite, FSync, FClose, FRename, ::unlink, ::fstat, ::stat, ::lstat, ::fchmod};
+const SaveIo kFaultyIo = {FOpen, ::read, FWrite, FSync, FClose, FRename, ::unlink, ::fstat, ::stat, ::lstat, ::fchmod,
+                           ::fchown, ::link};
 
 TEST(Safety, EveryStepOfASaveFailedInTurnLeavesTheOldOrTheNewFile) {
     const FixtureDesc desc = Genuine();
