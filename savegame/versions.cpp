@@ -95,9 +95,9 @@ bool WriteAllFd(int fd, const void* data, size_t size) {
     return true;
 }
 
-// Writes `size` bytes to a fresh temporary file in `dir`, synced and closed;
-// its name in *temp.
-bool WriteTemp(const std::string& dir, const void* data, size_t size, std::string* temp) {
+// Writes `size` bytes to a fresh temporary file in `dir`, synced (when
+// `sync`) and closed; its name in *temp.
+bool WriteTemp(const std::string& dir, const void* data, size_t size, std::string* temp, bool sync = true) {
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         *temp = dir + "/.tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
@@ -105,7 +105,7 @@ bool WriteTemp(const std::string& dir, const void* data, size_t size, std::strin
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    bool ok = WriteAllFd(fd, data, size) && ::fsync(fd) == 0;
+    bool ok = WriteAllFd(fd, data, size) && (!sync || ::fsync(fd) == 0);
     int saved = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -118,10 +118,11 @@ bool WriteTemp(const std::string& dir, const void* data, size_t size, std::strin
     return ok;
 }
 
-// Replaces a small text file of the folder (the recorded path).
+// Replaces a small text file of the folder (the recorded path).  Not synced
+// on its own: a record lost in a crash loses no version.
 bool WriteTextFile(const std::string& dir, const char* name, const std::string& text) {
     std::string temp;
-    if (!WriteTemp(dir, text.data(), text.size(), &temp)) return false;
+    if (!WriteTemp(dir, text.data(), text.size(), &temp, false)) return false;
     if (::rename(temp.c_str(), (dir + "/" + name).c_str()) != 0) {
         const int saved = errno;
         ::unlink(temp.c_str());
@@ -283,13 +284,7 @@ KeepResult KeepVersion(const std::string& savePath, const std::vector<uint8_t>& 
     std::vector<VersionInfo> kept = ListFolder(folder);
     for (const VersionInfo& v : kept) {
         std::vector<uint8_t> old;
-        if (v.size == bytes.size() && ReadVersion(v, &old) && old == bytes) {
-            if (!SyncFolder(folder)) {
-                *err = errno;
-                return VersionFailed;
-            }
-            return VersionAlreadyKept;
-        }
+        if (v.size == bytes.size() && ReadVersion(v, &old) && old == bytes) return VersionAlreadyKept;
     }
 
     std::string temp;
@@ -327,9 +322,10 @@ KeepResult KeepVersion(const std::string& savePath, const std::vector<uint8_t>& 
     }
     if (kept.empty()) {
         // The first version is the original; recorded so that no clock
-        // makes another one look older.
+        // makes another one look older (a record lost in a crash leaves the
+        // earliest name, which is the same one).
         std::string otemp;
-        if (WriteTemp(folder, name.data(), name.size(), &otemp)) {
+        if (WriteTemp(folder, name.data(), name.size(), &otemp, false)) {
             (void)::link(otemp.c_str(), (folder + "/" + kOriginalFile).c_str());
             ::unlink(otemp.c_str());
         }
