@@ -16,6 +16,7 @@ struct Settings {
     bool noMouse = false;         // --no-mouse: the terminal's mouse stays its own
     std::string startupFile;
     uint16_t exportFormat = 0;    // ExportCsv, ExportJson (both: a mistake), or 0
+    bool listVersions = false;    // --versions: list the version store (of startupFile when given)
 };
 enum : uint16_t { ExportCsv = 1, ExportJson = 2 };
 extern Settings AppSettings;
