@@ -177,6 +177,9 @@ uint16_t SaveCommand(SaveGame* game) {
     if (progress) ScrWriteText(progress, 1, 0, JustClientCenter, AttrNormal, "Saving ...");
     SaveOutcome outcome;
     const FileResult r = SaveSaveFile(*game, Io(), kept, &outcome, &err);
+    // The marker tells the truth before any box: a save whose directory
+    // could not be synced is saved.
+    StatusSetModified(UnsavedChanges());
 
     const std::string backup = BackupName(game->fileName);
     const std::string saved = "Saved " + FileBaseName(game->fileName) + (outcome.inPlace ? ", written in place" : "") +
@@ -214,6 +217,5 @@ uint16_t SaveCommand(SaveGame* game) {
     }
     // A box stands over the progress window, which goes last.
     if (progress) ScrDestroyWindow(progress);
-    StatusSetModified(UnsavedChanges());
     return 0;
 }
