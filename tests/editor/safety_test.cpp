@@ -548,6 +548,35 @@ TEST(Safety, EveryStepOfASaveFailedInTurnLeavesTheOldOrTheNewFile) {
     }
 }
 
+// A signal that would end the program in the middle of a save waits until
+// the save is done: the file is the new one, no temporary file is left, and
+// the signal then ends the program as it would have.
+int g_termSig = SIGTERM;
+ssize_t SignalOnWrite(int fd, const void* b, size_t n) {
+    raise(g_termSig);
+    return ::write(fd, b, n);
+}
+const SaveIo kSignalIo = {SysOpen, ::read, SignalOnWrite, ::fsync, ::close, ::rename, ::unlink,
+                          ::fstat, ::stat, ::lstat, ::fchmod, ::fchown, ::link};
+
+TEST(Safety, ASignalDuringASaveWaitsUntilTheSaveIsDone) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        const std::string path = WriteSave(Genuine(), "save1.gam");
+        g_termSig = sig;
+        Scenario s;
+        s.args = {path};
+        s.keys = EditKeys() + SaveKeys();
+        s.setup = [] { AppSaveIo = &kSignalIo; };
+        ScenarioResult r = RunScenario(s);
+        EXPECT_FALSE(r.completed);
+        EXPECT_EQ(r.signal, sig);
+        EXPECT_EQ(Factories(FixtureReadFile(path)), 7);
+        for (const auto& e : fs::directory_iterator(fs::path(path).parent_path()))
+            EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    }
+}
+
 }  // namespace
 
 namespace {
