@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <csignal>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -212,6 +213,29 @@ std::vector<VersionInfo> ListFolder(const std::string& folder) {
     return out;
 }
 
+// Removes the temporary files ".tmp-<pid>-<n>" of processes that no longer
+// run (a crash or a kill in the middle of keeping a version).
+void RemoveStaleStoreTemps(const std::string& folder) {
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, 5, ".tmp-") != 0) continue;
+        const size_t dash = name.find('-', 5);
+        if (dash == std::string::npos || dash == 5 || dash + 1 == name.size()) continue;
+        if (name.find_first_not_of("0123456789-", 5) != std::string::npos) continue;
+        const long pid = std::atol(name.substr(5, dash - 5).c_str());
+        if (pid <= 0 || pid == long(::getpid()) || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        stale.push_back(folder + "/" + name);
+    }
+    ::closedir(d);
+    for (const std::string& p : stale) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(p.c_str());
+    }
+}
+
 }  // namespace
 
 std::string VersionStoreRoot() {
@@ -225,6 +249,8 @@ std::string VersionStoreRoot() {
         if (h.empty()) {
             if (const passwd* pw = ::getpwuid(::getuid())) h = pw->pw_dir ? pw->pw_dir : "";
         }
+        // No home to keep a store in: no store (every keep then fails).
+        if (h.empty()) return "";
         base = h + "/.local/state";
     }
     while (base.size() > 1 && base.back() == '/') base.pop_back();
@@ -232,10 +258,12 @@ std::string VersionStoreRoot() {
 }
 
 std::string VersionFolder(const std::string& savePath) {
+    const std::string root = VersionStoreRoot();
+    if (root.empty()) return "";
     const std::string real = RealPath(savePath);
     char hash[16];
     std::snprintf(hash, sizeof hash, "%08x", unsigned(PathHash(real) & 0xffffffffu));
-    return VersionStoreRoot() + "/" + FileBaseName(real) + "-" + hash;
+    return root + "/" + FileBaseName(real) + "-" + hash;
 }
 
 std::vector<VersionInfo> ListVersions(const std::string& savePath) { return ListFolder(VersionFolder(savePath)); }
@@ -266,6 +294,10 @@ KeepResult KeepVersion(const std::string& savePath, const std::vector<uint8_t>& 
     *err = 0;
     HeldSignals held;
     const std::string folder = VersionFolder(savePath);
+    if (folder.empty()) {
+        *err = ENOENT;
+        return VersionFailed;
+    }
     const bool existed = ::access(folder.c_str(), F_OK) == 0;
     if (!MakeFolders(folder)) {
         *err = errno;
@@ -281,6 +313,7 @@ KeepResult KeepVersion(const std::string& savePath, const std::vector<uint8_t>& 
         return VersionFailed;
     }
 
+    RemoveStaleStoreTemps(folder);
     std::vector<VersionInfo> kept = ListFolder(folder);
     for (const VersionInfo& v : kept) {
         std::vector<uint8_t> old;

@@ -270,4 +270,19 @@ TEST(SaveFile, TemporaryFilesOfEndedProcessesGoAtTheNextLoadAndOnlyThey) {
     EXPECT_TRUE(fs::is_directory(asDir));
 }
 
+TEST(Versions, TheStoresTemporaryFilesOfEndedProcessesGoAtTheNextKeep) {
+    const std::string path = NewSave("store.gam");
+    int err = 0;
+    ASSERT_EQ(KeepVersion(path, {1}, &err), VersionKept);
+    const std::string folder = VersionFolder(path);
+    const std::string dead = folder + "/.tmp-" + std::to_string(DeadPid()) + "-0";
+    const std::string live = folder + "/.tmp-" + std::to_string(getpid()) + "-3";
+    FixtureWriteFile(dead, {2});
+    FixtureWriteFile(live, {3});
+    ASSERT_EQ(KeepVersion(path, {4}, &err), VersionKept);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_EQ(ListVersions(path).size(), 2u);
+}
+
 }  // namespace
