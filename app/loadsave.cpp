@@ -160,8 +160,9 @@ uint16_t SaveCommand(SaveGame* game) {
         FileBox("Write Error", "Unable to read the file to check it; nothing was written", game->fileName, err);
         return 0;
     }
-    // What the file holds now is kept before anything is written.
-    bool kept = true;
+    // What the file holds now is kept before anything is written (a file
+    // that is gone has nothing to keep).
+    bool kept = false;
     if (now) {
         int verr = 0;
         kept = KeepVersion(game->fileName, *now, &verr) != VersionFailed;

@@ -392,6 +392,12 @@ FileResult SaveSaveFile(SaveGame& game, const SaveIo& io, bool versionKept, Save
     st.st_gid = ::getegid();
     st.st_nlink = 1;
     const bool exists = io.stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A directory, device or pipe now stands at the name: it is not
+        // the save, and nothing replaces it or writes into it.
+        *err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return FileReplaceFailed;
+    }
     if (exists) {
         // A rename would replace a file the user made read-only: refuse, as
         // writing into it would be refused.

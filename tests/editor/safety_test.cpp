@@ -392,6 +392,19 @@ const FaultCase kFaults[] = {
      },
      [](const std::string& path) { FixtureWriteFile(Bak(path), {1}); },   // the backup's own sync is not reached
      [] { AppSaveIo = &kDirSyncFailsIo; }},
+    {"replaced by a directory, confirmed", Genuine, EditKeys() + Keys({KeyF7}) + SaveKeys() + Keys("Y"),
+     [](Seen& s) {
+         EXPECT_TRUE(s.r.Shows("Unable to replace the file; nothing was changed")) << s.r.Screen();
+         EXPECT_TRUE(fs::is_directory(s.path));
+         EXPECT_FALSE(fs::exists(Bak(s.path)));
+     },
+     nullptr,
+     [] {
+         g_meddle = [] {
+             unlink(g_path.c_str());
+             mkdir(g_path.c_str(), 0700);
+         };
+     }},
     // 16. The file changing on disk is told while keys arrive.
     {"the file changed on disk is told", Genuine, Keys({KeyF7, KeyDown}),
      [](Seen& s) {
