@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kOriginalFile = "original";
 constexpr const char* kPathFile = "path";
 // A version is never larger than a save a load takes.
 constexpr size_t kMaxVersionBytes = MaxSaveFileBytes;
@@ -203,13 +202,9 @@ std::vector<VersionInfo> ListFolder(const std::string& folder) {
     }
     ::closedir(d);
     std::sort(out.begin(), out.end(), [](const VersionInfo& a, const VersionInfo& b) { return a.name > b.name; });
-    if (out.empty()) return out;
-    // The recorded original; failing that (the record lost), the earliest.
-    const std::string original = ReadText(folder + "/" + kOriginalFile);
-    bool found = false;
-    for (VersionInfo& v : out)
-        if (v.name == original) found = v.original = true;
-    if (!found) out.back().original = true;
+    // The earliest is the original: no version is ever named before the
+    // newest one kept, and the original is never removed.
+    if (!out.empty()) out.back().original = true;
     return out;
 }
 
@@ -299,7 +294,7 @@ KeepResult KeepVersion(const std::string& savePath, const std::vector<uint8_t>& 
         return VersionFailed;
     }
     const bool existed = ::access(folder.c_str(), F_OK) == 0;
-    if (!MakeFolders(folder)) {
+    if (!existed && !MakeFolders(folder)) {
         *err = errno;
         return VersionFailed;
     }
@@ -329,12 +324,13 @@ KeepResult KeepVersion(const std::string& savePath, const std::vector<uint8_t>& 
     clock_gettime(CLOCK_REALTIME, &now);
     int64_t seconds = now.tv_sec;
     uint32_t micros = uint32_t(now.tv_nsec / 1000);
-    // Never before the newest kept: the names keep the order of the saves.
     if (!kept.empty() && (kept.front().utcSeconds > seconds ||
                           (kept.front().utcSeconds == seconds && kept.front().micros >= micros))) {
         seconds = kept.front().utcSeconds;
         micros = kept.front().micros + 1;
     }
+    // Never before the newest kept (whatever the clock says), so that the
+    // earliest name is always the original.
     std::string name;
     bool linked = false;
     for (int attempt = 0; attempt < 1000 && !linked; ++attempt) {
@@ -352,16 +348,6 @@ KeepResult KeepVersion(const std::string& savePath, const std::vector<uint8_t>& 
     if (!linked) {
         *err = linkErr;
         return VersionFailed;
-    }
-    if (kept.empty()) {
-        // The first version is the original; recorded so that no clock
-        // makes another one look older (a record lost in a crash leaves the
-        // earliest name, which is the same one).
-        std::string otemp;
-        if (WriteTemp(folder, name.data(), name.size(), &otemp, false)) {
-            (void)::link(otemp.c_str(), (folder + "/" + kOriginalFile).c_str());
-            ::unlink(otemp.c_str());
-        }
     }
     if (!SyncFolder(folder)) {
         *err = errno;

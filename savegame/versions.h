@@ -5,9 +5,10 @@
 // XDG_STATE_HOME is unset or not absolute): one folder per save file, named
 // by the file's name and a short hash of its real path (SAVE1.GAM-3f2a9c1d),
 // mode 0700.  In it, one file per version named by its UTC time
-// (20261225T180512.123456Z), mode 0600, never overwritten; `original` names
-// the first version, which is never removed; `path` holds the path the file
-// was last saved under.  At most KeptVersionLimit versions besides the
+// (20261225T180512.123456Z), mode 0600, never overwritten, and never named
+// before the newest one kept, so the earliest is the first version kept:
+// the original, which is never removed.  `path` holds the path the file was
+// last saved under.  At most KeptVersionLimit versions besides the
 // original are kept: the oldest others go first.
 #pragma once
 #include <cstddef>
