@@ -79,7 +79,8 @@ private:
 
 // Reads and parses a save file into `game` (a fresh image; `game` is left as
 // it was when this fails).  Never blocks: opened without waiting and refused
-// unless it is a regular file.  *err gets errno where one applies.
+// unless it is a regular file.  *err gets errno where one applies.  A file
+// that loads has the temporary files of ended processes beside it removed.
 FileResult LoadSaveFile(const std::string& path, uint16_t releaseOption, const SaveIo& io, SaveGame* game,
                         int* err);
 
