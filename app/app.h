@@ -20,6 +20,7 @@ struct Settings {
     uint16_t batchCommand = 0;    // BatchDiff, BatchDump (both: a mistake), or 0
     bool haveSecondFile = false;  // --diff: the second file name
     std::string secondFile;
+    bool listVersions = false;    // --versions: list the version store (of startupFile when given)
 };
 enum : uint16_t { BatchDiff = 1, BatchDump = 2 };
 extern Settings AppSettings;

@@ -17,17 +17,13 @@
 #include <vector>
 
 #include "app/app.h"
-#if __has_include("batch/diff.h") && __has_include("savegame/versions.h")
-#define QUIB_HAVE_VERSIONS 1
 #include "batch/diff.h"
 #include "editors/editors.h"
 #include "grid/grid.h"
 #include "lib/Scr1/scr1.h"
 #include "platform/cp437.h"
 #include "savegame/versions.h"
-#endif
 
-#ifdef QUIB_HAVE_VERSIONS
 namespace {
 
 // A line of the differences, UTF-8 of code page 437 glyphs, back in the
@@ -346,8 +342,3 @@ void VersionsCommand(SaveGame* game) {
     }
     ScrDestroyWindow(w);
 }
-#else
-#include "lib/Scr1/scr1.h"
-void ChangesCommand(SaveGame*) { ScrBeep(0); }
-void VersionsCommand(SaveGame*) { ScrBeep(0); }
-#endif

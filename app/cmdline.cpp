@@ -22,9 +22,9 @@ Settings AppSettings;
 
 namespace {
 
-// csv and json (the exports) are taken only in full, so that no old
-// abbreviation changes its meaning.
-constexpr const char* kOptions = "*^debug ? *^help *^lines% *^new *^old ^csv ^json";
+// csv, json (the exports) and versions are taken only in full, so that no
+// old abbreviation changes its meaning.
+constexpr const char* kOptions = "*^debug ? *^help *^lines% *^new *^old ^csv ^json ^versions";
 
 // The build writes these from the sources' date (never the build time), so
 // that two builds of one commit are identical.
@@ -83,6 +83,7 @@ bool IsAbsolutePath(const char* word) {
 const char* LongForm(const char* word) {
     if (strcasecmp(word, "--csv") == 0) return "/csv";
     if (strcasecmp(word, "--json") == 0) return "/json";
+    if (strcasecmp(word, "--versions") == 0) return "/versions";
     return nullptr;
 }
 
@@ -185,6 +186,12 @@ void ParseCommandLine(int argc, char** argv) {
     if (ArgIs("csv") > 0) AppSettings.exportFormat |= ExportCsv;
     if (ArgIs("json") > 0) AppSettings.exportFormat |= ExportJson;
     AppSettings.batchCommand = batch;
+    AppSettings.listVersions = ArgIs("versions") > 0;
+    if (AppSettings.listVersions && AppSettings.exportFormat) {
+        std::fprintf(stderr, "quib: --versions lists the store; it does not go with an export\n");
+        std::fflush(stderr);
+        PlatExit(kExitUsage);
+    }
     // 0 and values past 60 change nothing; a value in range that leaves no
     // planet row would give a screen on which edits act on rows no one sees.
     if (AppSettings.requestedLines >= 1 && AppSettings.requestedLines < kFewestLines) {

@@ -5,13 +5,16 @@
 // keeps the open game.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "grid/grid.h"
 #include "lib/Scr1/scr1.h"
 #include "lib/Scr6/scr6.h"
 #include "savegame/savefile.h"
+#include "savegame/versions.h"
 
 SaveGame* CurrentGame = nullptr;
 const SaveIo* AppSaveIo = nullptr;
@@ -62,6 +65,41 @@ void LoadFailed(FileResult r, const std::string& name, int err) {
     }
 }
 
+// The planets whose Star Index keeps the records from filling slots 0 to
+// n-1 once each: those sharing a value, then those out of range, as
+// "Sol, Vega share 5; Orion has 30", cut to `width`.
+std::string StarIndexProblems(const SaveGame& game, size_t width) {
+    const size_t n = game.planets.size();
+    auto name = [&game](size_t i) {
+        const char* b = reinterpret_cast<const char*>(game.planets[i].bytes);
+        return std::string(b, strnlen(b, 12));
+    };
+    std::vector<std::vector<size_t>> holders(n);
+    std::string out;
+    auto add = [&out](const std::string& part) { out += (out.empty() ? "" : "; ") + part; };
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t slot = game.planets[i].uSlot;
+        if (slot < n) holders[slot].push_back(i);
+    }
+    for (size_t slot = 0; slot < n; ++slot) {
+        if (holders[slot].size() < 2) continue;
+        std::string names;
+        for (size_t i : holders[slot]) names += (names.empty() ? "" : ", ") + name(i);
+        add(names + " share " + std::to_string(slot));
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (game.planets[i].uSlot >= n) add(name(i) + " has " + std::to_string(game.planets[i].uSlot));
+    if (out.size() > width) out = out.substr(0, width > 3 ? width - 3 : 0) + "...";
+    return out;
+}
+
+// The widest line a message box shows on this screen.
+size_t BoxLineWidth() {
+    const VideoState* v = ScrGetVideo();
+    const size_t cols = v ? v->uCols : 80;
+    return cols > 8 ? cols - 8 : 1;
+}
+
 }  // namespace
 
 bool UnsavedChanges() { return CurrentGame && ImageDiffers(*CurrentGame); }
@@ -106,28 +144,51 @@ uint16_t SaveCommand(SaveGame* game) {
     if (ImageBytes(*game, &bytes) == WriteBadSlots) {
         // Records are placed by their Star Index; anything but 0 to n-1 would
         // leave slots unwritten or write one twice.
-        char line[64];
-        std::snprintf(line, sizeof line, "Star Index values must be 0 to %u", unsigned(game->planets.size() - 1));
-        ScrMessageBox("Write Error", line, "Nothing was written");
+        char line[80];
+        std::snprintf(line, sizeof line, "Star Index values must be 0 to %u, each once; nothing was written",
+                      unsigned(game->planets.size() - 1));
+        ScrMessageBoxPlain("Write Error", line, StarIndexProblems(*game, BoxLineWidth()).c_str());
         return 0;
     }
-    if (FileChangedOnDisk(*game, Io()) &&
-        !Confirm("[Save]", "The file has changed since it was loaded. Overwrite it?"))
+    int err = 0;
+    std::optional<std::vector<uint8_t>> now;
+    switch (FileChangedOnDisk(*game, Io(), &err, &now)) {
+    case DiskUnchanged: break;
+    case DiskChanged:
+        if (!Confirm("[Save]", "The file has changed since it was loaded. Overwrite it?")) return 0;
+        break;
+    case DiskUnreadable:
+        FileBox("Write Error", "Unable to read the file to check it; nothing was written", game->fileName, err);
         return 0;
+    }
+    // What the file holds now is kept before anything is written (a file
+    // that is gone has nothing to keep).
+    bool kept = false;
+    if (now) {
+        int verr = 0;
+        kept = KeepVersion(game->fileName, *now, &verr) != VersionFailed;
+        if (!kept && SaveWritesInPlace(*game, Io())) {
+            FileBox("Write Error", "No copy could be kept to write in place; nothing was written",
+                    VersionStoreRoot(), verr);
+            return 0;
+        }
+        if (!kept && !Confirm("[Save]", "No copy of the current file could be kept. Save anyway?")) return 0;
+    }
 
     Window* progress = ScrCreateCentered(5, 20, nullptr);
     if (progress) ScrWriteText(progress, 1, 0, JustClientCenter, AttrNormal, "Saving ...");
-    int err = 0;
-    const FileResult r = SaveSaveFile(*game, Io(), &err);
+    SaveOutcome outcome;
+    const FileResult r = SaveSaveFile(*game, Io(), kept, &outcome, &err);
+    // The marker tells the truth before any box: a save whose directory
+    // could not be synced is saved.
+    StatusSetModified(UnsavedChanges());
 
     const std::string backup = BackupName(game->fileName);
+    const std::string saved = "Saved " + FileBaseName(game->fileName) + (outcome.inPlace ? ", written in place" : "") +
+                              (game->backupWritten ? "; the original is " + FileBaseName(backup)
+                                                   : std::string("; earlier versions: Alt-V"));
     switch (r) {
-    case FileOk: {
-        const std::string text = "Saved " + FileBaseName(game->fileName) + "; the original is " +
-                                 FileBaseName(backup);
-        StatusShow(text.c_str());
-        break;
-    }
+    case FileOk: StatusShow(saved.c_str()); break;
     case FileReadOnly:
         FileBox("Write Error", "The file is read-only; nothing was written", game->fileName);
         break;
@@ -141,12 +202,22 @@ uint16_t SaveCommand(SaveGame* game) {
         FileBox("Write Error", "Unable to replace the file; nothing was changed", game->fileName, err);
         break;
     case FileSyncFailed:
+        StatusShow(saved.c_str());
         FileBox("Write Error", "Saved, but its directory could not be synced", game->fileName, err);
+        break;
+    case FileCurrentUnread:
+        FileBox("Write Error", "Unable to read the file; nothing was written", game->fileName, err);
+        break;
+    case FileInPlaceRefused:
+        FileBox("Write Error", "No copy could be kept to write in place; nothing was written", game->fileName);
+        break;
+    case FileInPlaceFailed:
+        FileBox("Write Error", "Writing in place failed; the old contents are a kept version", game->fileName,
+                err);
         break;
     default: FileBox("Write Error", "Unable to complete the save", game->fileName, err); break;
     }
     // A box stands over the progress window, which goes last.
     if (progress) ScrDestroyWindow(progress);
-    StatusSetModified(UnsavedChanges());
     return 0;
 }

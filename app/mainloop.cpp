@@ -132,6 +132,15 @@ bool DefaultPath(KeyCode key) {
     return false;
 }
 
+// The file changed on disk since it was loaded or saved (another program,
+// another editor): told on the status row while no other message stands.
+// One stat per key, never a read.
+void NoticeChangeOnDisk() {
+    if (!CurrentGame || CurrentGame->fileName.empty() || StatusMessage()[0] != '\0') return;
+    if (FileStampChanged(*CurrentGame, AppSaveIo ? *AppSaveIo : SystemSaveIo()))
+        StatusShow((FileBaseName(CurrentGame->fileName) + " has changed on disk").c_str());
+}
+
 }  // namespace
 
 void ScreenRefresh() {
@@ -158,6 +167,7 @@ void MainLoop() {
     bool first = true;
     for (;;) {
         if (g_layout.owed) Relayout();
+        NoticeChangeOnDisk();
         g_layout.waiting = true;
         const KeyCode key = KeyGetMouse(true);
         g_layout.waiting = false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "batch/batch.h"
 #include "grid/grid.h"
 #include "lib/Kbd0/kbd0.h"
 #include "lib/Scr1/scr1.h"
@@ -70,6 +71,8 @@ void QuibMain(int argc, char** argv) {
     if (AppSettings.exportFormat)
         PlatExit(ExportMain(AppSettings.exportFormat, AppSettings.haveFile, AppSettings.startupFile,
                             AppSettings.releaseOption));
+    if (AppSettings.listVersions)
+        PlatExit(VersionsMain(AppSettings.haveFile ? &AppSettings.startupFile : nullptr));
     if (!PlatStarted()) {
         PlatAllowMouse(!AppSettings.noMouse);
         std::string error;

@@ -28,3 +28,10 @@ int DumpMain(const std::string& file, uint16_t releaseOption);
 struct SaveGame;
 // The text --dump prints for an image read from a file.
 std::string DumpText(const SaveGame& game);
+
+// --versions: with a file, that file's kept versions, newest first (the
+// time in UTC, the size, the version's path, "original" on the original);
+// without one, every save the store holds with the path it was last saved
+// under.  0 when listed; 1 when the file has no versions or they cannot be
+// read.
+int VersionsMain(const std::string* file);

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,7 +15,10 @@ namespace {
 int SysOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
 const SaveIo kSystemIo = {SysOpen, ::read, ::write, ::fsync, ::close, ::rename, ::unlink,
-                          ::fstat,  ::stat, ::lstat, ::fchmod};
+                          ::fstat,  ::stat, ::lstat, ::fchmod, ::fchown, ::link};
+
+int IoFchown(const SaveIo& io, int fd, uid_t u, gid_t g) { return io.fchown ? io.fchown(fd, u, g) : ::fchown(fd, u, g); }
+int IoLink(const SaveIo& io, const char* a, const char* b) { return io.link ? io.link(a, b) : ::link(a, b); }
 
 FileStamp StampOf(const struct stat& st) {
     FileStamp s;
@@ -108,41 +112,48 @@ std::string WriteTarget(const std::string& path, const SaveIo& io) {
     return target;
 }
 
-// Replaces `target` with `bytes`: a temporary file beside it, written,
-// given the mode, synced, closed and renamed over it; then the directory
-// synced.  The file is the old or the new contents whatever fails.
-FileResult ReplaceFile(const std::string& target, const std::vector<uint8_t>& bytes, mode_t mode,
-                       const SaveIo& io, FileResult writeFailure, int* err) {
+std::string TempName(const std::string& dir, const std::string& base, int attempt) {
+    return dir + "/." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+}
+
+// Writes `bytes` to a fresh temporary file beside `target`, given the owner
+// and group of `like` (when they differ from the new file's) and its mode,
+// synced and closed; its name in *temp.  *ownerLost when the owner or group
+// could not be given (the file is then removed).
+bool WriteTempFile(const std::string& target, const std::vector<uint8_t>& bytes, const struct stat& like,
+                   const SaveIo& io, std::string* temp, bool* ownerLost, int* err) {
     const std::string dir = DirName(target);
     const std::string base = FileBaseName(target);
-    std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir + "/." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
-        fd = io.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        *temp = TempName(dir, base, attempt);
+        fd = io.open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
         *err = errno;
-        return writeFailure;
+        return false;
     }
     bool ok = WriteAll(io, fd, bytes);
-    if (ok && io.fchmod(fd, mode & 07777) != 0) ok = false;
+    struct stat mine;
+    if (ok && io.fstat(fd, &mine) == 0 && (mine.st_uid != like.st_uid || mine.st_gid != like.st_gid) &&
+        IoFchown(io, fd, like.st_uid, like.st_gid) != 0) {
+        ok = false;
+        *ownerLost = true;
+    }
+    // After the owner: a change of owner may clear the set-id bits.
+    if (ok && io.fchmod(fd, like.st_mode & 07777) != 0) ok = false;
     if (ok && io.fsync(fd) != 0) ok = false;
     if (!ok) *err = errno;
     if (io.close(fd) != 0 && ok) {
         *err = errno;
         ok = false;
     }
-    if (!ok) {
-        io.unlink(temp.c_str());
-        return writeFailure;
-    }
-    if (io.rename(temp.c_str(), target.c_str()) != 0) {
-        *err = errno;
-        io.unlink(temp.c_str());
-        return FileReplaceFailed;
-    }
+    if (!ok) io.unlink(temp->c_str());
+    return ok;
+}
+
+FileResult SyncDir(const std::string& dir, const SaveIo& io, int* err) {
     const int dfd = io.open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (dfd < 0) {
         *err = errno;
@@ -160,21 +171,141 @@ FileResult ReplaceFile(const std::string& target, const std::vector<uint8_t>& by
     return result;
 }
 
-// A write past the file-size limit must fail with EFBIG, not end the program.
-struct IgnoreFileSizeSignal {
-    struct sigaction saved;
-    IgnoreFileSizeSignal() {
-        struct sigaction ign = {};
-        ign.sa_handler = SIG_IGN;
-        sigemptyset(&ign.sa_mask);
-        sigaction(SIGXFSZ, &ign, &saved);
+// Replaces `target` with `bytes`: a temporary file beside it, renamed over
+// it; then the directory synced.  The file is the old or the new contents
+// whatever fails.
+FileResult ReplaceFile(const std::string& target, const std::vector<uint8_t>& bytes, const struct stat& like,
+                       const SaveIo& io, bool* ownerLost, int* err) {
+    std::string temp;
+    if (!WriteTempFile(target, bytes, like, io, &temp, ownerLost, err)) return FileTempFailed;
+    if (io.rename(temp.c_str(), target.c_str()) != 0) {
+        *err = errno;
+        io.unlink(temp.c_str());
+        return FileReplaceFailed;
     }
-    ~IgnoreFileSizeSignal() { sigaction(SIGXFSZ, &saved, nullptr); }
-};
+    return SyncDir(DirName(target), io, err);
+}
+
+// Makes `path` with `bytes` only when no file of that name exists: written
+// whole to a temporary file, then linked to the name (a link never replaces
+// a file).  *existed when one was there.
+FileResult CreateExclusive(const std::string& path, const std::vector<uint8_t>& bytes, const struct stat& like,
+                           const SaveIo& io, bool* existed, int* err) {
+    *existed = false;
+    struct stat st;
+    if (io.lstat(path.c_str(), &st) == 0) {
+        *existed = true;
+        return FileOk;
+    }
+    std::string temp;
+    bool ownerLost = false;
+    if (!WriteTempFile(path, bytes, like, io, &temp, &ownerLost, err)) {
+        // A backup owned by the saver instead of the player is still a backup.
+        if (!ownerLost) return FileTempFailed;
+        struct stat mine = like;
+        mine.st_uid = ::geteuid();
+        mine.st_gid = ::getegid();
+        if (!WriteTempFile(path, bytes, mine, io, &temp, &ownerLost, err)) return FileTempFailed;
+    }
+    const int linked = IoLink(io, temp.c_str(), path.c_str());
+    const int linkErr = errno;
+    io.unlink(temp.c_str());
+    if (linked != 0) {
+        if (linkErr == EEXIST) {
+            *existed = true;
+            return FileOk;
+        }
+        *err = linkErr;
+        return FileTempFailed;
+    }
+    return SyncDir(DirName(path), io, err);
+}
+
+// Writes `bytes` into the file itself: the one way to keep its other hard
+// links and its owner.  Not atomic: the caller has the old contents kept.
+FileResult WriteInPlace(const std::string& target, const std::vector<uint8_t>& bytes, const SaveIo& io, int* err) {
+    const int fd = io.open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+    if (fd < 0) {
+        *err = errno;
+        return FileInPlaceFailed;
+    }
+    bool ok = WriteAll(io, fd, bytes);
+    if (ok && ::ftruncate(fd, off_t(bytes.size())) != 0) ok = false;
+    if (ok && io.fsync(fd) != 0) ok = false;
+    if (!ok) *err = errno;
+    if (io.close(fd) != 0 && ok) {
+        *err = errno;
+        ok = false;
+    }
+    return ok ? FileOk : FileInPlaceFailed;
+}
+
+// Whether this process can give a new file this owner and group.
+bool CanGiveOwner(const struct stat& st) {
+    if (::geteuid() == 0) return true;
+    if (st.st_uid != ::geteuid()) return false;
+    if (st.st_gid == ::getegid()) return true;
+    gid_t groups[256];
+    const int n = ::getgroups(256, groups);
+    for (int i = 0; i < n; ++i)
+        if (groups[i] == st.st_gid) return true;
+    return false;
+}
+
+// "." NAME "." digits "-" digits ".tmp": the pid in *pid.
+bool IsTempOf(const std::string& entry, const std::string& base, long* pid) {
+    const std::string head = "." + base + ".";
+    if (entry.size() <= head.size() + 4 || entry.compare(0, head.size(), head) != 0) return false;
+    if (entry.compare(entry.size() - 4, 4, ".tmp") != 0) return false;
+    const std::string mid = entry.substr(head.size(), entry.size() - head.size() - 4);
+    const size_t dash = mid.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == mid.size()) return false;
+    for (size_t i = 0; i < mid.size(); ++i)
+        if (i != dash && (mid[i] < '0' || mid[i] > '9')) return false;
+    if (dash > 9) return false;
+    *pid = std::atol(mid.substr(0, dash).c_str());
+    return *pid > 0;
+}
 
 }  // namespace
 
 const SaveIo& SystemSaveIo() { return kSystemIo; }
+
+HeldSignals::HeldSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, &saved_);
+    struct sigaction ign = {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGXFSZ, &ign, &savedXfsz_);
+}
+HeldSignals::~HeldSignals() {
+    sigaction(SIGXFSZ, &savedXfsz_, nullptr);
+    sigprocmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+void RemoveStaleTemps(const std::string& path, const SaveIo& io) {
+    const std::string target = WriteTarget(path, io);
+    const std::string dir = DirName(target);
+    const std::string bases[] = {FileBaseName(target), FileBaseName(BackupName(path))};
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d)) {
+        long pid = 0;
+        const std::string name = e->d_name;
+        if (!IsTempOf(name, bases[0], &pid) && !IsTempOf(name, bases[1], &pid)) continue;
+        if (pid == long(::getpid()) || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        stale.push_back(dir + "/" + name);
+    }
+    ::closedir(d);
+    for (const std::string& p : stale) {
+        struct stat st;
+        if (io.lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) io.unlink(p.c_str());
+    }
+}
 
 std::string FileBaseName(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -201,6 +332,7 @@ FileResult LoadSaveFile(const std::string& path, uint16_t releaseOption, const S
     FileStamp stamp;
     FileResult r = ReadWhole(path, io, &bytes, &stamp, err);
     if (r != FileOk) return r;
+    RemoveStaleTemps(path, io);
     SaveGame fresh;
     fresh.fileName = path;
     fresh.stamp = stamp;
@@ -213,43 +345,99 @@ FileResult LoadSaveFile(const std::string& path, uint16_t releaseOption, const S
     return FileOk;
 }
 
-bool FileChangedOnDisk(const SaveGame& game, const SaveIo& io) {
-    std::vector<uint8_t> now;
+DiskCheck FileChangedOnDisk(const SaveGame& game, const SaveIo& io, int* err,
+                            std::optional<std::vector<uint8_t>>* now) {
+    *err = 0;
+    if (now) now->reset();
+    std::vector<uint8_t> bytes;
     FileStamp stamp;
-    int err = 0;
-    if (ReadWhole(game.fileName, io, &now, &stamp, &err) != FileOk) return true;
-    return !SameStamp(stamp, game.stamp) || now != game.disk;
+    switch (ReadWhole(game.fileName, io, &bytes, &stamp, err)) {
+    case FileOk: break;
+    case FileOpenFailed:
+        if (*err == ENOENT) return DiskChanged;   // gone
+        return DiskUnreadable;
+    case FileReadFailed: return DiskUnreadable;
+    default: return DiskChanged;                  // no longer a file a load takes
+    }
+    *err = 0;
+    const bool changed = !SameStamp(stamp, game.stamp) || bytes != game.disk;
+    if (now) *now = std::move(bytes);
+    return changed ? DiskChanged : DiskUnchanged;
 }
 
-FileResult SaveSaveFile(SaveGame& game, const SaveIo& io, int* err) {
+bool FileStampChanged(const SaveGame& game, const SaveIo& io) {
+    struct stat st;
+    if (io.stat(game.fileName.c_str(), &st) != 0) return true;
+    return !SameStamp(StampOf(st), game.stamp);
+}
+
+bool SaveWritesInPlace(const SaveGame& game, const SaveIo& io) {
+    struct stat st;
+    if (io.stat(WriteTarget(game.fileName, io).c_str(), &st) != 0) return false;
+    return st.st_nlink > 1 || !CanGiveOwner(st);
+}
+
+FileResult SaveSaveFile(SaveGame& game, const SaveIo& io, bool versionKept, SaveOutcome* outcome, int* err) {
     *err = 0;
+    *outcome = SaveOutcome{};
     std::vector<uint8_t> bytes;
     if (ImageBytes(game, &bytes) != WriteOk) return FileBadSlots;
-    IgnoreFileSizeSignal guard;
+    HeldSignals held;
+    RemoveStaleTemps(game.fileName, io);
 
     const std::string target = WriteTarget(game.fileName, io);
-    struct stat st;
-    mode_t mode = 0644;
-    if (io.stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode;
+    struct stat st = {};
+    st.st_mode = 0644;
+    st.st_uid = ::geteuid();
+    st.st_gid = ::getegid();
+    st.st_nlink = 1;
+    const bool exists = io.stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A directory, device or pipe now stands at the name: it is not
+        // the save, and nothing replaces it or writes into it.
+        *err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return FileReplaceFailed;
+    }
+    if (exists) {
         // A rename would replace a file the user made read-only: refuse, as
         // writing into it would be refused.
-        if (!(mode & S_IWUSR) || ::access(target.c_str(), W_OK) != 0) {
+        if (!(st.st_mode & S_IWUSR) || ::access(target.c_str(), W_OK) != 0) {
             *err = EACCES;
             return FileReadOnly;
         }
     }
+    bool inPlace = exists && (st.st_nlink > 1 || !CanGiveOwner(st));
+    if (inPlace && !versionKept) return FileInPlaceRefused;
 
-    if (!game.backupKept) {
-        // The backup is a file of its own: a link of that name is replaced, not followed.
-        FileResult b = ReplaceFile(BackupName(game.fileName), game.disk, mode, io,
-                                   FileBackupFailed, err);
+    if (!game.backupKept && exists) {
+        // The backup holds the file as it is now, and is made only where no
+        // file of its name is: nothing but the save itself is ever replaced.
+        std::vector<uint8_t> current;
+        FileStamp ignored;
+        if (ReadWhole(target, io, &current, &ignored, err) != FileOk) return FileCurrentUnread;
+        bool existed = false;
         // A backup that may not survive a crash is no backup: the file is
         // then left alone.
-        if (b != FileOk) return FileBackupFailed;
+        if (CreateExclusive(BackupName(game.fileName), current, st, io, &existed, err) != FileOk)
+            return FileBackupFailed;
         game.backupKept = true;
+        game.backupWritten = outcome->backupWritten = !existed;
     }
-    FileResult r = ReplaceFile(target, bytes, mode, io, FileTempFailed, err);
+    FileResult r = FileOk;
+    if (!inPlace) {
+        bool ownerLost = false;
+        r = ReplaceFile(target, bytes, st, io, &ownerLost, err);
+        // An owner this process could not give after all: in place, when
+        // the old contents are kept.
+        if (r == FileTempFailed && ownerLost) {
+            if (!versionKept) return FileInPlaceRefused;
+            inPlace = true;
+        }
+    }
+    if (inPlace) {
+        r = WriteInPlace(target, bytes, io, err);
+        outcome->inPlace = true;
+    }
     if (r != FileOk && r != FileSyncFailed) return r;
     ImageSaved(game, std::move(bytes));
     if (io.stat(target.c_str(), &st) == 0) game.stamp = StampOf(st);

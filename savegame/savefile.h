@@ -1,12 +1,15 @@
 // Moving a SaveGame between the disk and memory: a load that never blocks
 // and refuses what cannot be a save, a check that the file on disk is still
-// the one loaded, and an atomic save that keeps the file as loaded beside it
-// as NAME.BAK.  No screen: the callers tell the user.
+// the one loaded, and an atomic save that keeps the file as it was beside it
+// as NAME.BAK when no file of that name exists.  No screen: the callers tell
+// the user.
 //
 // Every file operation goes through a SaveIo table, so that tests can fail
 // any one step of a save.
 #pragma once
+#include <csignal>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -26,6 +29,9 @@ struct SaveIo {
     int (*stat)(const char* path, struct stat* st);
     int (*lstat)(const char* path, struct stat* st);
     int (*fchmod)(int fd, mode_t mode);
+    // May be null: the system's call is used then.
+    int (*fchown)(int fd, uid_t owner, gid_t group);
+    int (*link)(const char* from, const char* to);
 };
 
 // The system's own calls.
@@ -50,29 +56,79 @@ enum FileResult : int {
     FileTempFailed,       // the new contents could not be written: nothing changed
     FileReplaceFailed,    // the rename failed: the file is as it was
     FileSyncFailed,       // the file is new, but its directory could not be synced
+    FileCurrentUnread,    // the file on disk could not be read before the save: nothing written
+    FileInPlaceRefused,   // the file must be written in place and no version is kept: nothing written
+    FileInPlaceFailed,    // writing in place failed: the file may be partly new; the old is a version
+};
+
+// TERM, HUP, INT and QUIT are held while one lives and act once it is gone,
+// so that no save stops half done and leaves its temporary file; and a
+// write past the file-size limit fails with EFBIG instead of ending the
+// program (SIGXFSZ ignored meanwhile).
+class HeldSignals {
+public:
+    HeldSignals();
+    ~HeldSignals();
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+private:
+    sigset_t saved_;
+    struct sigaction savedXfsz_;
 };
 
 // Reads and parses a save file into `game` (a fresh image; `game` is left as
 // it was when this fails).  Never blocks: opened without waiting and refused
-// unless it is a regular file.  *err gets errno where one applies.
+// unless it is a regular file.  *err gets errno where one applies.  A file
+// that loads has the temporary files of ended processes beside it removed.
 FileResult LoadSaveFile(const std::string& path, uint16_t releaseOption, const SaveIo& io, SaveGame* game,
                         int* err);
 
-// True when the file on disk is no longer what the image was loaded from or
-// last saved to: gone, replaced, or with another size, time or contents.
-bool FileChangedOnDisk(const SaveGame& game, const SaveIo& io);
+enum DiskCheck : int {
+    DiskUnchanged = 0,    // the file is what the image was loaded from or last saved to
+    DiskChanged,          // gone, replaced, or with another size, time or contents
+    DiskUnreadable,       // it could not be opened, examined or read: errno in *err
+};
+// Compares the file on disk with the image's stamp and bytes, reading it
+// whole; its bytes go to *now when given and read (left empty when the file
+// is gone or no file a load takes).
+DiskCheck FileChangedOnDisk(const SaveGame& game, const SaveIo& io, int* err,
+                            std::optional<std::vector<uint8_t>>* now = nullptr);
+// The cheap form for every key: one stat of the file (device, inode, size,
+// time) against the stamp.  True when they differ or the stat fails.
+bool FileStampChanged(const SaveGame& game, const SaveIo& io);
 
 // NAME.BAK beside the file: SAVE1.GAM gives SAVE1.BAK (save1.gam save1.bak);
 // a name already ending in .BAK gets .BAK added.
 std::string BackupName(const std::string& path);
 
-// Saves the image: on the first save after a load, NAME.BAK with the file as
-// loaded; then the new contents to a temporary file in the same directory,
-// synced and renamed over the file (a symbolic link stays a link and its
-// target gets the contents), then the directory synced.  The file keeps its
-// mode.  At every moment the file is exactly the old or exactly the new
-// contents.  On success the image's base is the new contents.
-FileResult SaveSaveFile(SaveGame& game, const SaveIo& io, int* err);
+// True when a save of the image must write into the file itself instead of
+// replacing it: the file has other hard links, or its owner and group could
+// not be given to a new file.
+bool SaveWritesInPlace(const SaveGame& game, const SaveIo& io);
+
+struct SaveOutcome {
+    bool backupWritten = false;   // this save made NAME.BAK
+    bool inPlace = false;         // the file was written in place
+};
+
+// Saves the image.  On the first save after a load, NAME.BAK with the file
+// as it is on disk, only when no file of that name exists (never replaced).
+// Then the new contents to a temporary file in the same directory, given the
+// file's owner, group and mode, synced and renamed over the file (a symbolic
+// link stays a link and its target gets the contents), then the directory
+// synced: at every moment the file is exactly the old or exactly the new
+// contents.  A file with other hard links, or whose owner cannot be kept, is
+// written in place instead (written and synced), and only when
+// `versionKept` says its contents are a version in the store.  Temporary
+// files of this file left by processes that no longer run are removed
+// first; TERM, HUP, INT and QUIT wait until the save is done.  On success
+// (and FileSyncFailed) the image's base is the new contents.
+FileResult SaveSaveFile(SaveGame& game, const SaveIo& io, bool versionKept, SaveOutcome* outcome, int* err);
+
+// Removes the temporary files `.NAME.<pid>-<n>.tmp` beside the file (and
+// beside its NAME.BAK) of processes that no longer run.
+void RemoveStaleTemps(const std::string& path, const SaveIo& io);
 
 // The base name of a path (after the last '/').
 std::string FileBaseName(const std::string& path);

@@ -169,7 +169,8 @@ struct SaveGame {
     // version is restored.
     std::vector<uint8_t> disk;
     FileStamp stamp;                     // the file as loaded or last saved
-    bool backupKept = false;             // the first save made NAME.BAK
+    bool backupKept = false;             // the first save's NAME.BAK step is done
+    bool backupWritten = false;          // ... and it made NAME.BAK (none was there)
     UndoHistory undo;                    // the edits since the load
     mutable ImageDiffMemo diffMemo;      // ImageDiffers' last answer; cleared by ImageSaved
 };

@@ -128,7 +128,8 @@ TEST(Save, RefusedWritesAreReported) {
         const std::vector<uint8_t> before = FixtureReadFile(path);
         Scenario s;
         s.args = c.old ? OldFile(path) : std::vector<std::string>{path};
-        s.keys = SaveKeys();
+        // The limit keeps the store from holding a version too: saved anyway.
+        s.keys = SaveKeys() + Keys("Y");
         s.setup = [] {
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit lim{1, 1};
@@ -262,7 +263,7 @@ TEST(Save, ShowsTheProgressWindowAndNamesTheRefusedPlanet) {
     const std::string path = WriteSave(OldGalaxy(24));
     Scenario s;
     s.args = OldFile(path);
-    s.keys = SaveKeys();
+    s.keys = SaveKeys() + Keys("Y");   // saved anyway without a kept version
     s.setup = [] {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit lim{1, 1};

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "savegame/versions.h"
 #include "tests/editor/editor_util.h"
 
 namespace {
@@ -80,6 +81,44 @@ Seen RunFault(const FaultCase& c) {
 }
 
 std::string Bak(const std::string& path) { return fs::path(path).replace_extension(".bak").string(); }
+std::string Base(const std::string& path) { return fs::path(path).filename().string(); }
+
+// Seams of the rows below, switched on in the child.
+bool g_failReads = false;   // the change check's read of the file fails
+int OpenReadsFail(const char* p, int f, mode_t m) {
+    if (g_failReads && !(f & (O_WRONLY | O_RDWR | O_DIRECTORY))) {
+        errno = EIO;
+        return -1;
+    }
+    return ::open(p, f, m);
+}
+int SysOpen(const char* p, int f, mode_t m) { return ::open(p, f, m); }
+int DirSyncFails(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+const SaveIo kReadsFailIo = {OpenReadsFail, ::read, ::write, ::fsync, ::close, ::rename, ::unlink,
+                             ::fstat, ::stat, ::lstat, ::fchmod, ::fchown, ::link};
+const SaveIo kDirSyncFailsIo = {SysOpen, ::read, ::write, DirSyncFails, ::close, ::rename, ::unlink,
+                                ::fstat, ::stat, ::lstat, ::fchmod, ::fchown, ::link};
+// The store under a regular file: no version can be kept, for root too.
+void NoStore() { setenv("XDG_STATE_HOME", (fs::absolute(g_path).string() + "/state").c_str(), 1); }
+void Link(const std::string& path) { ASSERT_EQ(link(path.c_str(), (path + ".link").c_str()), 0); }
+std::vector<uint16_t> EditKeys() { return Keys({KeyDown}) + Right(2) + Keys("7\r"); }   // row 1's factories := 7
+uint16_t Factories(const std::vector<uint8_t>& b) { return FixtureWordAt(b, PlanetBytes + size_t(PlFactories)); }
+std::vector<std::vector<uint8_t>> Kept(const std::string& path) {
+    std::vector<std::vector<uint8_t>> out;
+    for (const VersionInfo& v : ListVersions(path)) {
+        std::vector<uint8_t> b;
+        ReadVersion(v, &b);
+        out.push_back(b);
+    }
+    return out;
+}
 
 const FaultCase kFaults[] = {
     // 1. A save with no edits changes nothing, in files of both layouts
@@ -168,7 +207,7 @@ const FaultCase kFaults[] = {
          for (uint16_t col = 0; col < 80; ++col) EXPECT_NE(s.r.Attr(GridTopRow, col), 0x4F) << col;
      }},
     // 6. No signal kills a save under a file-size limit (SIGXFSZ as it comes).
-    {"file-size limit", Genuine, Keys("+") + SaveKeys(),
+    {"file-size limit", Genuine, Keys("+") + SaveKeys() + Keys("Y"),   // saved anyway: no version fits either
      [](Seen& s) {
          ASSERT_TRUE(s.r.completed) << "signal " << s.r.signal;
          EXPECT_TRUE(s.r.Shows("Write Error")) << s.r.Screen();
@@ -261,6 +300,123 @@ const FaultCase kFaults[] = {
          EXPECT_TRUE(s.r.Shows("Are you sure you want to quit?")) << s.r.Screen();
          EXPECT_EQ(s.r.Row(StatusRow).find("Modified"), std::string::npos);
      }},
+    // 10. Nothing but the save itself is ever replaced: a NAME.BAK that is
+    //     there stays as it is, and the status row points at the versions.
+    {"an existing NAME.BAK is never replaced", Genuine, EditKeys() + SaveKeys(),
+     [](Seen& s) {
+         EXPECT_EQ(FixtureReadFile(Bak(s.path)), (std::vector<uint8_t>{1, 2, 3}));
+         EXPECT_EQ(Factories(s.Now()), 7);
+         EXPECT_NE(s.r.Row(StatusRow).find("Saved " + Base(s.path) + "; earlier versions: Alt-V"), std::string::npos)
+             << s.r.Row(StatusRow);
+         EXPECT_EQ(Kept(s.path), (std::vector<std::vector<uint8_t>>{s.before}));
+     },
+     [](const std::string& path) { FixtureWriteFile(Bak(path), {1, 2, 3}); }},
+    // 11. A file with another hard link keeps it: written in place, both
+    //     names see the new contents, and the old ones are a version.
+    {"a hard-linked file is written in place", Genuine, EditKeys() + SaveKeys(),
+     [](Seen& s) {
+         EXPECT_EQ(Factories(s.Now()), 7);
+         EXPECT_EQ(FixtureReadFile(s.path + ".link"), s.Now());
+         EXPECT_NE(s.r.Row(StatusRow).find("written in place"), std::string::npos) << s.r.Row(StatusRow);
+         EXPECT_EQ(Kept(s.path), (std::vector<std::vector<uint8_t>>{s.before}));
+     },
+     Link},
+    {"a hard-linked file with no version kept is not written", Genuine, EditKeys() + SaveKeys(),
+     [](Seen& s) {
+         EXPECT_TRUE(s.r.Shows("No copy could be kept to write in place; nothing was written")) << s.r.Screen();
+         EXPECT_FALSE(s.r.Shows("Save anyway?"));
+         EXPECT_EQ(s.Now(), s.before);
+         EXPECT_EQ(FixtureReadFile(s.path + ".link"), s.before);
+     },
+     Link, NoStore},
+    // 12. No version can be kept: the save asks, and only Y writes.
+    {"no version kept: asked", Genuine, EditKeys() + SaveKeys(),
+     [](Seen& s) {
+         EXPECT_TRUE(s.r.Shows("No copy of the current")) << s.r.Screen();
+         EXPECT_TRUE(s.r.Shows("Save anyway?"));
+         EXPECT_EQ(s.Now(), s.before);
+     },
+     nullptr, NoStore},
+    {"no version kept: N writes nothing", Genuine, EditKeys() + SaveKeys() + Keys("N"),
+     [](Seen& s) {
+         EXPECT_EQ(s.Now(), s.before);
+         EXPECT_FALSE(fs::exists(Bak(s.path)));
+         EXPECT_TRUE(s.r.keysRanOut);
+     },
+     nullptr, NoStore},
+    {"no version kept: Y saves", Genuine, EditKeys() + SaveKeys() + Keys("Y"),
+     [](Seen& s) {
+         EXPECT_EQ(Factories(s.Now()), 7);
+         EXPECT_EQ(FixtureReadFile(Bak(s.path)), s.before);
+     },
+     nullptr, NoStore},
+    // 13. A refused Star Index names the planets that hold it.
+    {"a shared Star Index names its planets", [] { return OldGalaxy(24); },
+     Keys({KeyCtrlRight}) + Keys("5\r") + SaveKeys(),
+     [](Seen& s) {
+         EXPECT_TRUE(s.r.Shows("Star Index values must be 0 to 23, each once; nothing was written")) << s.r.Screen();
+         EXPECT_TRUE(s.r.Shows("P00, P05 share 5"));
+         EXPECT_EQ(s.Now(), s.before);
+     },
+     nullptr, nullptr, true},
+    // A Star Index typed past the file's slots stops at the last one, with
+    // the tone; the file cannot hold two records in it.
+    {"a Star Index typed out of range stops at the last slot", [] { return OldGalaxy(24); },
+     Keys({KeyCtrlRight}) + Keys("30\r") + SaveKeys(),
+     [](Seen& s) {
+         EXPECT_EQ(s.r.ErrorTones(), 1u);
+         EXPECT_TRUE(s.r.Shows("P00, P23 share 23")) << s.r.Screen();
+         EXPECT_EQ(s.Now(), s.before);
+     },
+     nullptr, nullptr, true},
+    // 14. A check that cannot read the file says so and writes nothing; it
+    //     never passes for a change the user may overwrite.
+    {"the change check cannot read the file", Genuine, EditKeys() + Keys({KeyF7}) + SaveKeys(),
+     [](Seen& s) {
+         EXPECT_TRUE(s.r.Shows("Unable to read the file to check it; nothing was written")) << s.r.Screen();
+         EXPECT_TRUE(s.r.Shows(s.path + ": Input/output error"));
+         EXPECT_FALSE(s.r.Shows("Overwrite it?"));
+         EXPECT_EQ(s.Now(), s.before);
+         EXPECT_FALSE(fs::exists(Bak(s.path)));
+     },
+     nullptr,
+     [] {
+         AppSaveIo = &kReadsFailIo;
+         g_meddle = [] { g_failReads = true; };
+     }},
+    // 15. A save whose directory could not be synced is a save: no unsaved
+    //     edits remain.
+    {"saved but the directory not synced", Genuine, EditKeys() + SaveKeys(),
+     [](Seen& s) {
+         EXPECT_TRUE(s.r.Shows("Saved, but its directory could not be synced")) << s.r.Screen();
+         EXPECT_EQ(Factories(s.Now()), 7);
+         EXPECT_NE(s.r.Row(StatusRow).find("Saved " + Base(s.path)), std::string::npos) << s.r.Row(StatusRow);
+         EXPECT_EQ(s.r.Row(StatusRow).find("Modified"), std::string::npos) << s.r.Row(StatusRow);
+     },
+     [](const std::string& path) { FixtureWriteFile(Bak(path), {1}); },   // the backup's own sync is not reached
+     [] { AppSaveIo = &kDirSyncFailsIo; }},
+    {"replaced by a directory, confirmed", Genuine, EditKeys() + Keys({KeyF7}) + SaveKeys() + Keys("Y"),
+     [](Seen& s) {
+         EXPECT_TRUE(s.r.Shows("Unable to replace the file; nothing was changed")) << s.r.Screen();
+         EXPECT_TRUE(fs::is_directory(s.path));
+         EXPECT_FALSE(fs::exists(Bak(s.path)));
+     },
+     nullptr,
+     [] {
+         g_meddle = [] {
+             unlink(g_path.c_str());
+             mkdir(g_path.c_str(), 0700);
+         };
+     }},
+    // 16. The file changing on disk is told while keys arrive.
+    {"the file changed on disk is told", Genuine, Keys({KeyF7, KeyDown}),
+     [](Seen& s) {
+         EXPECT_NE(s.r.Row(StatusRow).find(Base(s.path) + " has changed on disk"), std::string::npos)
+             << s.r.Row(StatusRow);
+     },
+     nullptr, [] { g_meddle = [] { FixtureWrite(g_path, FixtureSampleNew()); }; }},
+    {"an unchanged file is not told", Genuine, EditKeys() + SaveKeys() + Keys({KeyDown}),
+     [](Seen& s) { EXPECT_EQ(s.r.Row(StatusRow).find("has changed on disk"), std::string::npos) << s.r.Row(StatusRow); }},
     {"a save says where the original is", Genuine, Keys({KeyDown}) + Right(2) + Keys("7\r") + SaveKeys(),
      [](Seen& s) {
          const std::string base = fs::path(s.path).stem().string();
@@ -362,7 +518,8 @@ int FClose(int fd) {
     }
     return ::close(fd);
 }
-const SaveIo kFaultyIo = {FOpen, ::read, FWrite, FSync, FClose, FRename, ::unlink, ::fstat, ::stat, ::lstat, ::fchmod};
+const SaveIo kFaultyIo = {FOpen, ::read, FWrite, FSync, FClose, FRename, ::unlink, ::fstat, ::stat, ::lstat, ::fchmod,
+                           ::fchown, ::link};
 
 TEST(Safety, EveryStepOfASaveFailedInTurnLeavesTheOldOrTheNewFile) {
     const FixtureDesc desc = Genuine();
@@ -404,6 +561,35 @@ TEST(Safety, EveryStepOfASaveFailedInTurnLeavesTheOldOrTheNewFile) {
             for (const auto& e : fs::directory_iterator(fs::path(path).parent_path()))
                 EXPECT_NE(e.path().extension(), ".tmp") << e.path();
         }
+    }
+}
+
+// A signal that would end the program in the middle of a save waits until
+// the save is done: the file is the new one, no temporary file is left, and
+// the signal then ends the program as it would have.
+int g_termSig = SIGTERM;
+ssize_t SignalOnWrite(int fd, const void* b, size_t n) {
+    raise(g_termSig);
+    return ::write(fd, b, n);
+}
+const SaveIo kSignalIo = {SysOpen, ::read, SignalOnWrite, ::fsync, ::close, ::rename, ::unlink,
+                          ::fstat, ::stat, ::lstat, ::fchmod, ::fchown, ::link};
+
+TEST(Safety, ASignalDuringASaveWaitsUntilTheSaveIsDone) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        const std::string path = WriteSave(Genuine(), "save1.gam");
+        g_termSig = sig;
+        Scenario s;
+        s.args = {path};
+        s.keys = EditKeys() + SaveKeys();
+        s.setup = [] { AppSaveIo = &kSignalIo; };
+        ScenarioResult r = RunScenario(s);
+        EXPECT_FALSE(r.completed);
+        EXPECT_EQ(r.signal, sig);
+        EXPECT_EQ(Factories(FixtureReadFile(path)), 7);
+        for (const auto& e : fs::directory_iterator(fs::path(path).parent_path()))
+            EXPECT_NE(e.path().extension(), ".tmp") << e.path();
     }
 }
 

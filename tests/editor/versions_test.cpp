@@ -12,6 +12,7 @@ constexpr uint16_t StatusRow = 22;
 constexpr int ColFactory = 2;
 
 std::vector<uint16_t> ToColumn(int column) { return std::vector<uint16_t>(size_t(column), KeyRight); }
+std::vector<uint16_t> BackFrom(int column) { return std::vector<uint16_t>(size_t(column), KeyLeft); }
 std::vector<uint16_t> SaveKeys() { return {KeyF3, 'Y'}; }
 
 // Sol, the first row of the demo, has 180 factories.
@@ -21,10 +22,12 @@ TEST(Changes, ListsWhatASaveWouldChangeAndGoesToIt) {
     const std::string path = WriteSave(Demo());
     // Nothing changed yet.
     EditorRun none = RunEditor({path}, Keys({KeyAltD}));
-    EXPECT_NE(none.r.Row(StatusRow).find("No changes since save1.gam was loaded"), std::string::npos)
+    EXPECT_NE(none.r.Row(StatusRow).find("No changes since " + std::filesystem::path(path).filename().string() +
+                                         " was loaded"),
+              std::string::npos)
         << none.r.Screen();
     // A factory count and a name; the window lists both, in file order.
-    const auto edits = ToColumn(ColFactory) + Keys("500\r") + Keys({KeyDown}) + Keys({KeyCtrlLeft}) +
+    const auto edits = ToColumn(ColFactory) + Keys("500\r") + Keys({KeyDown}) + BackFrom(ColFactory) +
                        Keys({KeyEnter, KeyEnd}) + Keys("x\r");
     EditorRun shown = RunEditor({path}, edits + Keys({KeyAltD}));
     EXPECT_TRUE(shown.r.Shows("[Changes]")) << shown.r.Screen();
@@ -45,7 +48,7 @@ TEST(Versions, EverySaveKeepsAVersionAndTheOriginalComesBackByteForByte) {
     const std::vector<uint8_t> original = FixtureReadFile(path);
     // Three saves of three edits: the store keeps the file before each.
     std::vector<uint16_t> keys;
-    for (const char* v : {"1\r", "2\r", "3\r"}) keys = keys + ToColumn(ColFactory) + Keys(v) + Keys({KeyCtrlLeft}) + SaveKeys();
+    for (const char* v : {"1\r", "2\r", "3\r"}) keys = keys + ToColumn(ColFactory) + Keys(v) + BackFrom(ColFactory) + SaveKeys();
     EditorRun saved = RunEditor({path}, keys);
     ASSERT_TRUE(saved.r.completed);
     const std::vector<uint8_t> third = FixtureReadFile(path);
