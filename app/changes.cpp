@@ -68,7 +68,7 @@ uint16_t PaintLine(Window* w, uint32_t item, uint16_t row) {
 // screen).  Null when there is no room.
 Window* OpenList(Lines& lines, const char* title, const char* footer) {
     const VideoState* v = ScrGetVideo();
-    size_t longest = std::string(footer).size();
+    size_t longest = std::max(std::string(footer).size(), std::string(title).size());
     for (const std::string& t : lines.text) longest = std::max(longest, t.size());
     const uint16_t width = uint16_t(std::min<size_t>(longest + 4, v->uCols > 4 ? v->uCols - 4 : v->uCols));
     const uint16_t height = uint16_t(std::min<size_t>(lines.text.size() + 2, v->uRows > 6 ? v->uRows - 6 : v->uRows));
@@ -273,7 +273,7 @@ void RestoreChosen(SaveGame* game, const VersionInfo& v) {
     BuildColumnTable(game);
     if (CurrentColumn >= ColumnCount) CurrentColumn = uint16_t(ColumnCount - 1);
     Redraw(game);
-    StatusShow(("The version of " + when + " is open; F3 saves it, Ctrl-U takes it back").c_str());
+    StatusShow(("The version of " + when + " is open: F3 saves it").c_str());
 }
 
 }  // namespace
