@@ -55,7 +55,11 @@ void FileBox(const char* title, const char* line1, const std::string& name, int 
 
 void LoadFailed(FileResult r, const std::string& name, int err) {
     switch (r) {
-    case FileOpenFailed: FileBox("File Error", "Unable to open input file", name, err); break;
+    case FileOpenFailed:
+        // The box as designed; the system's reason goes to the status row.
+        FileBox("File Error", "Unable to open input file", name);
+        StatusLoadResult(("Unable to open " + FileBaseName(name) + ": " + std::strerror(err)).c_str());
+        break;
     case FileIsDirectory: FileBox("File Error", "This is a directory, not a save file", name); break;
     case FileNotRegular: FileBox("File Error", "This is a device or pipe, not a save file", name); break;
     case FileTooLong: FileBox("File Error", "This file is too long to be a save file", name); break;
@@ -127,6 +131,7 @@ uint16_t LoadCommand(const char* name) {
     delete CurrentGame;
     CurrentGame = fresh;
     StatusClear();
+    StatusLoadResult(nullptr);
     StatusSetModified(false);
     ShowImage(CurrentGame);
     return 0;

@@ -149,12 +149,17 @@ TEST(Load, MissingFileLeavesNoFileOpen) {
     EXPECT_TRUE(run.r.Shows("File Error")) << run.r.Screen();
     EXPECT_TRUE(run.r.Shows("Unable to open input file"));
     EXPECT_TRUE(run.r.Shows(path));
+    EXPECT_FALSE(run.r.Shows("No such file")) << "the box is as designed";
     EXPECT_FALSE(run.st.open);
     // After Esc the editor runs with no file: the keys of the grid refuse.
     EditorRun after = RunEditor({path}, {KeyEsc, KeyDown, KeyF3});
     EXPECT_EQ(after.r.ErrorTones(), 2u);
     EXPECT_EQ(after.r.Text(21, 0, 9), "  File:  ");
     EXPECT_TRUE(after.r.keysRanOut);
+    // The system's reason stands on the status row.
+    const std::string reason = "  Unable to open " + std::filesystem::path(path).filename().string() +
+                               ": No such file or directory";
+    EXPECT_EQ(after.r.Row(22).find(reason), 0u) << after.r.Screen();
 }
 
 TEST(Load, DirectoryIsNoSaveFile) {
