@@ -55,6 +55,8 @@ void VersionsCommand(SaveGame* game);
 // standard error, the usage on standard output, and exit status 2.
 void ParseCommandLine(int argc, char** argv);
 [[noreturn]] void Usage(int status);
+// --help: the usage, then every long option; exit status 0.
+[[noreturn]] void UsageWithLongOptions();
 // --diff and --dump: checks their command line (a mistake: exit status 2)
 // and runs them without a terminal; returns the exit status.
 int BatchCommandMain(const Settings& settings);

@@ -108,6 +108,52 @@ bool IsLongOption(const char* word) {
     return word[0] == '-' && word[1] == '-' && word[2] != '\0' && word[2] != '-';
 }
 
+// The long options, as --help lists them: a word "--name" or "--name=value"
+// of another name is a mistake of the GNU form, told in one line.
+const char* const kLongNames[] = {"help",     "version", "old",   "new",    "lines",   "debug",
+                                  "no-mouse", "csv",     "json",  "diff",   "dump",    "versions",
+                                  "apply",    "set",     "where", "dry-run", "fields", "check"};
+
+// The long name a word gives (its unambiguous beginning will do), or null.
+const char* KnownLongName(const char* word) {
+    const char* name = word + 2;
+    const size_t len = std::strcspn(name, "=");
+    const char* found = nullptr;
+    for (const char* known : kLongNames) {
+        if (std::strlen(known) == len && strncasecmp(known, name, len) == 0) return known;
+        if (len > 0 && strncasecmp(known, name, len) == 0) {
+            if (found) return nullptr;   // ambiguous
+            found = known;
+        }
+    }
+    return found;
+}
+
+// A mistake in a GNU-form option: one line and a hint on standard error,
+// nothing on standard output.
+[[noreturn]] void LongFormError(const std::string& line) {
+    std::fprintf(stderr, "quib: %s\nTry 'quib --help' for more information.\n", line.c_str());
+    std::fflush(stderr);
+    PlatExit(2);
+}
+
+// Checks the GNU-form words before the parser sees them.
+void CheckLongForms(int argc, char** argv) {
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        const char* word = argv[i];
+        if (!IsLongOption(word)) continue;
+        const char* name = KnownLongName(word);
+        if (!name) LongFormError(std::string("unrecognized option '") + word + "'");
+        const char* value = std::strchr(word, '=');
+        if (std::strcmp(name, "lines") == 0 && value) {
+            const char* v = value + 1;
+            bool digits = *v != '\0';
+            for (const char* c = v; *c; ++c) digits = digits && std::isdigit(static_cast<unsigned char>(*c));
+            if (!digits) LongFormError(std::string("--lines needs a number of lines, not '") + v + "'");
+        }
+    }
+}
+
 // Ends after printing on standard output: a text that could not be
 // written (a full disk, a closed pipe) is a failure, not a success.
 [[noreturn]] void EndPrinted(int status) {
@@ -124,9 +170,52 @@ bool IsLongOption(const char* word) {
     EndPrinted(0);
 }
 
+// --help: after the usage as designed, every option of the long form.
+void LongOptions() {
+    std::printf("\n       Long options (GNU form):\n\n");
+    std::printf("         --help ............ This help, with the long options\n");
+    std::printf("         -V, --version ..... Print the version and exit\n");
+    std::printf("         --lines=N, --old, --new, --debug  As /lines, /old, /new, /debug\n");
+    std::printf("         --no-mouse ........ Leave the mouse to the terminal\n");
+    std::printf("         --csv FILE ........ Print the planets of FILE as CSV\n");
+    std::printf("         --json FILE ....... Print the whole of FILE as JSON\n");
+    std::printf("         --diff A B ........ Print the differences of two saves (with --json: as JSON)\n");
+    std::printf("         --dump FILE ....... Print every field of FILE, then its other bytes\n");
+    std::printf("         --versions [FILE] . List the kept versions of FILE, or every save kept\n");
+    std::printf("         --apply PATCH FILE  Apply a JSON or CSV patch (PATCH - for standard input)\n");
+    std::printf("         --set T.F=V FILE .. Set field F of T to V (again for more; --where F=V\n");
+    std::printf("                             picks the planets of a --set F=V without T)\n");
+    std::printf("         --dry-run ......... With --apply or --set: print the changes only\n");
+    std::printf("         --fields .......... List every field a patch may name\n");
+    std::printf("         --check FILE ...... Check FILE for values the game may reject\n");
+    std::printf("\n       Exit status: 0 done, 1 a file that is not a save or a failed command,\n");
+    std::printf("       2 a command line that cannot be used (--diff and --check: 1 differences\n");
+    std::printf("       or problems found).  The manual page, man quib, says more.\n");
+}
+
 }  // namespace
 
+namespace {
+
+// The usage text as designed, without ending.
+void UsageText();
+
+}  // namespace
+
+void UsageWithLongOptions() {
+    UsageText();
+    LongOptions();
+    EndPrinted(0);
+}
+
 void Usage(int status) {
+    UsageText();
+    EndPrinted(status);
+}
+
+namespace {
+
+void UsageText() {
     std::printf("QUIB     Korvane Save File Editor          v%s  %s  %s\n\n", QUIB_VERSION,
                 BuildDate(), QUIB_BUILD_TIME);
     std::printf("USAGE: QUIB [options] [savefile]\n\n");
@@ -137,8 +226,9 @@ void Usage(int status) {
     std::printf("         /? ........ This help\n\n");
     std::printf("       [savefile]  If specified is loaded immediately.  Korvane\n");
     std::printf("             save files are of the form save?.GAM where ? is 1 through 7.\n");
-    EndPrinted(status);
 }
+
+}  // namespace
 
 void ParseCommandLine(int argc, char** argv) {
     // The parser wants a null-terminated vector; build one from argc.
@@ -149,6 +239,12 @@ void ParseCommandLine(int argc, char** argv) {
     uint16_t batch = 0;
     for (int i = 0; i < argc && argv && argv[i]; ++i) {
         if (i > 0 && IsVersionWord(argv[i])) Version();
+    }
+    CheckLongForms(argc, argv);
+    for (int i = 1; i < argc && argv && argv[i]; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) UsageWithLongOptions();
+    }
+    for (int i = 0; i < argc && argv && argv[i]; ++i) {
         if (i > 0 && BatchWord(argv[i])) {
             batch |= BatchWord(argv[i]);
         } else if (i > 0 && std::strcmp(argv[i], kNoMouse) == 0) {

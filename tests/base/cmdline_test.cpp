@@ -95,7 +95,7 @@ TEST(CommandLine, OutputThatCannotBeWrittenIsAFailure) {
         const char* word;
         int status;
     };
-    for (const Case& c : {Case{"--version", 1}, Case{"--help", 1}, Case{"--bogus", 2}}) {
+    for (const Case& c : {Case{"--version", 1}, Case{"--help", 1}, Case{"/bogus", 2}}) {
         SCOPED_TRACE(c.word);
         ChildResult r = RunInChild([&] {
             ASSERT_NE(std::freopen("/dev/full", "w", stdout), nullptr);
@@ -185,10 +185,44 @@ TEST(CommandLine, VersionLongOptionsAndUnusableValues) {
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
     }
-    // An unknown long option is the parser's error, with the usage, and 2.
-    ChildResult r = RunCommandLine({"--bogus"});
+    // A mistake in the GNU form: one line and a hint on standard error,
+    // nothing on standard output, 2.  The original forms keep the parser's
+    // message and the usage.
+    const std::string hint = "Try 'quib --help' for more information.\n";
+    const Case gnu[] = {
+        {{"--bogus"}, 2, "", "quib: unrecognized option '--bogus'\n" + hint},
+        {{"save1.gam", "--d"}, 2, "", "quib: unrecognized option '--d'\n" + hint},   // ambiguous
+        {{"--lines=abc"}, 2, "", "quib: --lines needs a number of lines, not 'abc'\n" + hint},
+        {{"--lines="}, 2, "", "quib: --lines needs a number of lines, not ''\n" + hint},
+        {{"--lin=30"}, kChildReturned, "debug=0 release=0 lines=30 file=no|screen=0", ""},
+    };
+    for (const Case& c : gnu) {
+        SCOPED_TRACE(c.words.back());
+        ChildResult r = RunCommandLine(c.words);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+    ChildResult r = RunCommandLine({"/bogus"});
     EXPECT_EQ(r.err, "Unknown Parameter, or, argument required for : \"bogus\"\n");
     ExpectUsage(r, 2);
+}
+
+// --help: the usage as designed, then every long option; the / and single -
+// forms give the usage alone.
+TEST(CommandLine, LongHelpListsEveryOption) {
+    ChildResult r = RunCommandLine({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("QUIB     Korvane Save File Editor", 0), 0u) << r.out;
+    for (const char* option : {"--csv", "--json", "--no-mouse", "--version", "--lines=N", "--diff", "--dump",
+                               "--versions", "--apply", "--set", "--where", "--dry-run", "--fields", "--check"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    for (const char* word : {"/?", "/help", "-h", "-?"}) {
+        ChildResult plain = RunCommandLine({word});
+        EXPECT_EQ(plain.out.find("--csv"), std::string::npos) << word;
+        EXPECT_EQ(plain.out, r.out.substr(0, plain.out.size())) << word;
+    }
 }
 
 TEST(CommandLine, Settings) {

@@ -58,7 +58,7 @@ KeyCode Meddle(KeyCode) {
 
 std::string g_path;   // the file of the current row, for the meddlers
 
-void Truncate() { (void)truncate(g_path.c_str(), 0); }
+void Truncate() { EXPECT_EQ(truncate(g_path.c_str(), 0), 0); }
 
 Seen RunFault(const FaultCase& c) {
     Seen seen;
@@ -239,7 +239,7 @@ const FaultCase kFaults[] = {
      [] {
          g_meddle = [] {
              unlink(g_path.c_str());
-             (void)symlink(fs::absolute(g_path + ".other").c_str(), g_path.c_str());
+             EXPECT_EQ(symlink(fs::absolute(g_path + ".other").c_str(), g_path.c_str()), 0);
          };
      }},
     {"the mode is kept and a link stays a link", Genuine, Keys("+") + Keys({KeyDown}) + Right(2) + Keys("7\r") + SaveKeys(),

@@ -382,7 +382,7 @@ TEST(Export, FilesThatAreNoSaveAndMistakesOnTheCommandLine) {
     FixtureDesc cut = FixtureSampleNew();
     cut.countNew = 48;   // claims 48 planets; the file is cut inside them
     const std::string shortFile = Write(cut);
-    truncate(shortFile.c_str(), 184 * 30);
+    ASSERT_EQ(truncate(shortFile.c_str(), 184 * 30), 0);
     // The count word at 58070 is no longer inside the file: too short.
     struct Case {
         std::string args;
