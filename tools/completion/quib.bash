@@ -11,7 +11,7 @@
 _quib_options=(
     /? /help /debug /old /new /lines= /csv /json
     -h --help -V --version --debug --old --new --lines= --csv --json --no-mouse
-    --diff --dump --versions
+    --diff --dump --versions --apply --set --where --dry-run --fields --check
 )
 
 # _quib_option_values NAME: the values offered after NAME=.
