@@ -33,6 +33,9 @@ extern const SaveIo* AppSaveIo;
 extern char** PickerWorkArea;
 constexpr uint32_t PickerWorkEntries = 2560;
 
+// A confirmation: Y confirms; N, Enter and Esc mean no.
+bool Confirm(const char* title, const char* text);
+
 // The load command (name null: choose through the file picker) and the save
 // command.  Both return 0 and tell the user of every failure in a box.
 uint16_t LoadCommand(const char* name);

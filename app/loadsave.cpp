@@ -17,6 +17,11 @@
 #include "savegame/versions.h"
 
 SaveGame* CurrentGame = nullptr;
+
+bool Confirm(const char* title, const char* text) {
+    return ScrPromptBox(title, "[press 'Y' or 'N']", "YN\r\x1b", 0, 0, JustClientCenter, AttrHigh,
+                        text) == 'Y';
+}
 const SaveIo* AppSaveIo = nullptr;
 char** PickerWorkArea = nullptr;
 
@@ -24,11 +29,6 @@ namespace {
 
 const SaveIo& Io() { return AppSaveIo ? *AppSaveIo : SystemSaveIo(); }
 
-// Y confirms; N, Enter and Esc mean no.
-bool Confirm(const char* title, const char* text) {
-    return ScrPromptBox(title, "[press 'Y' or 'N']", "YN\r\x1b", 0, 0, JustClientCenter, AttrHigh,
-                        text) == 'Y';
-}
 
 // Shows the image as it now stands: the view from its first cell, the
 // columns for its designs, bars and grid.

@@ -36,12 +36,6 @@ void Relayout() {
     RepaintAll();
 }
 
-// Y confirms; N, Enter and Esc mean no.
-bool Confirm(const char* title, const char* text) {
-    return ScrPromptBox(title, "[press 'Y' or 'N']", "YN\r\x1b", 0, 0, JustClientCenter, AttrHigh,
-                        text) == 'Y';
-}
-
 // Alt-T and Alt-R need an open release 1.2/1.3 game with a row to stand on;
 // otherwise the tone or the "[Error]" box, and false.
 bool RaceCommandPossible() {

@@ -9,7 +9,6 @@
 
 namespace {
 
-bool IsGalaxySize(uint16_t v) { return v == 24 || v == 48 || v == 70 || v == 108; }
 
 }  // namespace
 

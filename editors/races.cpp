@@ -115,24 +115,6 @@ void DrawTitle(Window* w, const SaveGame* game, uint16_t race) {
                   unsigned(title.size()));
 }
 
-// Decimal conversion as for a number cell (optional blanks, an optional
-// sign, digits up to the first other character, no digits give 0), then
-// clamped to 0..4294967295; *clamped tells whether the value was cut.
-uint32_t ParseTreasury(const char* text, bool* clamped) {
-    const char* p = text;
-    while (*p == ' ' || *p == '\t') ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    uint64_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + uint64_t(*p - '0');
-        if (value > kTreasuryMax) value = uint64_t(kTreasuryMax) + 1;   // saturate
-    }
-    *clamped = (negative && value != 0) || value > kTreasuryMax;
-    if (negative) return 0;
-    return value > kTreasuryMax ? kTreasuryMax : uint32_t(value);
-}
-
 // Edits the treasury in place; mode 1 shows the current number, a digit's
 // key code starts a fresh number with that digit.  Esc keeps the value.
 void EditTreasury(Window* w, const Layout& l, RaceBlock& b, uint16_t race, uint16_t mode) {
@@ -145,7 +127,7 @@ void EditTreasury(Window* w, const Layout& l, RaceBlock& b, uint16_t race, uint1
     LineEditSetKeys(nullptr, "HP", 2);
     if (LineEdit(buf, row, col, kTreasuryWidth, mode) == 0) return;
     bool clamped = false;
-    b.uTreasury = ParseTreasury(buf, &clamped);
+    b.uTreasury = ParseNumber(buf, kTreasuryMax, &clamped);
     if (clamped) ScrBeep(0);
 }
 

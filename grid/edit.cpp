@@ -21,21 +21,6 @@ constexpr uint16_t kNameWidth = 11;
 // Esc and Enter end a cell edit, and so do Up and Down (accepted like Enter).
 void SetCellEditKeys() { LineEditSetKeys(nullptr, "HP", 2); }
 
-// Decimal conversion: optional blanks, an optional sign, digits up to the
-// first other character; no digits give 0.  A number above 65535 gives
-// 65535 and a negative one 0, each with *clamped set.
-uint16_t ParseWord(const char* text, bool* clamped) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p == ' ' || *p == '\t') ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    uint32_t value = 0;
-    for (; std::isdigit(*p); ++p) value = std::min<uint32_t>(value * 10u + (*p - '0'), 65536u);
-    *clamped = value > 65535u || (negative && value > 0);
-    if (negative) return 0;
-    return static_cast<uint16_t>(std::min<uint32_t>(value, 65535u));
-}
-
 // The names a choice list offers: the entries before the empty one.
 const char* const* ChoiceItems(const char* const* names, const char* out[17]) {
     int n = 0;
@@ -98,7 +83,7 @@ uint16_t NumberEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const
     if (firstKey == 1) StatusHint(nullptr);
     if (done == 0) return 0;   // Esc: the cell stays
     bool clamped = false;
-    uint16_t typed = ParseWord(buf, &clamped);
+    uint16_t typed = static_cast<uint16_t>(ParseNumber(buf, 65535, &clamped));
     if (typed > last) {
         typed = last;
         clamped = true;
@@ -145,6 +130,18 @@ std::vector<uint16_t> BulkPlanets(uint16_t planet, const ColumnDef* def) {
 std::string Planets(size_t n) { return std::to_string(n) + (n == 1 ? " planet" : " planets"); }
 
 }  // namespace
+
+uint32_t ParseNumber(const char* text, uint32_t max, bool* clamped) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p == ' ' || *p == '\t') ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    uint64_t value = 0;
+    for (; std::isdigit(*p); ++p) value = std::min<uint64_t>(value * 10u + (*p - '0'), uint64_t(max) + 1);
+    *clamped = value > max || (negative && value > 0);
+    if (negative) return 0;
+    return static_cast<uint32_t>(std::min<uint64_t>(value, max));
+}
 
 uint16_t EditActiveCell(int step, uint16_t firstKey) {
     if (!GridHasRows() || GridWindow->iSelected < 0 ||

@@ -100,6 +100,10 @@ void JumpRight();
 bool GridHasRows();
 
 uint16_t EditActiveCell(int step, uint16_t firstKey);
+// Decimal conversion as a number cell takes it: optional blanks, an optional
+// sign, digits up to the first other character; no digits give 0.  A number
+// above `max` gives `max` and a negative one 0, each with *clamped set.
+uint32_t ParseNumber(const char* text, uint32_t max, bool* clamped);
 uint16_t SortPlanets(const ColumnDef* def, SaveGame* game);
 uint16_t PropagateDown(uint16_t row, const ColumnDef* def, SaveGame* game);
 uint16_t MaxFunding(uint16_t row, SaveGame* game);

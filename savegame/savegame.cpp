@@ -42,8 +42,6 @@ void CopyTo(std::vector<uint8_t>& out, size_t offset, const void* data, size_t s
     std::memcpy(out.data() + offset, data, std::min(size, out.size() - offset));
 }
 
-bool IsGalaxySize(uint16_t v) { return v == 24 || v == 48 || v == 70 || v == 108; }
-
 size_t TechListAt(uint16_t race, uint16_t field) {
     return FileTechList + size_t{race} * DesignStride + size_t{field} * TechListBytes;
 }
@@ -258,6 +256,8 @@ uint16_t RaceCount(const std::vector<PlanetRecord>& planets) {
     }
     return std::min<uint16_t>(m + 1, RaceMax);
 }
+
+bool IsGalaxySize(uint16_t v) { return v == 24 || v == 48 || v == 70 || v == 108; }
 
 ReadResult ReadImage(SaveGame& game, std::vector<uint8_t> bytes, uint16_t releaseOption) {
     std::string name = std::move(game.fileName);

@@ -198,6 +198,8 @@ bool KnownInBytes(const std::vector<uint8_t>& bytes, uint16_t race, uint16_t fie
 // every 1.2/1.3 save); otherwise layout 2 with the word at 58070.
 bool DetectLayout(const std::vector<uint8_t>& bytes, uint16_t releaseOption, uint16_t* layout,
                   uint16_t* planetCount);
+// The planet counts the game makes: 24, 48, 70 and 108.
+bool IsGalaxySize(uint16_t count);
 // 1 + the highest owner below 8, at most 6 (the model's races).
 uint16_t RaceCount(const std::vector<PlanetRecord>& planets);
 

@@ -71,11 +71,11 @@ mkdir -p "$saves/games" "$saves/Old saves"
 : >"$saves/SAVE1.GAM"; : >"$saves/save2.gam"; : >"$saves/SAVE1.BAK"; : >"$saves/notes.txt"
 : >"$saves/games/save3.Gam"; : >"$saves/games/readme"
 offered=$(complete_in "$saves" --) || fail "completion of --: the completion did not run"
-for o in --help --csv --json --version --lines= --no-mouse --diff --dump --versions; do
+for o in --help --csv --json --version --lines= --no-mouse --diff --dump --versions --apply --set --where --dry-run --fields --check; do
     grep -q -x -F -e "$o" <<<"$offered" || fail "completion of --: no $o in [$(echo $offered)]"
 done
 ! grep -q -i gam <<<"$offered" || fail "completion of --: offers files: $(echo $offered)"
-expect_completion "--c" --csv -- --c
+expect_completion "--cs" --csv -- --cs
 expect_completion "/OL (letter case)" /old -- /OL
 expect_completion "a save file" SAVE1.GAM SAVE1.BAK save2.gam games "Old saves" -- ""
 expect_completion "a file after --diff" save2.gam -- --diff SAVE1.GAM s
