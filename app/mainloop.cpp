@@ -220,7 +220,7 @@ void MainLoop() {
         case KeyMouse: MouseCommand(); break;
         case KeySlash:
         case KeyCtrlF: FindPlanet(); break;
-        case 'q':
+        case 'Q':   // q, as keys arrive in capitals
         case KeyF10:
         case KeyEsc:
         case KeyCtrlX:

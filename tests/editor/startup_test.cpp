@@ -80,9 +80,20 @@ TEST(Exit, WithFileAsksAndOnlyYQuits) {
     EXPECT_EQ(quit.r.status, 0);
 }
 
+// q and F10, which quit most terminal programs, ask as Esc does.
+TEST(MainLoop, QAndF10AskToQuit) {
+    const std::string path = WriteSave(OldGalaxy(24));
+    for (uint16_t key : {uint16_t('q'), uint16_t(KeyF10)}) {
+        EditorRun run = RunEditor({path}, {key});
+        EXPECT_TRUE(run.r.Shows("Are you sure you want to quit?")) << key << "\n" << run.r.Screen();
+        EditorRun quit = RunEditor({path}, {key, 'Y'});
+        EXPECT_EQ(quit.r.status, 0) << key;
+    }
+}
+
 TEST(MainLoop, KeysWithoutCommandSoundTheErrorTone) {
     const std::string path = WriteSave(OldGalaxy(24));
-    for (uint16_t key : {uint16_t(KeyAltN), uint16_t(KeyAltB), uint16_t('Q'), uint16_t(KeyCtrlV)}) {
+    for (uint16_t key : {uint16_t(KeyAltN), uint16_t(KeyAltB), uint16_t('Z'), uint16_t(KeyCtrlV)}) {
         EditorRun run = RunEditor({path}, {key});
         EXPECT_EQ(run.r.ErrorTones(), 1u) << key;
     }
