@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "batch/batch.h"
 #include "lib/Kbd0/kbd0.h"
@@ -17,11 +18,16 @@ struct Settings {
     bool noMouse = false;         // --no-mouse: the terminal's mouse stays its own
     std::string startupFile;
     uint16_t exportFormat = 0;    // ExportCsv, ExportJson (both: a mistake), or 0
-    uint16_t batchCommand = 0;    // BatchDiff, BatchDump (both: a mistake), or 0
+    uint16_t batchCommand = 0;    // BatchDiff, BatchDump, ... (more than one: a mistake), or 0
     bool haveSecondFile = false;  // --diff: the second file name
     std::string secondFile;
+    bool havePatch = false;       // --apply: its patch ("-": standard input)
+    std::string patch;
+    std::vector<std::string> sets, wheres;   // --set and --where, in order
+    bool dryRun = false;          // --dry-run
+    bool missingValue = false;    // --apply, --set or --where as the last word
 };
-enum : uint16_t { BatchDiff = 1, BatchDump = 2 };
+enum : uint16_t { BatchDiff = 1, BatchDump = 2, BatchApply = 4, BatchSet = 8, BatchFields = 16, BatchCheck = 32 };
 extern Settings AppSettings;
 
 // The open file's image, owned here; null when no file is open.
