@@ -44,6 +44,12 @@ uint16_t LoadCommand(const char* name);
 uint16_t SaveCommand(SaveGame* game);
 // True when the open image differs from its file as loaded or last saved.
 bool UnsavedChanges();
+// Alt-C: the problems window of the open game ("No problems found" on the
+// status row when there are none).
+void ProblemsCommand();
+// What the status row says after a load of a game with problems ("3
+// problems found: Alt-C lists them"); empty when there are none.
+std::string ProblemsFoundText(const SaveGame& game);
 
 // The whole program: command line, then start-up and the main loop.  Ends
 // through PlatExit; never returns.

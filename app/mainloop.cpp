@@ -186,6 +186,7 @@ void MainLoop() {
         case KeyAltT: TechCommand(); break;
         case KeyAltR: RacesCommand(); break;
         case KeyAltG: MapCommand(); break;
+        case KeyAltC: ProblemsCommand(); break;
         case KeyAltH: HexCommand(); break;
         case KeyAltM: MaxFunding(static_cast<uint16_t>(GridWindow->iSelected), CurrentGame); break;
         case KeyAltEnter:

@@ -288,6 +288,7 @@ struct Session {
 
 // ---- Values of the JSON shape -----------------------------------------------
 
+// A key as a step of a JSON pointer, shown as messages show patch text.
 std::string PointerPart(const std::string& key) {
     std::string out;
     for (char c : key) {
@@ -295,7 +296,7 @@ std::string PointerPart(const std::string& key) {
         else if (c == '/') out += "~1";
         else out += c;
     }
-    return "/" + out;
+    return "/" + Shown(out);
 }
 
 bool JsonUnsigned(const Json& j, uint64_t* v, std::string* why) {
