@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
@@ -215,10 +216,15 @@ struct Session {
     std::string name;                 // the patch as messages call it
     std::vector<Edit> edits;
     std::vector<std::string>* errors;
-    size_t errorsBefore = errors->size();
+    // Errors in the patch's order: one found while reading sorts before the
+    // edits read after it (key 2k with k edits read), the checks of edit i
+    // at 2i + 1.
+    std::vector<std::pair<size_t, std::string>> pending;
+    size_t checking = SIZE_MAX;   // the edit being checked
 
     void Error(const std::string& where, const std::string& subject, const std::string& what) {
-        errors->push_back(where + ": " + (subject.empty() ? "" : subject + ": ") + what);
+        const size_t key = checking == SIZE_MAX ? 2 * edits.size() : 2 * checking + 1;
+        pending.emplace_back(key, where + ": " + (subject.empty() ? "" : subject + ": ") + what);
     }
 
     int RowOfSlot(uint64_t slot) const {
@@ -1101,16 +1107,19 @@ void ParseCsvPatch(Session& s, const std::string& text) {
 // Checks each edit against the table of fields and the file; true when all
 // hold.
 bool CheckEdits(Session& s) {
-    const size_t before = s.errors->size();
+    const size_t before = s.pending.size();
     // The same field given twice must be given the same value.
     std::map<std::string, size_t> first;
     for (size_t i = 0; i < s.edits.size(); ++i) {
         const Edit& e = s.edits[i];
         auto [it, fresh] = first.emplace(e.Key(), i);
+        s.checking = i;
         if (!fresh && !s.edits[it->second].SameValue(e))
             s.Error(e.where, s.Subject(e), "does not agree with " + s.edits[it->second].where);
     }
-    for (const Edit& e : s.edits) {
+    for (size_t i = 0; i < s.edits.size(); ++i) {
+        const Edit& e = s.edits[i];
+        s.checking = i;
         const FieldDef& f = *e.f;
         uint64_t now = 0;
         std::string nowText;
@@ -1150,7 +1159,8 @@ bool CheckEdits(Session& s) {
         if (e.kind == Kind::Fleet && !s.HasDesign(e.race, e.design))
             s.Error(e.where, s.Subject(e), std::string(EnumOwner[e.race]) + " has no design " + std::to_string(e.design));
     }
-    return s.errors->size() == before;
+    s.checking = SIZE_MAX;
+    return s.pending.size() == before;
 }
 
 // Lays the checked edits over the image as the editor's edits do: a planet
@@ -1200,8 +1210,12 @@ void LayEdits(Session& s) {
 bool Finish(Session& s) {
     // The edits that were read are checked even after other errors, so
     // that one run tells every error.
-    const bool read = s.errors->size() == s.errorsBefore;
-    if (!CheckEdits(s) || !read) return false;
+    const bool read = s.pending.empty();
+    const bool checked = CheckEdits(s);
+    std::stable_sort(s.pending.begin(), s.pending.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& e : s.pending) s.errors->push_back(std::move(e.second));
+    if (!checked || !read) return false;
     LayEdits(s);
     return true;
 }
@@ -1279,10 +1293,10 @@ std::string FieldValueList(const FieldDef& f) {
 
 bool ApplyPatchText(SaveGame& game, const std::string& text, const std::string& name,
                     std::vector<std::string>* errors) {
-    Session s{game, Shown(name), {}, errors};
+    Session s{game, Shown(name), {}, errors, {}};
     if (text.size() > MaxPatchBytes) {
         s.Error(s.name, "", "the patch is larger than " + std::to_string(MaxPatchBytes >> 20) + " MB");
-        return false;
+        return Finish(s);
     }
     size_t first = 0;
     while (first < text.size() && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
@@ -1316,7 +1330,7 @@ bool ParseSetArg(const std::string& text, bool allowTarget, SetArg* out) {
 
 bool ApplySetArgs(SaveGame& game, const std::vector<SetArg>& sets, const std::vector<SetArg>& wheres,
                   std::vector<std::string>* errors, size_t* picked) {
-    Session s{game, "", {}, errors};
+    Session s{game, "", {}, errors, {}};
     const SaveGame& g = game;
     // The planets every --where holds for.
     std::vector<bool> chosen(g.planets.size(), true);
