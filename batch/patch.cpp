@@ -33,6 +33,10 @@ using Json = nlohmann::json;
 
 // Deeper nesting than any export has is refused before the parser sees it.
 constexpr int kMostDepth = 16;
+// A patch is told at most this many errors, and holds at most this many
+// values (the export of the largest galaxy holds about 10,000).
+constexpr size_t kMostErrors = 100;
+constexpr size_t kMostEdits = 100000;
 
 // ---- Text -------------------------------------------------------------------
 
@@ -222,7 +226,14 @@ struct Session {
     std::vector<std::pair<size_t, std::string>> pending;
     size_t checking = SIZE_MAX;   // the edit being checked
 
+    size_t dropped = 0;           // errors past kMostErrors, counted only
+
+    bool Full() const { return pending.size() >= kMostErrors; }
     void Error(const std::string& where, const std::string& subject, const std::string& what) {
+        if (Full()) {
+            ++dropped;
+            return;
+        }
         const size_t key = checking == SIZE_MAX ? 2 * edits.size() : 2 * checking + 1;
         pending.emplace_back(key, where + ": " + (subject.empty() ? "" : subject + ": ") + what);
     }
@@ -423,6 +434,10 @@ struct JsonWalk {
     }
 
     void Add(Edit e, const std::string& ptr) {
+        if (s.edits.size() >= kMostEdits) {
+            Error(ptr, "", "the patch holds more than " + std::to_string(kMostEdits) + " values");
+            return;
+        }
         e.where = Where(ptr);
         s.edits.push_back(std::move(e));
     }
@@ -809,7 +824,7 @@ struct JsonWalk {
                     Error(p, "", "an array is needed");
                     continue;
                 }
-                for (size_t i = 0; i < v.size(); ++i) {
+                for (size_t i = 0; i < v.size() && !s.Full(); ++i) {
                     if (k == "planets") Planet(v[i], p + "/" + std::to_string(i));
                     else Race(v[i], p + "/" + std::to_string(i));
                 }
@@ -847,32 +862,57 @@ void ParseJsonPatch(Session& s, const std::string& text) {
             --depth;
         }
     }
-    std::vector<std::set<std::string>> keys;
-    std::string duplicate;
-    auto watch = [&](int, Json::parse_event_t ev, Json& parsed) {
-        if (ev == Json::parse_event_t::object_start) keys.emplace_back();
-        else if (ev == Json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
-        else if (ev == Json::parse_event_t::key && !keys.empty() && parsed.is_string() &&
-                 !keys.back().insert(parsed.get<std::string>()).second && duplicate.empty())
-            duplicate = parsed.get<std::string>();
-        return true;
-    };
+    // A first pass finds syntax errors and keys given twice in one object
+    // (the parser would keep only the last); the second builds the document.
+    struct Watch : nlohmann::json_sax<Json> {
+        std::vector<std::set<std::string>> keys;
+        std::string duplicate, error;
+        size_t errorAt = 0;
+        bool null() override { return true; }
+        bool boolean(bool) override { return true; }
+        bool number_integer(number_integer_t) override { return true; }
+        bool number_unsigned(number_unsigned_t) override { return true; }
+        bool number_float(number_float_t, const string_t&) override { return true; }
+        bool string(string_t&) override { return true; }
+        bool binary(binary_t&) override { return true; }
+        bool start_object(std::size_t) override {
+            keys.emplace_back();
+            return true;
+        }
+        bool key(string_t& k) override {
+            if (!keys.empty() && !keys.back().insert(k).second && duplicate.empty()) duplicate = k;
+            return true;
+        }
+        bool end_object() override {
+            if (!keys.empty()) keys.pop_back();
+            return true;
+        }
+        bool start_array(std::size_t) override { return true; }
+        bool end_array() override { return true; }
+        bool parse_error(std::size_t at, const std::string&, const nlohmann::detail::exception& e) override {
+            errorAt = at;
+            error = e.what();
+            return false;
+        }
+    } watch;
     Json doc;
+    bool parsed = false;
     try {
-        doc = Json::parse(text, watch, true);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
+        parsed = Json::sax_parse(text, &watch) && watch.error.empty();
+        if (parsed) doc = Json::parse(text);
+    } catch (const std::exception&) {
+        parsed = false;
+    }
+    if (!parsed) {
+        std::string what = watch.error.empty() ? "it cannot be read" : watch.error;
         const size_t colon = what.find(": ", what.find("column"));
         what = colon == std::string::npos ? what.substr(what.find(']') + 1) : what.substr(colon + 2);
-        s.Error(s.name + ":" + std::to_string(LineOf(text, e.byte ? e.byte - 1 : 0)), "",
+        s.Error(s.name + ":" + std::to_string(LineOf(text, watch.errorAt ? watch.errorAt - 1 : 0)), "",
                 "not valid JSON: " + Shown(what).substr(0, 120));
         return;
-    } catch (const std::exception& e) {
-        s.Error(s.name + ":1", "", "not valid JSON");
-        return;
     }
-    if (!duplicate.empty()) {
-        s.Error(s.name + ":1", "", "the key " + Quoted(duplicate) + " is given twice in one object");
+    if (!watch.duplicate.empty()) {
+        s.Error(s.name + ":1", "", "the key " + Quoted(watch.duplicate) + " is given twice in one object");
         return;
     }
     JsonWalk{s}.Top(doc);
@@ -1054,8 +1094,12 @@ void ParseCsvPatch(Session& s, const std::string& text) {
         return;
     }
     std::map<int, size_t> rowsSeen;
-    for (size_t k = 1; k < records.size(); ++k) {
+    for (size_t k = 1; k < records.size() && !s.Full(); ++k) {
         const CsvRecord& rec = records[k];
+        if (s.edits.size() >= kMostEdits) {
+            s.Error(s.name + ":" + std::to_string(rec.line), "", "the patch holds more than " + std::to_string(kMostEdits) + " values");
+            break;
+        }
         const std::string where = s.name + ":" + std::to_string(rec.line);
         if (rec.cells.size() != columns.size()) {
             s.Error(where, "", "the line has " + std::to_string(rec.cells.size()) + " fields, the header " +
@@ -1107,7 +1151,7 @@ void ParseCsvPatch(Session& s, const std::string& text) {
 // Checks each edit against the table of fields and the file; true when all
 // hold.
 bool CheckEdits(Session& s) {
-    const size_t before = s.pending.size();
+    const size_t before = s.pending.size() + s.dropped;
     // The same field given twice must be given the same value.
     std::map<std::string, size_t> first;
     for (size_t i = 0; i < s.edits.size(); ++i) {
@@ -1160,7 +1204,7 @@ bool CheckEdits(Session& s) {
             s.Error(e.where, s.Subject(e), std::string(EnumOwner[e.race]) + " has no design " + std::to_string(e.design));
     }
     s.checking = SIZE_MAX;
-    return s.pending.size() == before;
+    return s.pending.size() + s.dropped == before;
 }
 
 // Lays the checked edits over the image as the editor's edits do: a planet
@@ -1215,7 +1259,8 @@ bool Finish(Session& s) {
     std::stable_sort(s.pending.begin(), s.pending.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& e : s.pending) s.errors->push_back(std::move(e.second));
-    if (!checked || !read) return false;
+    if (s.dropped) s.errors->push_back((s.name.empty() ? "--set" : s.name) + ": and more errors");
+    if (!checked || !read || s.dropped) return false;
     LayEdits(s);
     return true;
 }

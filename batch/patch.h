@@ -9,8 +9,9 @@
 
 #include "savegame/savegame.h"
 
-// The largest patch read: a 108-planet export is well under a megabyte.
-constexpr size_t MaxPatchBytes = 16u << 20;
+// The largest patch read: the export of a 108-planet galaxy is about half a
+// megabyte.
+constexpr size_t MaxPatchBytes = 4u << 20;
 
 // Applies the text of a patch (JSON when its first character past blanks is
 // '{', else CSV) to the image.  name: how messages call the patch ("p.json",

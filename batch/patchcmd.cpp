@@ -48,7 +48,12 @@ bool ReadPatch(const std::string& name, std::string* text, std::string* error) {
 
 int Refused(const std::vector<std::string>& errors) {
     for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-    std::fprintf(stderr, "quib: %zu %s; nothing was written\n", errors.size(), errors.size() == 1 ? "error" : "errors");
+    const bool cut = !errors.empty() && errors.back().size() > 12 &&
+                     errors.back().compare(errors.back().size() - 12, 12, " more errors") == 0;
+    if (cut)
+        std::fprintf(stderr, "quib: nothing was written\n");
+    else
+        std::fprintf(stderr, "quib: %zu %s; nothing was written\n", errors.size(), errors.size() == 1 ? "error" : "errors");
     std::fflush(stderr);
     return 1;
 }
