@@ -226,14 +226,10 @@ struct Session {
     std::vector<std::pair<size_t, std::string>> pending;
     size_t checking = SIZE_MAX;   // the edit being checked
 
-    size_t dropped = 0;           // errors past kMostErrors, counted only
-
+    // Reading stops once this many errors are found; the first of them in
+    // the patch's order are told.
     bool Full() const { return pending.size() >= kMostErrors; }
     void Error(const std::string& where, const std::string& subject, const std::string& what) {
-        if (Full()) {
-            ++dropped;
-            return;
-        }
         const size_t key = checking == SIZE_MAX ? 2 * edits.size() : 2 * checking + 1;
         pending.emplace_back(key, where + ": " + (subject.empty() ? "" : subject + ": ") + what);
     }
@@ -1151,7 +1147,7 @@ void ParseCsvPatch(Session& s, const std::string& text) {
 // Checks each edit against the table of fields and the file; true when all
 // hold.
 bool CheckEdits(Session& s) {
-    const size_t before = s.pending.size() + s.dropped;
+    const size_t before = s.pending.size();
     // The same field given twice must be given the same value.
     std::map<std::string, size_t> first;
     for (size_t i = 0; i < s.edits.size(); ++i) {
@@ -1204,7 +1200,7 @@ bool CheckEdits(Session& s) {
             s.Error(e.where, s.Subject(e), std::string(EnumOwner[e.race]) + " has no design " + std::to_string(e.design));
     }
     s.checking = SIZE_MAX;
-    return s.pending.size() + s.dropped == before;
+    return s.pending.size() == before;
 }
 
 // Lays the checked edits over the image as the editor's edits do: a planet
@@ -1258,9 +1254,9 @@ bool Finish(Session& s) {
     const bool checked = CheckEdits(s);
     std::stable_sort(s.pending.begin(), s.pending.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& e : s.pending) s.errors->push_back(std::move(e.second));
-    if (s.dropped) s.errors->push_back((s.name.empty() ? "--set" : s.name) + ": and more errors");
-    if (!checked || !read || s.dropped) return false;
+    for (size_t i = 0; i < s.pending.size() && i < kMostErrors; ++i) s.errors->push_back(std::move(s.pending[i].second));
+    if (s.pending.size() >= kMostErrors) s.errors->push_back((s.name.empty() ? "--set" : s.name) + ": and more errors");
+    if (!checked || !read) return false;
     LayEdits(s);
     return true;
 }

@@ -215,6 +215,25 @@ TEST(Patch, EveryErrorIsToldAndAnyErrorChangesNothing) {
     EXPECT_EQ(FixtureDiffText(base, Saved(g)), "");
 }
 
+// A patch of thousands of errors tells the first hundred; one too large is
+// refused before it is read.
+TEST(Patch, ManyErrorsAreCutAndAHugePatchIsRefused) {
+    const Bytes base = FixtureBytes(Desc());
+    SaveGame g = Image(base);
+    std::string csv = "Factory,Star Index\n";
+    for (int i = 0; i < 5000; ++i) csv += "70000," + std::to_string(i % 24) + "\n";
+    std::vector<std::string> errors;
+    EXPECT_FALSE(ApplyPatchText(g, csv, "p", &errors));
+    ASSERT_EQ(errors.size(), 101u);
+    EXPECT_EQ(errors[0], "p:2: planet \"Sol\" Factory: 70000 is above 65535");
+    EXPECT_EQ(errors.back(), "p: and more errors");
+    errors.clear();
+    EXPECT_FALSE(ApplyPatchText(g, "{" + std::string(MaxPatchBytes, ' ') + "}", "p", &errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "p: the patch is larger than 4 MB");
+    EXPECT_EQ(FixtureDiffText(base, Saved(g)), "");
+}
+
 std::vector<SetArg> Args(std::initializer_list<const char*> texts, bool target = true) {
     std::vector<SetArg> out;
     for (const char* t : texts) {
