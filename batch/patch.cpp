@@ -911,7 +911,13 @@ void ParseJsonPatch(Session& s, const std::string& text) {
         s.Error(s.name + ":1", "", "the key " + Quoted(watch.duplicate) + " is given twice in one object");
         return;
     }
-    JsonWalk{s}.Top(doc);
+    try {
+        JsonWalk{s}.Top(doc);
+    } catch (const std::exception&) {
+        // Every value is looked at only after its type was checked: this is
+        // a fault of the walk, told rather than ended on.
+        s.Error(s.name + ":1", "", "the patch cannot be read");
+    }
 }
 
 // ---- CSV --------------------------------------------------------------------
@@ -1185,7 +1191,7 @@ bool CheckEdits(Session& s) {
             if (e.text == nowText) continue;
             if (e.text.size() > f.uMax)
                 s.Error(e.where, s.Subject(e),
-                        "\"" + Glyphs(e.text) + "\" is longer than " + std::to_string(f.uMax) + " characters");
+                        Quoted(Glyphs(e.text)) + " is longer than " + std::to_string(f.uMax) + " characters");
             continue;
         }
         if (e.number == now) continue;
