@@ -89,6 +89,12 @@ Bytes EditorEdit(const Bytes& bytes, std::vector<uint16_t> keys) {
     Scenario s;
     s.args = {path};
     s.keys = keys + Keys({KeyF3, 'Y'});
+    // A save keeps what it keeps inside the test's directory.
+    const std::string home = FixtureTempPath("home");
+    s.setup = [home] {
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+    };
     const ScenarioResult r = RunScenario(s);
     EXPECT_TRUE(r.completed);
     return FixtureReadFile(path);
@@ -228,18 +234,24 @@ TEST(ApplyCommand, ExitStatusesAndMessages) {
 TEST(ApplyCommand, TheWriteRefusesAFileChangedOnDiskOrReadOnly) {
     const Bytes bytes = FixtureBytes(FixtureSampleNew());
     const std::string path = Save(bytes, "changed.gam");
-    SaveGame game;
-    int err = 0;
-    ASSERT_EQ(LoadSaveFile(path, 0, SystemSaveIo(), &game, &err), FileOk);
-    SetPlanetWord(game.planets[0], PlFactories, 1);
-    Bytes other = bytes;
-    other[130] ^= 1;
-    ASSERT_TRUE(FixtureWriteFile(path, other));
-    std::string error;
-    EXPECT_EQ(WritePatchedSave(game, &error), 1);
-    EXPECT_EQ(error, path + " has changed since it was read; nothing was written");
-    EXPECT_EQ(FixtureDiffText(other, FixtureReadFile(path)), "");
-    EXPECT_FALSE(Exists(BackupName(path)));
+    const std::string home = FixtureTempPath("home");
+    InChild([&] {
+        // Whatever a save keeps, it keeps inside the test's directory.
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+        SaveGame game;
+        int err = 0;
+        ASSERT_EQ(LoadSaveFile(path, 0, SystemSaveIo(), &game, &err), FileOk);
+        SetPlanetWord(game.planets[0], PlFactories, 1);
+        Bytes other = bytes;
+        other[130] ^= 1;
+        ASSERT_TRUE(FixtureWriteFile(path, other));
+        std::string error;
+        EXPECT_EQ(WritePatchedSave(game, &error), 1);
+        EXPECT_EQ(error, path + " has changed since it was read; nothing was written");
+        EXPECT_EQ(FixtureDiffText(other, FixtureReadFile(path)), "");
+        EXPECT_FALSE(Exists(BackupName(path)));
+    });
 
     const std::string ro = Save(bytes, "ro.gam");
     ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
