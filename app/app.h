@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "batch/batch.h"
 #include "lib/Kbd0/kbd0.h"
@@ -17,12 +18,17 @@ struct Settings {
     bool noMouse = false;         // --no-mouse: the terminal's mouse stays its own
     std::string startupFile;
     uint16_t exportFormat = 0;    // ExportCsv, ExportJson (both: a mistake), or 0
-    uint16_t batchCommand = 0;    // BatchDiff, BatchDump (both: a mistake), or 0
+    uint16_t batchCommand = 0;    // BatchDiff, BatchDump, ... (more than one: a mistake), or 0
     bool haveSecondFile = false;  // --diff: the second file name
     std::string secondFile;
     bool listVersions = false;    // --versions: list the version store (of startupFile when given)
+    bool havePatch = false;       // --apply: its patch ("-": standard input)
+    std::string patch;
+    std::vector<std::string> sets, wheres;   // --set and --where, in order
+    bool dryRun = false;          // --dry-run
+    bool missingValue = false;    // --apply, --set or --where as the last word
 };
-enum : uint16_t { BatchDiff = 1, BatchDump = 2 };
+enum : uint16_t { BatchDiff = 1, BatchDump = 2, BatchApply = 4, BatchSet = 8, BatchFields = 16, BatchCheck = 32 };
 extern Settings AppSettings;
 
 // The open file's image, owned here; null when no file is open.
@@ -47,6 +53,12 @@ void ChangesCommand(SaveGame* game);
 // Alt-V: the versions of the open file kept before its saves; Enter makes
 // one the open game.
 void VersionsCommand(SaveGame* game);
+// Alt-C: the problems window of the open game ("No problems found" on the
+// status row when there are none).
+void ProblemsCommand();
+// What the status row says after a load of a game with problems ("3
+// problems found: Alt-C lists them"); empty when there are none.
+std::string ProblemsFoundText(const SaveGame& game);
 
 // The whole program: command line, then start-up and the main loop.  Ends
 // through PlatExit; never returns.

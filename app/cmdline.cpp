@@ -87,15 +87,30 @@ const char* LongForm(const char* word) {
     return nullptr;
 }
 
-// --diff and --dump (also /diff, -diff, ...) are taken out before the
-// parser, like --no-mouse: as its options they would make /d, the short
-// form of /debug, ambiguous.
+// The name of an option word (after /, - or --), or null.
+const char* OptionName(const char* word) {
+    return word[0] == '/' ? word + 1 : word[0] == '-' ? word + (word[1] == '-' ? 2 : 1) : nullptr;
+}
+
+// --diff, --dump, --apply, --set, --where, --fields and --check (also /diff,
+// -diff, ...) are taken out before the parser, like --no-mouse: as its
+// options they would make /d, the short form of /debug, ambiguous, and the
+// words after --apply, --set and --where are theirs whatever they look like.
 uint16_t BatchWord(const char* word) {
-    const char* name = word[0] == '/' ? word + 1 : word[0] == '-' ? word + (word[1] == '-' ? 2 : 1) : nullptr;
+    const char* name = OptionName(word);
     if (!name) return 0;
     if (strcasecmp(name, "diff") == 0) return BatchDiff;
     if (strcasecmp(name, "dump") == 0) return BatchDump;
+    if (strcasecmp(name, "apply") == 0) return BatchApply;
+    if (strcasecmp(name, "set") == 0 || strcasecmp(name, "where") == 0) return BatchSet;
+    if (strcasecmp(name, "fields") == 0) return BatchFields;
+    if (strcasecmp(name, "check") == 0) return BatchCheck;
     return 0;
+}
+
+bool IsDryRun(const char* word) {
+    const char* name = OptionName(word);
+    return name && strcasecmp(name, "dry-run") == 0;
 }
 
 // The long-option spellings beside the parser's own: "--name" is the
@@ -235,8 +250,10 @@ void ParseCommandLine(int argc, char** argv) {
     std::vector<char*> args;
     std::vector<std::string> standIns;
     standIns.reserve(argc > 0 ? argc : 0);
-    bool noMouse = false;
+    bool noMouse = false, dryRun = false, havePatch = false, missingValue = false;
     uint16_t batch = 0;
+    std::string patch;
+    std::vector<std::string> sets, wheres;
     for (int i = 0; i < argc && argv && argv[i]; ++i) {
         if (i > 0 && IsVersionWord(argv[i])) Version();
     }
@@ -246,7 +263,26 @@ void ParseCommandLine(int argc, char** argv) {
     }
     for (int i = 0; i < argc && argv && argv[i]; ++i) {
         if (i > 0 && BatchWord(argv[i])) {
-            batch |= BatchWord(argv[i]);
+            const uint16_t word = BatchWord(argv[i]);
+            batch |= word;
+            if (word == BatchApply || word == BatchSet) {
+                // The next word is the patch or the edit, whatever it looks like.
+                if (i + 1 >= argc || !argv[i + 1]) {
+                    missingValue = true;
+                    continue;
+                }
+                const char* value = argv[++i];
+                if (word == BatchApply) {
+                    havePatch = true;
+                    patch = value;
+                } else if (strcasecmp(OptionName(argv[i - 1]), "where") == 0) {
+                    wheres.push_back(value);
+                } else {
+                    sets.push_back(value);
+                }
+            }
+        } else if (i > 0 && IsDryRun(argv[i])) {
+            dryRun = true;
         } else if (i > 0 && std::strcmp(argv[i], kNoMouse) == 0) {
             // Not a word of the parser's option syntax; taken out before it.
             noMouse = true;
@@ -288,6 +324,12 @@ void ParseCommandLine(int argc, char** argv) {
         std::fflush(stderr);
         PlatExit(kExitUsage);
     }
+    AppSettings.dryRun = dryRun;
+    AppSettings.havePatch = havePatch;
+    AppSettings.patch = patch;
+    AppSettings.sets = sets;
+    AppSettings.wheres = wheres;
+    AppSettings.missingValue = missingValue;
     // 0 and values past 60 change nothing; a value in range that leaves no
     // planet row would give a screen on which edits act on rows no one sees.
     if (AppSettings.requestedLines >= 1 && AppSettings.requestedLines < kFewestLines) {

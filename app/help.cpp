@@ -106,6 +106,7 @@ const char* const kMarks =
     "                goes to one.\n"
     "\\@01<Alt-V>\\@00....... The versions kept before each save;\n"
     "                <Enter> makes one the open game.\n"
+    "\\@01<Alt-C>\\@00....... The save's problems; <Enter> goes to one.\n"
     "\\@01<Space>\\@00....... Mark the planet and move down.\n"
     "\\@01<Alt-A>\\@00....... Mark every planet of this row's owner;\n"
     "                again, clear every mark.\n"

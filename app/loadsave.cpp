@@ -134,6 +134,9 @@ uint16_t LoadCommand(const char* name) {
     StatusLoadResult(nullptr);
     StatusSetModified(false);
     ShowImage(CurrentGame);
+    // Problems are told, never fixed and never in the way of a save.
+    const std::string problems = ProblemsFoundText(*CurrentGame);
+    if (!problems.empty()) StatusLoadResult(problems.c_str());
     return 0;
 }
 

@@ -207,6 +207,7 @@ void MainLoop() {
         case KeyAltA: MarkOwnerCommand(); moved = true; break;
         case KeyAltF: FilterCommand(); moved = true; break;
         case KeyAltV: VersionsCommand(CurrentGame); break;
+        case KeyAltC: ProblemsCommand(); break;
         case KeyAltH: HexCommand(); break;
         case KeyAltM: MaxFunding(static_cast<uint16_t>(GridWindow->iSelected), CurrentGame); break;
         case KeyAltEnter:

@@ -35,3 +35,22 @@ std::string DumpText(const SaveGame& game);
 // under.  0 when listed; 1 when the file has no versions or they cannot be
 // read.
 int VersionsMain(const std::string* file);
+
+#include <vector>
+
+// --apply PATCH SAVE: the edits of a patch (JSON or CSV in the shape of the
+// exports; "-" reads standard input) checked and written.  Each error on
+// standard error as "PATCH:LINE: ..." and 1, nothing written; else the
+// differences on standard output, the save written (not with dryRun) and 0.
+// A save that cannot be read: 1.
+int ApplyMain(const std::string& patch, const std::string& file, bool dryRun, uint16_t releaseOption);
+// --set TARGET.FIELD=VALUE ... [--where FIELD=VALUE ...] SAVE: as --apply;
+// a malformed argument is a mistake of the command line (2).
+int SetMain(const std::vector<std::string>& sets, const std::vector<std::string>& wheres, const std::string& file,
+            bool dryRun, uint16_t releaseOption);
+// --fields: every field a patch may name, with its title, range and
+// enumeration.
+int FieldsMain();
+// --check FILE: one line per problem; 0 with none, 1 with problems, 2 when
+// the file cannot be read as a save or the output fails.
+int CheckMain(const std::string& file, uint16_t releaseOption);

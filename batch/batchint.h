@@ -48,3 +48,10 @@ std::string TechFieldWord(unsigned field);
 // A field's name in the dump and the JSON differences: its JSON name, with
 // the element for a group of words ("funding[2]").
 std::string FieldWordName(const FieldDef& f);
+
+// The stored values a field allows: up to its range and, for an
+// enumeration, a value one of its choices stands for (the owner's "Nobody"
+// is stored as the top of its range).
+bool FieldValueAllowed(const FieldDef& f, uint32_t value);
+// The choices of an enumeration with their stored values, for messages.
+std::string FieldValueList(const FieldDef& f);

@@ -1,8 +1,8 @@
 // The status row, the screen's row R - 3 between the file line and the key
 // lines: one text on the left and the unsaved-edits marker on the right.
 // The text is, first found: the result of the last command (a save, a find,
-// a sort, an undo), the result of the last load, what the grid shows (its
-// filter and marks), a hint (the keys to try after start, how a number edit
+// a sort, an undo), what the grid shows (its filter and marks, which the
+// player chose), the result of the last load, a hint (the keys to try after start, how a number edit
 // works, how to load a file when none is open).  Texts are drawn plain, so
 // names from a file show as they are.
 #include <string>
@@ -30,8 +30,8 @@ void StatusRepaint() {
     const char* marker = "Modified";
     const unsigned markerRoom = g_modified ? 8 + 2 : 0;
     std::string text = g_message;
-    if (text.empty()) text = g_loadMessage;
     if (text.empty()) text = StandingStatus();
+    if (text.empty()) text = g_loadMessage;
     if (text.empty()) text = GridGame ? g_hint : "No file open: F2 or L loads a save";
     if (width > markerRoom + 2 && !text.empty())
         ScrWritePlain(nullptr, row, 2, JustLeft, AttrNormal, text.c_str(), width - markerRoom - 2 - 1);

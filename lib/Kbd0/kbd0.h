@@ -38,6 +38,7 @@ enum : KeyCode {
     KeyAltH = 291,
     KeyAltL = 294,
     KeyAltB = 304,
+    KeyAltC = 302,
     KeyAltN = 305,
     KeyAltX = 301,
     KeyAltV = 303,

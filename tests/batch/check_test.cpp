@@ -1,0 +1,151 @@
+// The check of a whole save: nothing on the saves the game writes, and each
+// fault planted in a small save named by one line with its place and field.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "batch/check.h"
+#include "tests/support/child.h"
+#include "tools/fixture/fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+SaveGame Image(const Bytes& b, uint16_t option = 0) {
+    SaveGame g;
+    EXPECT_EQ(ReadImage(g, b, option), ReadOk);
+    return g;
+}
+
+std::string Lines(const std::vector<Problem>& problems) {
+    std::string out;
+    for (const Problem& p : problems) out += p.text + "\n";
+    return out;
+}
+
+TEST(Check, TheGamesOwnSavesHaveNoProblems) {
+    for (const FixtureDesc& desc : {FixtureGenuineNew(), FixtureGenuineOld(), FixtureDemo(), FixtureLarge(),
+                                    FixtureSampleNew(), FixtureSampleOld()})
+        EXPECT_EQ(Lines(CheckImage(Image(FixtureBytes(desc)))), "");
+}
+
+TEST(Check, EachPlantedFaultIsNamedWithItsPlaceAndField) {
+    const Bytes base = FixtureBytes(FixtureSampleNew());
+    struct Case {
+        std::function<void(Bytes&)> plant;
+        Problem::Kind kind;
+        FieldId field;
+        int row, race, design;
+        std::string text;
+    };
+    const Case cases[] = {
+        {[](Bytes& b) { FixtureSetWord(b, 2 * 184 + 38, 7); }, Problem::PlanetField, FieldEcology, 2, -1, -1,
+         "Vega (star 2): Ecology 7 is none of its values (Hostile (0), Normal (1), Fertile (2), Gaia (3))"},
+        {[](Bytes& b) { FixtureSetWord(b, 3 * 184 + 54, 9); }, Problem::PlanetField, FieldOwner, 3, -1, -1,
+         "Rigel (star 3): Owner 9 is none of its values (Player (0), Race#1 (1), Race#2 (2), Race#3 (3), Race#4 (4), "
+         "Race#5 (5), Race#6 (6), Nobody (65535))"},
+        {[](Bytes& b) { FixtureSetWord(b, 4 * 184 + 104, 25); }, Problem::PlanetField, FieldShield, 4, -1, -1,
+         "Deneb (star 4): Shield 25 is none of its values"},
+        {[](Bytes& b) { FixtureSetWord(b, 4 * 184 + 16, 6); }, Problem::PlanetField, FieldStarColor, 4, -1, -1,
+         "Deneb (star 4): Star Color 6 is none of its values"},
+        {[](Bytes& b) { std::memcpy(b.data() + 5 * 184, "Twelve bytes", 12); }, Problem::PlanetField, FieldPlanetName, 5,
+         -1, -1, "Twelve bytes (star 5): Planet Name has no end within its 12 bytes"},
+        {[](Bytes& b) { FixtureSetWord(b, 29880, 7); }, Problem::RaceField, FieldDesignCount, -1, 0, -1,
+         "Player: Design Count 7 is above 6, the designs a race has room for"},
+        {[](Bytes& b) { FixtureSetWord(b, 50192 + 1128 + 20, 30000); }, Problem::DesignField, FieldDesignCost, -1, 1, 0,
+         "Race#1 design 0 \"Raider\": Cost 30000 is above 25000"},
+        {[](Bytes& b) { FixtureSetWord(b, 50192 + 56, 12); }, Problem::DesignField, FieldDesignShield, -1, 0, 0,
+         "Player design 0 \"Scout\": Shield 12 is above 11"},
+        {[](Bytes& b) { std::memset(b.data() + 50192 + 68, 'F', 20); }, Problem::DesignField, FieldDesignName, -1, 0, 1,
+         "Player design 1 \"FFFFFFFFFFFFFFFFFFFF\": Name has no end within its 20 bytes"},
+        {[](Bytes& b) { FixtureSetWord(b, 29894 + 3540 + 2 * 24 + 2 * 3, 4); }, Problem::FleetField, FieldFleetShips, 2, 1,
+         3, "Race#1: 4 ships of design 3 at Vega (star 2), a design the race does not have (it has 1)"},
+        {[](Bytes& b) { FixtureSetWord(b, 29770 + 3540 + 10, 100); }, Problem::RaceField, FieldTechLevel, -1, 1, -1,
+         "Race#1 Weapons: Technology Level 100 is above 99"},
+        {[](Bytes& b) { b[50924 + 1128 + 300 + 1] = 3; }, Problem::TechKnown, FieldTechKnown, -1, 1, -1,
+         "Race#1 Weapons: the known id 3 is no technology of the catalogue"},
+        {[](Bytes& b) { b[50924 + 1] = 1; }, Problem::TechKnown, FieldTechKnown, -1, 0, -1,
+         "Player Computer: the id 1 is listed twice"},
+        {[](Bytes& b) {
+             FixtureSetWord(b, 29854 + 2, 61);
+             std::memset(b.data() + 50924 + 60, 1, 60);   // the Construction list: 60 times id 1
+         },
+         Problem::RaceField, FieldTechCount, -1, 0, -1,
+         "Player Construction: Known Count 61 is above 60, the ids the list has room for"},
+    };
+    for (const Case& c : cases) {
+        Bytes b = base;
+        c.plant(b);
+        const std::vector<Problem> problems = CheckImage(Image(b));
+        ASSERT_FALSE(problems.empty()) << c.text;
+        const Problem& p = problems[0];
+        EXPECT_EQ(p.text.substr(0, c.text.size()), c.text);
+        EXPECT_EQ(p.kind, c.kind) << c.text;
+        EXPECT_EQ(p.field, c.field) << c.text;
+        EXPECT_EQ(p.row, c.row) << c.text;
+        EXPECT_EQ(p.race, c.race) << c.text;
+        EXPECT_EQ(p.design, c.design) << c.text;
+        if (c.field != FieldTechCount) {
+            EXPECT_EQ(problems.size(), 1u) << Lines(problems);
+        }
+    }
+}
+
+TEST(Check, AGalaxySizeAndTheStarIndexOfTheOpenGame) {
+    FixtureDesc five;
+    for (int i = 0; i < 5; ++i) five.planets.push_back({"P" + std::to_string(i), 0});
+    EXPECT_EQ(Lines(CheckImage(Image(FixtureBytes(five), 2))),
+              "Layout: the planet count 5 is none of the galaxy sizes 24, 48, 70, 108\n");
+    // Two records on one slot: the editor's Star Index column allows it.
+    SaveGame g = Image(FixtureBytes(FixtureSampleNew()));
+    g.planets[1].uSlot = 0;
+    g.planets[2].uSlot = 30;
+    const std::vector<Problem> problems = CheckImage(g);
+    EXPECT_EQ(Lines(problems), "Altair (star 0): Star Index 0 is also Sol (star 0)'s\n"
+                               "Vega (star 30): Star Index 30 is beyond the last slot 23\n");
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].kind, Problem::StarIndex);
+    EXPECT_EQ(problems[0].row, 1);
+}
+
+struct QuibRun {
+    int status = -1;
+    std::string out, err;
+};
+
+QuibRun Quib(const std::string& args) {
+    const std::string out = FixtureTempPath("check.out"), err = FixtureTempPath("check.err");
+    const int ws = std::system(("setsid -w " + std::string(QUIB_BINARY_DIR) + "/quib " + args + " </dev/null >" + out +
+                                " 2>" + err).c_str());
+    return {WIFEXITED(ws) ? WEXITSTATUS(ws) : -1, ReadWhole(out), ReadWhole(err)};
+}
+
+TEST(CheckCommand, ExitStatusesAndLines) {
+    const std::string genuine = FixtureTempPath("genuine.gam"), old = FixtureTempPath("old.gam");
+    ASSERT_TRUE(FixtureWrite(genuine, FixtureGenuineNew()));
+    ASSERT_TRUE(FixtureWrite(old, FixtureGenuineOld()));
+    for (const std::string& f : {genuine, old}) {
+        const QuibRun r = Quib("--check " + f);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.out + r.err, "");
+    }
+    Bytes b = FixtureBytes(FixtureSampleNew());
+    FixtureSetWord(b, 2 * 184 + 38, 7);
+    b[50924 + 1128 + 300 + 1] = 3;
+    const std::string bad = FixtureTempPath("bad.gam");
+    ASSERT_TRUE(FixtureWriteFile(bad, b));
+    const QuibRun r = Quib("/check " + bad);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "Vega (star 2): Ecology 7 is none of its values (Hostile (0), Normal (1), Fertile (2), Gaia (3))\n"
+                     "Race#1 Weapons: the known id 3 is no technology of the catalogue\n");
+    const QuibRun missing = Quib("--check " + FixtureTempPath("none.gam"));
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err.rfind("quib: cannot open ", 0), 0u) << missing.err;
+}
+
+}  // namespace
