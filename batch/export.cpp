@@ -156,6 +156,11 @@ Json RaceJson(uint16_t r, const SaveGame& im) {
     Json j;
     j["race"] = r;
     j["name"] = EnumOwner[r];
+    // The leader's name as the file holds it (up to its NUL), null where the
+    // file does not hold the 15 bytes.
+    const char* leader = reinterpret_cast<const char*>(b.leader);
+    j[FieldOf(FieldLeaderName)->pszJson] =
+        b.bLeaderRead ? Json(FieldText(b.leader, strnlen(leader, LeaderNameBytes - 1))) : Json(nullptr);
     j[FieldOf(FieldTreasury)->pszJson] = b.bTreasuryRead ? Json(b.uTreasury) : Json(nullptr);
     j[FieldOf(FieldDesignCount)->pszJson] = b.uDesignCount;
     Json designs = Json::array();

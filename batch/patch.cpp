@@ -160,6 +160,9 @@ std::string PlanetNameBytes(const PlanetRecord& p) {
 std::string DesignNameBytes(const ShipDesign& d) {
     return std::string(reinterpret_cast<const char*>(d.bytes + SdName), strnlen(reinterpret_cast<const char*>(d.bytes + SdName), 20));
 }
+std::string LeaderBytes(const RaceBlock& b) {
+    return std::string(reinterpret_cast<const char*>(b.leader), strnlen(reinterpret_cast<const char*>(b.leader), LeaderNameBytes - 1));
+}
 std::string Glyphs(const std::string& bytes) {
     return FieldText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
@@ -283,6 +286,11 @@ struct Session {
             return true;
         }
         case Kind::Race:
+            if (e.f->id == FieldLeaderName) {
+                if (!game.races[e.race].bLeaderRead) return false;
+                *text = LeaderBytes(game.races[e.race]);
+                return true;
+            }
             if (!game.races[e.race].bTreasuryRead) return false;
             *v = game.races[e.race].uTreasury;
             return true;
@@ -761,10 +769,10 @@ struct JsonWalk {
             if (k == "race") continue;
             if (k == "name") {
                 ReadOnly(v, p, std::string(EnumOwner[race]) + " name", EnumOwner[race]);
-            } else if (k == FieldOf(FieldTreasury)->pszJson) {
+            } else if (k == FieldOf(FieldTreasury)->pszJson || k == FieldOf(FieldLeaderName)->pszJson) {
                 Edit e;
                 e.kind = Kind::Race;
-                e.f = FieldOf(FieldTreasury);
+                e.f = FieldOf(k == FieldOf(FieldTreasury)->pszJson ? FieldTreasury : FieldLeaderName);
                 e.race = race;
                 if (Value(v, p, s.Subject(e), *e.f, &e, true)) Add(std::move(e), p);
             } else if (k == FieldOf(FieldDesignCount)->pszJson) {
@@ -1233,7 +1241,16 @@ void LayEdits(Session& s) {
         case Kind::Fleet:
             if (uint16_t* w = FleetWord(g, uint16_t(e.race), uint16_t(e.index), uint16_t(e.design))) *w = uint16_t(e.number);
             break;
-        case Kind::Race: g.races[e.race].uTreasury = uint32_t(e.number); break;
+        case Kind::Race:
+            if (f.id == FieldLeaderName) {
+                // As the races window stores a name: the 15 bytes cleared first.
+                if (e.text == nowText) break;
+                std::memset(g.races[e.race].leader, 0, LeaderNameBytes);
+                std::memcpy(g.races[e.race].leader, e.text.data(), e.text.size());
+            } else {
+                g.races[e.race].uTreasury = uint32_t(e.number);
+            }
+            break;
         case Kind::Design: {
             ShipDesign& d = g.races[e.race].designs[e.index];
             if (f.type == TypeText) {
@@ -1481,7 +1498,9 @@ bool ApplySetArgs(SaveGame& game, const std::vector<SetArg>& sets, const std::ve
                                                           : "the file holds races 0 to " + std::to_string(g.uRaceCount - 1));
                 continue;
             }
-            const FieldDef* t = FieldOf(FieldTreasury);
+            const FieldDef* leader = FieldOf(FieldLeaderName);
+            const bool isLeader = SameNoCase(a.field, leader->pszTitle) || SameNoCase(a.field, leader->pszJson);
+            const FieldDef* t = isLeader ? leader : FieldOf(FieldTreasury);
             if (!(SameNoCase(a.field, t->pszTitle) || SameNoCase(a.field, t->pszJson))) {
                 const FieldDef* dc = FieldOf(FieldDesignCount);
                 const bool readOnly = SameNoCase(a.field, dc->pszTitle) || SameNoCase(a.field, dc->pszJson) ||
@@ -1496,11 +1515,12 @@ bool ApplySetArgs(SaveGame& game, const std::vector<SetArg>& sets, const std::ve
             e.race = unsigned(race);
             e.where = where;
             std::string why;
-            if (!g.races[race].bTreasuryRead) {
-                s.Error(where, s.Subject(e), "the file holds no treasury for this race");
+            if (isLeader ? !g.races[race].bLeaderRead : !g.races[race].bTreasuryRead) {
+                s.Error(where, s.Subject(e), isLeader ? "the file holds no leader's name for this race"
+                                                      : "the file holds no treasury for this race");
                 continue;
             }
-            if (!SetValue(a, *t, g.races[race].uTreasury, &e, &why)) {
+            if (!SetValue(a, *t, isLeader ? 0 : g.races[race].uTreasury, &e, &why)) {
                 s.Error(where, s.Subject(e), why);
                 continue;
             }

@@ -22,6 +22,7 @@ using Bytes = std::vector<uint8_t>;
 FixtureDesc Desc() {
     FixtureDesc d = FixtureSampleNew();
     d.races[0].treasury = 123456;
+    d.races[1].leader = "Ssirik";
     d.planets[3].name = "-Rigel";
     return d;
 }
@@ -70,6 +71,8 @@ TEST(Patch, EachPatchChangesExactlyItsBytes) {
          [](Bytes& b) { FixtureSetWord(b, 184 + 80, 100); FixtureSetWord(b, 184 + 82, 100); FixtureSetWord(b, 184 + 88, 7); }},
         {"the treasury", R"({"races": [{"race": 0, "treasury": 1000000}]})",
          [](Bytes& b) { PutLong(b, 29716, 1000000); }},
+        {"a leader's name, its 15 bytes cleared first", R"({"races": [{"race": 1, "leader": "Kzin"}]})",
+         [](Bytes& b) { std::memset(&b[57801], 0, 15); std::memcpy(&b[57801], "Kzin", 4); }},
         {"a design's number", R"({"races": [{"race": 1, "designs": [{"index": 0, "cost": 20, "weapons": [1, 0, 0, 9]}]}]})",
          [](Bytes& b) { FixtureSetWord(b, 50192 + 1128 + 20, 20); FixtureSetWord(b, 50192 + 1128 + 34, 9); }},
         {"a design's name keeps the bytes behind its end", R"({"races": [{"race": 0, "designs": [{"index": 1, "name": "Figh"}]}]})",
@@ -155,6 +158,8 @@ TEST(Patch, EachErrorNamesItsPlaceAndNothingChanges) {
         {R"({"races": [{"race": 0, "name": "Race#1"}]})", "p:/races/0/name: Player name: is only for reading (the file has \"Player\", the patch \"Race#1\")"},
         {R"({"races": [{"race": 2}]})", "p:/races/0/race: the file holds races 0 to 1, not 2"},
         {R"({"races": [{"race": 0, "treasury": 4294967296}]})", "p:/races/0/treasury: Player Treasury: 4294967296 is above 4294967295"},
+        {R"({"races": [{"race": 1, "leader": "Fifteen letters"}]})",
+         "p:/races/0/leader: Race#1 Leader: \"Fifteen letters\" is longer than 14 characters"},
         {R"({"races": [{"race": 1, "designs": [{"index": 1, "cost": 1}]}]})", "p:/races/0/designs/0/index: Race#1: the race has no design 1"},
         {R"({"races": [{"race": 1, "designs": [{"index": 0, "size": 4}]}]})", "p:/races/0/designs/0/size: Race#1 design 0 \"Raider\" Size: 4 is above 3"},
         {R"({"races": [{"race": 1, "fleets": [{"slot": 1, "ships": [3, 0, 0, 5, 0, 0]}]}]})",
@@ -271,6 +276,7 @@ TEST(Set, TargetsFieldsAndSteps) {
          [](Bytes& b) { std::memset(b.data(), 0, 12); std::memcpy(b.data(), "St. Ives", 8); }},
         {Args({"race 0.Treasury=1000000"}), {}, [](Bytes& b) { PutLong(b, 29716, 1000000); }},
         {Args({"Player.treasury=+4"}), {}, [](Bytes& b) { PutLong(b, 29716, 123460); }},
+        {Args({"race 1.Leader=Ssirik II"}), {}, [](Bytes& b) { std::memcpy(&b[57801 + 6], " II", 3); }},
         {Args({"Factory=200"}), Args({"Owner=Player"}, false), [](Bytes& b) { FixtureSetWord(b, 62, 200); }},
         {Args({"Factory=+1", "Ecology=Gaia"}), Args({"Owner=Nobody", "Star Color=2"}, false),
          [](Bytes& b) {
