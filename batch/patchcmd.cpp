@@ -202,6 +202,7 @@ int FieldsMain() {
     }
     line("ships[].ships", "RACE: DESIGN", "0 to 65535, ships of a design the race has (1.2/1.3)");
     out += "\nRaces (\"races\": [...], matched by \"race\"; --set 'race N.FIELD=...' or 'Race#1.FIELD=...'; 1.2/1.3):\n";
+    line("leader", FieldOf(FieldLeaderName)->pszTitle, range(*FieldOf(FieldLeaderName)));
     line("treasury", FieldOf(FieldTreasury)->pszTitle, range(*FieldOf(FieldTreasury)));
     line("fleets[].ships[0..5]", "", "0 to 65535, by \"slot\" and design");
     line("technologies.FIELD[]", "", "{\"id\": n, \"name\": \"...\"} of the catalogue; the list is the known set");
