@@ -269,7 +269,9 @@ void RestoreChosen(SaveGame* game, const VersionInfo& v) {
         ScrMessageBox("[Versions]", "This version cannot be restored:", "it cannot be read as a save");
         return;
     }
-    // The designs and the races may be others: the columns are built anew.
+    // The records now stand in the version's order, and the designs and the
+    // races may be others: every row is shown and the columns built anew.
+    ShowAllRows();
     BuildColumnTable(game);
     if (CurrentColumn >= ColumnCount) CurrentColumn = uint16_t(ColumnCount - 1);
     Redraw(game);

@@ -72,7 +72,10 @@ uint16_t Replay(SaveGame* game, bool undo) {
     }
     // A whole version put in or taken out may hold other designs and races:
     // the columns are built anew.
-    if (!s->base.empty()) BuildColumnTable(game);
+    if (!s->base.empty()) {
+        ShowAllRows();   // the records stand in another order
+        BuildColumnTable(game);
+    }
     // A name, an owner, a sort or a design's name may have changed: every
     // row and header is drawn again.
     GoToPlanet(s->row, s->column);
