@@ -280,6 +280,10 @@ void TermRenderer::BuildTables() {
             break;
         }
         }
+        if (a < 16) {
+            fgSgr_[a] = "\x1b[" + std::to_string((a & 8 ? 90 : 30) + kPcToAnsi[a & 7]) + "m";
+            bgSgr_[a] = "\x1b[" + std::to_string((a & 8 ? 100 : 40) + kPcToAnsi[a & 7]) + "m";
+        }
         // What a blank in this attribute looks like: its background alone.
         blank_[a] = caps_.colors == TermColors::Sixteen ? uint8_t(bg)
                     : caps_.colors == TermColors::Eight  ? uint8_t(bg & 7)
@@ -388,7 +392,13 @@ void TermRenderer::EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* ou
             *out += caps_.rmacs;
             st->acs = false;
         }
-        *out += sgr_[attr];
+        // From a known attribute of 16 colours, only the half that changes.
+        if (st->attr >= 0 && caps_.colors == TermColors::Sixteen && (st->attr & 0xF0) == (attr & 0xF0))
+            *out += fgSgr_[attr & 15];
+        else if (st->attr >= 0 && caps_.colors == TermColors::Sixteen && (st->attr & 15) == (attr & 15))
+            *out += bgSgr_[attr >> 4];
+        else
+            *out += sgr_[attr];
         st->attr = attr;
     }
     if (glyphAcs_[ch] != st->acs) {
