@@ -126,7 +126,7 @@ uint16_t EditActiveCell(int step, uint16_t firstKey) {
     const uint16_t slot = CurrentColumn == 0 ? 0 : static_cast<uint16_t>(CurrentColumn - ScrollOffset);
     const uint16_t col = GridScreenCol(static_cast<uint16_t>(ColumnWidth * slot));
     const ColumnDef* def = &Columns[CurrentColumn];
-    GridStepBegin(GridGame, CellWhat(current, def));
+    GridStepBeginCell(GridGame, CellWhat(current, def), current, def);
     def->pfnEdit(current, row, col, step, def, firstKey);
     GridStepEnd(GridGame);
     RepaintRow(current);

@@ -10,8 +10,10 @@
 // per key, to the first frame, for a number stored by Enter, and for the
 // file picker opened and closed on directories of 5,000 and 50,000 saves.
 //
-//   quibbench QUIB ANCHOR [--no-valgrind] [--pickers] [--bytes FILE] [--dump K|all]
+//   quibbench QUIB ANCHOR [--no-valgrind] [--pickers] [--bytes FILE] [--dump K|all] [--edits] [--picker N]
 //
+// --edits only counts the instructions of each key of a short edit, and
+// --picker N those of F2 and Esc on N saves.
 // QUIB_BENCH_KEEP=1 keeps the temporary directory with the per-key profiles.
 //
 // The byte and instruction figures are deterministic: each key waits for
@@ -603,7 +605,7 @@ unsigned long long EnterInstructions(const std::string& quib) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: quibbench QUIB ANCHOR [--no-valgrind] [--pickers] [--bytes FILE] [--dump K|all]\n");
+        std::fprintf(stderr, "usage: quibbench QUIB ANCHOR [--no-valgrind] [--pickers] [--bytes FILE] [--dump K|all] [--edits] [--picker N]\n");
         return 2;
     }
     char* q = realpath(argv[1], nullptr);
@@ -615,7 +617,8 @@ int main(int argc, char** argv) {
     const std::string quib = q, anchor = a;
     std::free(q);
     std::free(a);
-    bool valgrind = HaveValgrind(), pickers = false;
+    bool valgrind = HaveValgrind(), pickers = false, edits = false;
+    int pickerOnly = 0;
     int dump = -1;   // --dump K: the bytes key K sent, for looking into a figure
     const char* bytesFile = nullptr;   // --bytes FILE: every byte sent, key by key
     for (int i = 3; i < argc; ++i) {
@@ -626,6 +629,8 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--no-valgrind") == 0) valgrind = false;
         if (std::strcmp(argv[i], "--pickers") == 0) pickers = true;
+        if (std::strcmp(argv[i], "--edits") == 0) edits = true;
+        if (std::strcmp(argv[i], "--picker") == 0 && i + 1 < argc) pickerOnly = std::atoi(argv[++i]);
     }
     char tmpl[] = "/tmp/quibbench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
@@ -633,6 +638,26 @@ int main(int argc, char** argv) {
     const FixtureDesc desc = BenchGalaxy();
     if (!FixtureWrite(g_tmp + "/BENCH.GAM", desc)) return 1;
 
+    if (pickerOnly > 0) {   // --picker N: only F2 and Esc on N saves (QUIB_BENCH_KEEP keeps the profiles)
+        std::printf("F2, Esc on %s saves: %s instructions\n", Num(unsigned(pickerOnly)).c_str(),
+                    Num(PickerInstructions(quib, pickerOnly, BenchGalaxy())).c_str());
+        if (!std::getenv("QUIB_BENCH_KEEP")) std::system(("rm -rf '" + g_tmp + "'").c_str());
+        return 0;
+    }
+    if (edits) {   // --edits: the instructions of each key of a short edit, for looking into a figure
+        const Key right{"Right", "\x1b[C", ""};
+        const std::vector<Key> ek = {right, right, {"+", "+", ""}, {"+", "+", ""}, {"-", "-", ""},
+                                     {"Enter", "\r", ""}, {"1", "1", ""}, {"2", "2", ""}, {"Enter", "\r", ""}};
+        const std::vector<unsigned long long> c = Instructions(quib, g_tmp, "BENCH.GAM", ek);
+        for (size_t i = 0; i < c.size(); ++i)
+            std::printf("%-8s %12s\n", i ? (i <= ek.size() ? ek[i - 1].name.c_str() : "end") : "start",
+                        Num(c[i]).c_str());
+        if (std::getenv("QUIB_BENCH_KEEP"))
+            std::printf("Kept %s (cg/cg.out.K is key K's profile)\n", g_tmp.c_str());
+        else
+            std::system(("rm -rf '" + g_tmp + "'").c_str());
+        return 0;
+    }
     const std::vector<Key> keys = Session();
     Run run = Drive({quib, "BENCH.GAM"}, g_tmp, keys, 2000, 60, false);
     if (run.frames.size() != keys.size() + 1) {
