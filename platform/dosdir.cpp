@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -155,14 +156,118 @@ bool Matches(const Pattern& form, const std::string& name) {
     return false;
 }
 
-void PackTime(time_t t, FDATE* date, FTIME* time) {
+// Local time without a time-zone lookup per file: the offset from UTC is
+// found once for each period in which it holds (the zone's rules give it
+// per second; the periods are found by probing a week apart, then to the
+// second at each end), and a time inside a known period is converted by
+// arithmetic.  The periods belong to the TZ they were found under.
+struct OffsetPeriod {
+    time_t lo, hi;   // [lo, hi]
+    long offset;     // seconds east of UTC
+};
+std::vector<OffsetPeriod> g_periods;
+std::string g_periodsTz;
+bool g_periodsTzSet = false;
+
+// Forgets the periods when TZ changed since they were found.
+void CheckZone() {
+    const char* tz = getenv("TZ");
+    if (bool(tz) == g_periodsTzSet && (!tz || g_periodsTz == tz)) return;
+    g_periods.clear();
+    g_periodsTzSet = tz != nullptr;
+    g_periodsTz = tz ? tz : "";
+}
+
+bool OffsetAt(time_t t, long* offset) {
     struct tm tm {};
-    if (!localtime_r(&t, &tm)) {
+    if (!localtime_r(&t, &tm)) return false;
+    *offset = tm.tm_gmtoff;
+    return true;
+}
+
+// The offset at t, and the period around it added to those known.
+bool FindOffset(time_t t, long* offset) {
+    if (!g_periods.empty() && t >= g_periods[0].lo && t <= g_periods[0].hi) {
+        *offset = g_periods[0].offset;
+        return true;
+    }
+    for (size_t i = 1; i < g_periods.size(); ++i)
+        if (t >= g_periods[i].lo && t <= g_periods[i].hi) {
+            *offset = g_periods[i].offset;
+            if (i) std::swap(g_periods[i], g_periods[0]);   // the next file is most likely in it too
+            return true;
+        }
+    if (!OffsetAt(t, offset)) return false;
+    // Out to where the offset differs, a week at a time and at most about a
+    // year each way; then the last second that has it.
+    constexpr time_t kWeek = 7 * 86400, kReach = 53 * kWeek;
+    auto edge = [&](time_t dir) {
+        time_t in = t, out = t;
+        long o;
+        bool changed = false;
+        for (time_t d = kWeek; d <= kReach; d += kWeek) {
+            const time_t probe = t + dir * d;
+            if ((dir > 0 && probe < t) || (dir < 0 && probe > t)) break;   // the end of time_t
+            if (!OffsetAt(probe, &o) || o != *offset) {
+                out = probe;
+                changed = true;
+                break;
+            }
+            in = probe;
+        }
+        if (!changed) return in;
+        while (in + dir != out) {   // in has the offset, out does not
+            const time_t mid = in + (out - in) / 2;
+            if (OffsetAt(mid, &o) && o == *offset)
+                in = mid;
+            else
+                out = mid;
+        }
+        return in;
+    };
+    const time_t lo = edge(-1), hi = edge(1);
+    if (g_periods.size() >= 64) g_periods.pop_back();
+    g_periods.insert(g_periods.begin(), OffsetPeriod{lo, hi, *offset});
+    return true;
+}
+
+void PackTime(time_t t, FDATE* date, FTIME* time) {
+    long offset = 0;
+    if (!FindOffset(t, &offset)) {
         date->packed = uint16_t(1 | 1 << 5);
         time->packed = 0;
         return;
     }
-    int year = tm.tm_year + 1900;
+    // The local date and time from the days since 1970-01-01 (the civil
+    // calendar's rule of eras of 400 years, March first).
+    const long long local = static_cast<long long>(t) + offset;
+    long long days = local / 86400, secs = local % 86400;
+    if (secs < 0) {
+        secs += 86400;
+        --days;
+    }
+    // The calendar date of a day, the last few hundred days found kept.
+    struct Day {
+        long long day = -1;
+        long long year;
+        int mon, mday;
+    };
+    static Day known[512];
+    Day& d = known[size_t(days) & 511];
+    if (d.day != days || days < 0) {
+        const long long z = days + 719468;
+        const long long era = (z >= 0 ? z : z - 146096) / 146097;
+        const long long doe = z - era * 146097;
+        const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const long long mp = (5 * doy + 2) / 153;
+        d.mday = int(doy - (153 * mp + 2) / 5 + 1);
+        d.mon = int(mp < 10 ? mp + 3 : mp - 9);
+        d.year = yoe + era * 400 + (d.mon <= 2);
+        d.day = days;
+    }
+    const int mday = d.mday, mon = d.mon;
+    const long long year = d.year;
     // The packed form holds 1980 to 2107; outside it the nearest end is shown.
     if (year < 1980) {
         date->packed = uint16_t(1 | 1 << 5);
@@ -174,8 +279,9 @@ void PackTime(time_t t, FDATE* date, FTIME* time) {
         time->packed = uint16_t(29 | 59 << 5 | 23 << 11);
         return;
     }
-    date->packed = uint16_t(tm.tm_mday | (tm.tm_mon + 1) << 5 | (year - 1980) << 9);
-    time->packed = uint16_t(tm.tm_sec / 2 | tm.tm_min << 5 | tm.tm_hour << 11);
+    const int hour = int(secs / 3600), min = int(secs / 60 % 60), sec = int(secs % 60);
+    date->packed = uint16_t(mday | mon << 5 | int(year - 1980) << 9);
+    time->packed = uint16_t(sec / 2 | min << 5 | hour << 11);
 }
 
 uint32_t Clamp32(long long v) {
@@ -197,18 +303,29 @@ bool NameLess(const Entry& a, const Entry& b) {
     return a.name < b.name;
 }
 
-// Packs a time, the last one packed remembered: the three times of a file
-// are mostly the same second, and so are many files'.
+// Packs a time, the last two packed remembered: the three times of a file
+// are mostly two seconds at most (written, and changed when it was made),
+// and many files share the second they were made in.
 void PackTimeOnce(time_t t, FDATE* date, FTIME* time) {
-    static time_t lastT = -1;
-    static FDATE lastDate;
-    static FTIME lastTime;
-    if (t != lastT) {
-        PackTime(t, &lastDate, &lastTime);
-        lastT = t;
-    }
-    *date = lastDate;
-    *time = lastTime;
+    struct Packed {
+        time_t t = -1;
+        FDATE date;
+        FTIME time;
+    };
+    static Packed last[2];
+    static int older = 0;
+    for (const Packed& p : last)
+        if (p.t == t) {
+            *date = p.date;
+            *time = p.time;
+            return;
+        }
+    Packed& p = last[older];
+    older ^= 1;
+    PackTime(t, &p.date, &p.time);
+    p.t = t;
+    *date = p.date;
+    *time = p.time;
 }
 
 // Looks at one entry of a reading: what it is, its size and times.
@@ -235,6 +352,7 @@ void Look(int dirfd, Entry* e, FILEFINDBUF* info) {
 uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t attr,
                  Search* search) {
     if (int err = Fault("find", dir)) return DosErrorFromErrno(err);
+    CheckZone();
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return DosErrorFromErrno(errno);
     struct stat ds {};
@@ -296,10 +414,31 @@ uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t at
                 p = p << 8 | (k < e.key.size() ? uint8_t(e.key[k]) : 0);
             keys[i] = {e.name == ".." ? 0 : p | 1, i};   // ".." first: no folded name is 0
         }
-        std::sort(keys.begin(), keys.end(), [&](const Sortable& x, const Sortable& y) {
-            if (x.prefix != y.prefix) return x.prefix < y.prefix;
-            return NameLess(rd.entries[x.index], rd.entries[y.index]);
-        });
+        // The prefixes by a radix sort, a byte at a time from the last (a
+        // byte all prefixes share costs nothing), then each run of equal
+        // prefixes by the whole name.
+        {
+            std::vector<Sortable> spare(keys.size());
+            for (int shift = 0; shift < 64; shift += 8) {
+                size_t count[257] = {};
+                for (const Sortable& k : keys) ++count[((k.prefix >> shift) & 0xFF) + 1];
+                bool one = false;
+                for (int b = 1; b <= 256 && !one; ++b) one = count[b] == keys.size();
+                if (one) continue;
+                for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+                for (const Sortable& k : keys) spare[count[(k.prefix >> shift) & 0xFF]++] = k;
+                keys.swap(spare);
+            }
+        }
+        for (size_t a = 0; a < keys.size();) {
+            size_t b = a + 1;
+            while (b < keys.size() && keys[b].prefix == keys[a].prefix) ++b;
+            if (b - a > 1)
+                std::sort(keys.begin() + long(a), keys.begin() + long(b), [&](const Sortable& x, const Sortable& y) {
+                    return NameLess(rd.entries[x.index], rd.entries[y.index]);
+                });
+            a = b;
+        }
         rd.order.resize(keys.size());
         for (size_t i = 0; i < keys.size(); ++i) rd.order[i] = keys[i].index;
         rd.dir = dir;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -170,6 +172,33 @@ TEST(DosDirTimes, PackedTimesAreTheLocalTimeOfEverySecond) {
     else
         unsetenv("TZ");
     tzset();
+}
+
+// A search lists ".." first, then the names ignoring case, and names equal
+// but for case by their bytes: names that share their first eight folded
+// characters, that are prefixes of one another, or differ only in case,
+// among many that do not.
+TEST(DosDirOrder, NamesComeInFoldedOrderThenByBytes) {
+    TempTree tree;
+    tree.Dir("sub");
+    std::vector<std::string> names = {"SAVEGAME1.GAM", "savegame1.gam", "SaveGame10.gam", "savegame2.GAM",
+                                      "savegam.gam",   "SAVEGAM",       "s",              "S.GAM",
+                                      "a~b.gam",       "A_B.GAM",       "zzzzzzzzz",      "ZZZZZZZZ"};
+    for (int i = 0; i < 300; ++i) names.push_back("N" + std::to_string((i * 7919) % 1000) + (i % 2 ? ".gam" : ".GAM"));
+    for (const std::string& n : names) tree.File("sub/" + n);
+    const Found f = Search(tree.Root() + "/sub/*.*", FILE_DIRECTORY);
+    ASSERT_EQ(f.rc, 0);
+    std::vector<std::string> want = names;
+    auto fold = [](std::string s) {
+        for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::sort(want.begin(), want.end(), [&](const std::string& a, const std::string& b) {
+        const std::string fa = fold(a), fb = fold(b);
+        return fa != fb ? fa < fb : a < b;
+    });
+    want.insert(want.begin(), "..");
+    EXPECT_EQ(f.names, want);
 }
 
 TEST_F(DirTree, NothingFoundAndMissingDirectoriesAreTold) {
