@@ -735,6 +735,10 @@ int main(int argc, char** argv) {
         Run wr = Drive({quib, "BENCH.GAM"}, g_tmp, keys, 2000, 60, false, w.rows, w.cols);
         std::vector<size_t> wa = wr.frames.size() == keys.size() + 1 ? AnchorBytes(anchor, wr.frames)
                                                                        : std::vector<size_t>{};
+        // QUIB_BENCH_FRAMES=PREFIX keeps the frames of each width, so that two
+        // builds of the program can be shown to leave the same pictures.
+        if (const char* keep = std::getenv("QUIB_BENCH_FRAMES"))
+            WriteFrames(std::string(keep) + "." + std::to_string(w.cols), wr.frames);
         for (size_t i = 1; i < wa.size(); ++i) {
             w.ours += wr.bytes[i].size();
             w.anchor += wa[i];
