@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -102,7 +104,14 @@ struct Search {
 
 std::map<uint16_t, Search> g_searches;
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+// ASCII letters folded to lower case, by table: every name's every byte
+// passes through it.
+constexpr auto kLower = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[size_t(c)] = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return t;
+}();
+char Lower(char c) { return kLower[static_cast<unsigned char>(c)]; }
 
 bool Glob(const char* p, const char* n) {
     // Iterative matcher with one star to fall back to.
@@ -126,26 +135,44 @@ bool Glob(const char* p, const char* n) {
     return *p == '\0';
 }
 
+// Folds ASCII capitals to lower case in place, eight bytes at a time: in
+// each byte, 0x80 is set where it lies in 'A'..'Z', and moved down to 0x20.
+void FoldAscii(char* p, size_t n) {
+    constexpr uint64_t k7F = 0x7F7F7F7F7F7F7F7Full, k80 = 0x8080808080808080ull, k01 = 0x0101010101010101ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        const uint64_t low = w & k7F;
+        const uint64_t fromA = low + (0x80 - 'A') * k01, pastZ = low + (0x7F - 'Z') * k01;
+        w |= ((fromA ^ pastZ) & ~w & k80) >> 2;
+        std::memcpy(p + i, &w, 8);
+    }
+    for (; i < n; ++i) p[i] = Lower(p[i]);
+}
+
 // A search's name pattern, its form found once for all the names it is
 // matched against.  The common forms go without the general matcher: "*"
 // and "*.*" match every name, "*.ext" is a suffix ignoring case.
 struct Pattern {
     explicit Pattern(const std::string& p)
         : text(p), all(p == "*" || p == "*.*"),
-          suffix(p.size() > 1 && p[0] == '*' && p.find_first_of("*?", 1) == std::string::npos) {}
+          suffix(p.size() > 1 && p[0] == '*' && p.find_first_of("*?", 1) == std::string::npos) {
+        if (suffix)
+            for (size_t i = 1; i < p.size(); ++i) tail.push_back(Lower(p[i]));
+    }
     const std::string& text;
     bool all, suffix;
+    std::string tail;   // a suffix pattern's text after the star, folded
 };
 
-bool Matches(const Pattern& form, const std::string& name) {
+// name and its folded form (key).
+bool Matches(const Pattern& form, const std::string& name, const std::string& key) {
     const std::string& pattern = form.text;
     if (form.all) return true;
     if (form.suffix) {
-        const size_t n = pattern.size() - 1;
-        if (name.size() < n) return false;
-        for (size_t i = 0; i < n; ++i)
-            if (Lower(pattern[1 + i]) != Lower(name[name.size() - n + i])) return false;
-        return true;
+        const size_t n = form.tail.size();
+        return key.size() >= n && std::memcmp(key.data() + key.size() - n, form.tail.data(), n) == 0;
     }
     if (Glob(pattern.c_str(), name.c_str())) return true;
     // "NAME.*" also matches NAME itself, as the old searches did.
@@ -337,7 +364,7 @@ void Look(int dirfd, Entry* e, FILEFINDBUF* info) {
     e->listable = S_ISREG(st.st_mode) || e->isDir;
     if (!e->listable) return;
     FILEFINDBUF& f = *info;
-    std::memset(&f, 0, sizeof f);
+    std::memset(&f, 0, offsetof(FILEFINDBUF, achName));   // the name is copied with its terminator
     PackTimeOnce(st.st_mtime, &f.fdateLastWrite, &f.ftimeLastWrite);
     PackTimeOnce(st.st_ctime, &f.fdateCreation, &f.ftimeCreation);
     PackTimeOnce(st.st_atime, &f.fdateLastAccess, &f.ftimeLastAccess);
@@ -389,7 +416,7 @@ uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t at
             Entry& en = rd.entries.emplace_back();
             en.name.assign(e->d_name, len);
             en.key = en.name;
-            for (char& c : en.key) c = Lower(c);
+            FoldAscii(en.key.data(), len);
             errno = 0;
         }
         if (errno != 0) readError = errno;
@@ -409,9 +436,12 @@ uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t at
         std::vector<Sortable> keys(rd.entries.size());
         for (uint32_t i = 0; i < keys.size(); ++i) {
             const Entry& e = rd.entries[i];
-            uint64_t p = 0;
-            for (size_t k = 0; k < 8; ++k)
-                p = p << 8 | (k < e.key.size() ? uint8_t(e.key[k]) : 0);
+            // The first eight bytes, the first the most significant.
+            uint8_t b[8] = {};
+            std::memcpy(b, e.key.data(), e.key.size() < 8 ? e.key.size() : 8);
+            uint64_t p;
+            std::memcpy(&p, b, 8);
+            if constexpr (std::endian::native == std::endian::little) p = __builtin_bswap64(p);
             keys[i] = {e.name == ".." ? 0 : p | 1, i};   // ".." first: no folded name is 0
         }
         // The prefixes by a radix sort, a byte at a time from the last (a
@@ -452,7 +482,7 @@ uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t at
     const Pattern form(pattern);
     for (uint32_t i : rd.order) {
         Entry& e = rd.entries[i];
-        if (!Matches(form, e.name)) continue;
+        if (!Matches(form, e.name, e.key)) continue;
         if (!e.looked) Look(fd, &e, &rd.infos[i]);
         if (!e.listable || (e.isDir && !wantDirs)) continue;
         search->entries.push_back(i);
@@ -471,7 +501,7 @@ uint16_t Deliver(Search* search, FILEFINDBUF* buf, uint16_t len, uint16_t* count
     const FILEFINDBUF& f = search->reading->infos[search->entries[search->next]];
     size_t need = offsetof(FILEFINDBUF, achName) + f.cchName + 1;
     if (len < need) return ERROR_BUFFER_OVERFLOW;
-    std::memcpy(buf, &f, std::min<size_t>(len, sizeof f));
+    std::memcpy(buf, &f, need);   // the name's terminator ends what is given
     ++search->next;
     if (count) *count = 1;
     return 0;

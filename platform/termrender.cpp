@@ -252,7 +252,6 @@ bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) 
 }
 
 TermRenderer::TermRenderer(const TermCaps& caps) : caps_(caps) {
-    frame_.assign(size_t(ScreenMaxRows) * ScreenMaxCols * 2, 0);
     known_.assign(ScreenMaxRows, 0);
     frameHash_.assign(ScreenMaxRows, 0);
     ansiCup_ = caps_.cup == "\x1b[%i%p1%d;%p2%dH";
@@ -788,6 +787,9 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
         lastRows_ = m.rows;
         lastCols_ = m.cols;
         full_ = false;
+        // As large as the model: a frame repainted whole fills what it uses.
+        const size_t need = size_t(m.rows) * m.cols * 2;
+        if (frame_.size() < need) frame_.resize(need);
     } else if (cols == int(m.cols) && cols == termCols_) {
         // The terminal's own moving of lines and characters works on whole
         // terminal lines: only where they are the model's.

@@ -183,7 +183,9 @@ TEST(DosDirOrder, NamesComeInFoldedOrderThenByBytes) {
     tree.Dir("sub");
     std::vector<std::string> names = {"SAVEGAME1.GAM", "savegame1.gam", "SaveGame10.gam", "savegame2.GAM",
                                       "savegam.gam",   "SAVEGAM",       "s",              "S.GAM",
-                                      "a~b.gam",       "A_B.GAM",       "zzzzzzzzz",      "ZZZZZZZZ"};
+                                      "a~b.gam",       "A_B.GAM",       "zzzzzzzzz",      "ZZZZZZZZ",
+                                      // the bytes beside the capitals, and bytes above ASCII
+                                      "@AZ[`az{.GAM",  "@az[`AZ{.gam",  "\xC3\x89COLE.GAM", "\xC3\xA9cole.gam"};
     for (int i = 0; i < 300; ++i) names.push_back("N" + std::to_string((i * 7919) % 1000) + (i % 2 ? ".gam" : ".GAM"));
     for (const std::string& n : names) tree.File("sub/" + n);
     const Found f = Search(tree.Root() + "/sub/*.*", FILE_DIRECTORY);

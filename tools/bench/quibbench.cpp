@@ -10,10 +10,11 @@
 // per key, to the first frame, for a number stored by Enter, and for the
 // file picker opened and closed on directories of 5,000 and 50,000 saves.
 //
-//   quibbench QUIB ANCHOR [--no-valgrind] [--pickers] [--bytes FILE] [--dump K|all] [--edits] [--picker N]
+//   quibbench QUIB ANCHOR [--no-valgrind] [--pickers] [--bytes FILE] [--dump K|all] [--edits] [--picker N] [--slow]
 //
 // --edits only counts the instructions of each key of a short edit, and
-// --picker N those of F2 and Esc on N saves.
+// --picker N those of F2 and Esc on N saves, and --slow only times the
+// 9600-baud line.
 // QUIB_BENCH_KEEP=1 keeps the temporary directory with the per-key profiles.
 //
 // The byte and instruction figures are deterministic: each key waits for
@@ -41,6 +42,7 @@
 #include <dirent.h>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/fixture/fixture.h"
@@ -605,7 +607,7 @@ unsigned long long EnterInstructions(const std::string& quib) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: quibbench QUIB ANCHOR [--no-valgrind] [--pickers] [--bytes FILE] [--dump K|all] [--edits] [--picker N]\n");
+        std::fprintf(stderr, "usage: quibbench QUIB ANCHOR [--no-valgrind] [--pickers] [--bytes FILE] [--dump K|all] [--edits] [--picker N] [--slow]\n");
         return 2;
     }
     char* q = realpath(argv[1], nullptr);
@@ -617,7 +619,7 @@ int main(int argc, char** argv) {
     const std::string quib = q, anchor = a;
     std::free(q);
     std::free(a);
-    bool valgrind = HaveValgrind(), pickers = false, edits = false;
+    bool valgrind = HaveValgrind(), pickers = false, edits = false, slowOnly = false;
     int pickerOnly = 0;
     int dump = -1;   // --dump K: the bytes key K sent, for looking into a figure
     const char* bytesFile = nullptr;   // --bytes FILE: every byte sent, key by key
@@ -630,6 +632,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--no-valgrind") == 0) valgrind = false;
         if (std::strcmp(argv[i], "--pickers") == 0) pickers = true;
         if (std::strcmp(argv[i], "--edits") == 0) edits = true;
+        if (std::strcmp(argv[i], "--slow") == 0) slowOnly = true;
         if (std::strcmp(argv[i], "--picker") == 0 && i + 1 < argc) pickerOnly = std::atoi(argv[++i]);
     }
     char tmpl[] = "/tmp/quibbench-XXXXXX";
@@ -638,6 +641,16 @@ int main(int argc, char** argv) {
     const FixtureDesc desc = BenchGalaxy();
     if (!FixtureWrite(g_tmp + "/BENCH.GAM", desc)) return 1;
 
+    if (slowOnly) {   // --slow: only the two runs on a 9600-baud line
+        for (const auto& [key, n] : {std::pair<Key, int>{{"PgDn", "\x1b[6~", ""}, 10},
+                                     std::pair<Key, int>{{"Down", "\x1b[B", ""}, 30}}) {
+            const SlowResult r = SlowLine(quib, g_tmp, key, n);
+            std::printf("%d %s: %s bytes, settled %.2f s after the last key%s\n", n, key.name.c_str(),
+                        Num(r.bytes).c_str(), r.settleMs / 1000, r.exact ? "" : ", WRONG picture");
+        }
+        std::system(("rm -rf '" + g_tmp + "'").c_str());
+        return 0;
+    }
     if (pickerOnly > 0) {   // --picker N: only F2 and Esc on N saves (QUIB_BENCH_KEEP keeps the profiles)
         std::printf("F2, Esc on %s saves: %s instructions\n", Num(unsigned(pickerOnly)).c_str(),
                     Num(PickerInstructions(quib, pickerOnly, BenchGalaxy())).c_str());
