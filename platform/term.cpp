@@ -473,7 +473,8 @@ bool PlatStartTerminal(std::string* error) {
     m.color = caps.colors != TermColors::Mono;
     m.curRow = m.curCol = 0;
     m.cursor = VIOCURSORINFO{6, 7, 1, 0};
-    for (size_t i = 0; i < sizeof m.cells; i += 2) {
+    // The mode's cells start blank; a later mode blanks its own (VioSetMode).
+    for (size_t i = 0; i < size_t(m.rows) * m.cols * 2; i += 2) {
         m.cells[i] = ' ';
         m.cells[i + 1] = 0x07;
     }

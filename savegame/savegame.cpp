@@ -355,7 +355,10 @@ namespace {
 bool Differs(const ImageDiffMemo& memo) { return !memo.bytesOk || memo.differing != 0; }
 
 void KeepState(const SaveGame& game, ImageDiffMemo& memo) {
+    size_t n = 0;
+    ForDiffState(game, [&n](const void*, size_t k) { n += k; });
     memo.state.clear();
+    memo.state.reserve(n);   // copied once, not again as it grows
     ForDiffState(game, [&memo](const void* p, size_t n) {
         const uint8_t* b = static_cast<const uint8_t*>(p);
         memo.state.insert(memo.state.end(), b, b + n);
