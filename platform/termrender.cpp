@@ -515,11 +515,13 @@ void TermRenderer::Scroll(int top, int bottom, int n, std::string* out) {
         const char* s = tiparm(caps_.csr.c_str(), t, b);
         if (s) out->append(TermStripPadding(s));
     };
-    // The lines the scroll brings in take the colours in effect: plain ones,
-    // and they are drawn afterwards in any case.
-    if (state_.acs) *out += caps_.rmacs;
-    *out += caps_.sgr0;
-    state_ = State{};
+    // The lines the scroll brings in take the colours in effect (or the
+    // default ones); they are drawn whole afterwards in any case, so the
+    // colours stay as they are.  Only the line-drawing set is left.
+    if (state_.acs) {
+        *out += caps_.rmacs;
+        state_.acs = false;
+    }
     region(top, bottom);
     curRow_ = curCol_ = -1;   // setting the region may move the cursor
     const int count = n > 0 ? n : -n;
