@@ -340,15 +340,16 @@ void PackTimeOnce(time_t t, FDATE* date, FTIME* time) {
         FTIME time;
     };
     static Packed last[2];
-    static int older = 0;
-    for (const Packed& p : last)
-        if (p.t == t) {
-            *date = p.date;
-            *time = p.time;
+    static int older = 0;   // the one used longer ago
+    for (int j = 0; j < 2; ++j)
+        if (last[j].t == t) {
+            *date = last[j].date;
+            *time = last[j].time;
+            older = 1 - j;
             return;
         }
     Packed& p = last[older];
-    older ^= 1;
+    older = 1 - older;
     PackTime(t, &p.date, &p.time);
     p.t = t;
     *date = p.date;
@@ -365,9 +366,20 @@ void Look(int dirfd, Entry* e, FILEFINDBUF* info) {
     if (!e->listable) return;
     FILEFINDBUF& f = *info;
     std::memset(&f, 0, offsetof(FILEFINDBUF, achName));   // the name is copied with its terminator
+    // Times equal to the last write (mostly the last access) are packed once.
     PackTimeOnce(st.st_mtime, &f.fdateLastWrite, &f.ftimeLastWrite);
-    PackTimeOnce(st.st_ctime, &f.fdateCreation, &f.ftimeCreation);
-    PackTimeOnce(st.st_atime, &f.fdateLastAccess, &f.ftimeLastAccess);
+    if (st.st_ctime == st.st_mtime) {
+        f.fdateCreation = f.fdateLastWrite;
+        f.ftimeCreation = f.ftimeLastWrite;
+    } else {
+        PackTimeOnce(st.st_ctime, &f.fdateCreation, &f.ftimeCreation);
+    }
+    if (st.st_atime == st.st_mtime) {
+        f.fdateLastAccess = f.fdateLastWrite;
+        f.ftimeLastAccess = f.ftimeLastWrite;
+    } else {
+        PackTimeOnce(st.st_atime, &f.fdateLastAccess, &f.ftimeLastAccess);
+    }
     f.cbFile = e->isDir ? 0 : Clamp32(st.st_size);
     f.cbFileAlloc = Clamp32(static_cast<long long>(st.st_blocks) * 512);
     f.attrFile = uint16_t((e->isDir ? FILE_DIRECTORY : 0) | ((st.st_mode & S_IWUSR) ? 0 : FILE_READONLY));
