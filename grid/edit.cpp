@@ -157,7 +157,8 @@ uint16_t EditActiveCell(int step, uint16_t firstKey) {
     const ColumnDef* def = &Columns[CurrentColumn];
     const std::vector<uint16_t> bulk = BulkPlanets(planet, def);
     if (bulk.empty()) {
-        GridStepBegin(GridGame, CellWhat(planet, def));
+        // A single cell's step looks only at what the edit can touch.
+        GridStepBeginCell(GridGame, CellWhat(planet, def), planet, def);
         def->pfnEdit(planet, row, col, step, def, firstKey);
         GridStepEnd(GridGame);
         RepaintRow(current);

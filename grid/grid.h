@@ -115,6 +115,9 @@ uint16_t RedoCommand(SaveGame* game);
 // Marks a step of the history around any edit of the image: the current
 // cell is the one made active when it is undone.
 void GridStepBegin(SaveGame* game, const std::string& what);
+// The same for the edit of one cell: the step looks only at the planet's
+// record and, for a ship column, its fleet word.
+void GridStepBeginCell(SaveGame* game, const std::string& what, uint16_t planet, const ColumnDef* def);
 void GridStepEnd(SaveGame* game);
 // A column's name for messages ("Factory", "Missile Bases", "Race#1 Scout")
 // and a cell's ("Factory of Pramuk").

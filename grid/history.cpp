@@ -3,6 +3,8 @@
 // (savegame/undo.h); this file only marks steps and shows their results.
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "grid/gridint.h"
 
@@ -58,6 +60,19 @@ void GridStepBegin(SaveGame* game, const std::string& what) {
     if (!GridHasRows() || GridWindow->iSelected < 0) return;
     // The step keeps the planet, so that it finds its row whatever is shown.
     UndoBegin(game, what, RowPlanet(uint32_t(GridWindow->iSelected)), CurrentColumn);
+}
+
+void GridStepBeginCell(SaveGame* game, const std::string& what, uint16_t planet, const ColumnDef* def) {
+    if (!GridHasRows() || GridWindow->iSelected < 0) return;
+    std::vector<UndoScope> scope;
+    if (game && planet < game->planets.size()) {
+        const PlanetRecord& p = game->planets[planet];
+        scope.push_back({reinterpret_cast<const uint8_t*>(&p), sizeof p});
+        if (def && def->uKind == KindShip)
+            if (const uint16_t* w = FleetWord(*static_cast<const SaveGame*>(game), def->uRace, p.uSlot, def->uDesign))
+                scope.push_back({reinterpret_cast<const uint8_t*>(w), sizeof *w});
+    }
+    UndoBeginScoped(game, what, RowPlanet(uint32_t(GridWindow->iSelected)), CurrentColumn, std::move(scope));
 }
 
 void GridStepEnd(SaveGame* game) { UndoEnd(game); }

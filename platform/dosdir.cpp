@@ -19,8 +19,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -101,7 +104,14 @@ struct Search {
 
 std::map<uint16_t, Search> g_searches;
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+// ASCII letters folded to lower case, by table: every name's every byte
+// passes through it.
+constexpr auto kLower = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[size_t(c)] = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return t;
+}();
+char Lower(char c) { return kLower[static_cast<unsigned char>(c)]; }
 
 bool Glob(const char* p, const char* n) {
     // Iterative matcher with one star to fall back to.
@@ -125,26 +135,44 @@ bool Glob(const char* p, const char* n) {
     return *p == '\0';
 }
 
+// Folds ASCII capitals to lower case in place, eight bytes at a time: in
+// each byte, 0x80 is set where it lies in 'A'..'Z', and moved down to 0x20.
+void FoldAscii(char* p, size_t n) {
+    constexpr uint64_t k7F = 0x7F7F7F7F7F7F7F7Full, k80 = 0x8080808080808080ull, k01 = 0x0101010101010101ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        const uint64_t low = w & k7F;
+        const uint64_t fromA = low + (0x80 - 'A') * k01, pastZ = low + (0x7F - 'Z') * k01;
+        w |= ((fromA ^ pastZ) & ~w & k80) >> 2;
+        std::memcpy(p + i, &w, 8);
+    }
+    for (; i < n; ++i) p[i] = Lower(p[i]);
+}
+
 // A search's name pattern, its form found once for all the names it is
 // matched against.  The common forms go without the general matcher: "*"
 // and "*.*" match every name, "*.ext" is a suffix ignoring case.
 struct Pattern {
     explicit Pattern(const std::string& p)
         : text(p), all(p == "*" || p == "*.*"),
-          suffix(p.size() > 1 && p[0] == '*' && p.find_first_of("*?", 1) == std::string::npos) {}
+          suffix(p.size() > 1 && p[0] == '*' && p.find_first_of("*?", 1) == std::string::npos) {
+        if (suffix)
+            for (size_t i = 1; i < p.size(); ++i) tail.push_back(Lower(p[i]));
+    }
     const std::string& text;
     bool all, suffix;
+    std::string tail;   // a suffix pattern's text after the star, folded
 };
 
-bool Matches(const Pattern& form, const std::string& name) {
+// name and its folded form (key).
+bool Matches(const Pattern& form, const std::string& name, const std::string& key) {
     const std::string& pattern = form.text;
     if (form.all) return true;
     if (form.suffix) {
-        const size_t n = pattern.size() - 1;
-        if (name.size() < n) return false;
-        for (size_t i = 0; i < n; ++i)
-            if (Lower(pattern[1 + i]) != Lower(name[name.size() - n + i])) return false;
-        return true;
+        const size_t n = form.tail.size();
+        return key.size() >= n && std::memcmp(key.data() + key.size() - n, form.tail.data(), n) == 0;
     }
     if (Glob(pattern.c_str(), name.c_str())) return true;
     // "NAME.*" also matches NAME itself, as the old searches did.
@@ -155,14 +183,118 @@ bool Matches(const Pattern& form, const std::string& name) {
     return false;
 }
 
-void PackTime(time_t t, FDATE* date, FTIME* time) {
+// Local time without a time-zone lookup per file: the offset from UTC is
+// found once for each period in which it holds (the zone's rules give it
+// per second; the periods are found by probing a week apart, then to the
+// second at each end), and a time inside a known period is converted by
+// arithmetic.  The periods belong to the TZ they were found under.
+struct OffsetPeriod {
+    time_t lo, hi;   // [lo, hi]
+    long offset;     // seconds east of UTC
+};
+std::vector<OffsetPeriod> g_periods;
+std::string g_periodsTz;
+bool g_periodsTzSet = false;
+
+// Forgets the periods when TZ changed since they were found.
+void CheckZone() {
+    const char* tz = getenv("TZ");
+    if (bool(tz) == g_periodsTzSet && (!tz || g_periodsTz == tz)) return;
+    g_periods.clear();
+    g_periodsTzSet = tz != nullptr;
+    g_periodsTz = tz ? tz : "";
+}
+
+bool OffsetAt(time_t t, long* offset) {
     struct tm tm {};
-    if (!localtime_r(&t, &tm)) {
+    if (!localtime_r(&t, &tm)) return false;
+    *offset = tm.tm_gmtoff;
+    return true;
+}
+
+// The offset at t, and the period around it added to those known.
+bool FindOffset(time_t t, long* offset) {
+    if (!g_periods.empty() && t >= g_periods[0].lo && t <= g_periods[0].hi) {
+        *offset = g_periods[0].offset;
+        return true;
+    }
+    for (size_t i = 1; i < g_periods.size(); ++i)
+        if (t >= g_periods[i].lo && t <= g_periods[i].hi) {
+            *offset = g_periods[i].offset;
+            if (i) std::swap(g_periods[i], g_periods[0]);   // the next file is most likely in it too
+            return true;
+        }
+    if (!OffsetAt(t, offset)) return false;
+    // Out to where the offset differs, a week at a time and at most about a
+    // year each way; then the last second that has it.
+    constexpr time_t kWeek = 7 * 86400, kReach = 53 * kWeek;
+    auto edge = [&](time_t dir) {
+        time_t in = t, out = t;
+        long o;
+        bool changed = false;
+        for (time_t d = kWeek; d <= kReach; d += kWeek) {
+            const time_t probe = t + dir * d;
+            if ((dir > 0 && probe < t) || (dir < 0 && probe > t)) break;   // the end of time_t
+            if (!OffsetAt(probe, &o) || o != *offset) {
+                out = probe;
+                changed = true;
+                break;
+            }
+            in = probe;
+        }
+        if (!changed) return in;
+        while (in + dir != out) {   // in has the offset, out does not
+            const time_t mid = in + (out - in) / 2;
+            if (OffsetAt(mid, &o) && o == *offset)
+                in = mid;
+            else
+                out = mid;
+        }
+        return in;
+    };
+    const time_t lo = edge(-1), hi = edge(1);
+    if (g_periods.size() >= 64) g_periods.pop_back();
+    g_periods.insert(g_periods.begin(), OffsetPeriod{lo, hi, *offset});
+    return true;
+}
+
+void PackTime(time_t t, FDATE* date, FTIME* time) {
+    long offset = 0;
+    if (!FindOffset(t, &offset)) {
         date->packed = uint16_t(1 | 1 << 5);
         time->packed = 0;
         return;
     }
-    int year = tm.tm_year + 1900;
+    // The local date and time from the days since 1970-01-01 (the civil
+    // calendar's rule of eras of 400 years, March first).
+    const long long local = static_cast<long long>(t) + offset;
+    long long days = local / 86400, secs = local % 86400;
+    if (secs < 0) {
+        secs += 86400;
+        --days;
+    }
+    // The calendar date of a day, the last few hundred days found kept.
+    struct Day {
+        long long day = -1;
+        long long year;
+        int mon, mday;
+    };
+    static Day known[512];
+    Day& d = known[size_t(days) & 511];
+    if (d.day != days || days < 0) {
+        const long long z = days + 719468;
+        const long long era = (z >= 0 ? z : z - 146096) / 146097;
+        const long long doe = z - era * 146097;
+        const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const long long mp = (5 * doy + 2) / 153;
+        d.mday = int(doy - (153 * mp + 2) / 5 + 1);
+        d.mon = int(mp < 10 ? mp + 3 : mp - 9);
+        d.year = yoe + era * 400 + (d.mon <= 2);
+        d.day = days;
+    }
+    const int mday = d.mday, mon = d.mon;
+    const long long year = d.year;
     // The packed form holds 1980 to 2107; outside it the nearest end is shown.
     if (year < 1980) {
         date->packed = uint16_t(1 | 1 << 5);
@@ -174,8 +306,9 @@ void PackTime(time_t t, FDATE* date, FTIME* time) {
         time->packed = uint16_t(29 | 59 << 5 | 23 << 11);
         return;
     }
-    date->packed = uint16_t(tm.tm_mday | (tm.tm_mon + 1) << 5 | (year - 1980) << 9);
-    time->packed = uint16_t(tm.tm_sec / 2 | tm.tm_min << 5 | tm.tm_hour << 11);
+    const int hour = int(secs / 3600), min = int(secs / 60 % 60), sec = int(secs % 60);
+    date->packed = uint16_t(mday | mon << 5 | int(year - 1980) << 9);
+    time->packed = uint16_t(sec / 2 | min << 5 | hour << 11);
 }
 
 uint32_t Clamp32(long long v) {
@@ -197,18 +330,30 @@ bool NameLess(const Entry& a, const Entry& b) {
     return a.name < b.name;
 }
 
-// Packs a time, the last one packed remembered: the three times of a file
-// are mostly the same second, and so are many files'.
+// Packs a time, the last two packed remembered: the three times of a file
+// are mostly two seconds at most (written, and changed when it was made),
+// and many files share the second they were made in.
 void PackTimeOnce(time_t t, FDATE* date, FTIME* time) {
-    static time_t lastT = -1;
-    static FDATE lastDate;
-    static FTIME lastTime;
-    if (t != lastT) {
-        PackTime(t, &lastDate, &lastTime);
-        lastT = t;
-    }
-    *date = lastDate;
-    *time = lastTime;
+    struct Packed {
+        time_t t = -1;
+        FDATE date;
+        FTIME time;
+    };
+    static Packed last[2];
+    static int older = 0;   // the one used longer ago
+    for (int j = 0; j < 2; ++j)
+        if (last[j].t == t) {
+            *date = last[j].date;
+            *time = last[j].time;
+            older = 1 - j;
+            return;
+        }
+    Packed& p = last[older];
+    older = 1 - older;
+    PackTime(t, &p.date, &p.time);
+    p.t = t;
+    *date = p.date;
+    *time = p.time;
 }
 
 // Looks at one entry of a reading: what it is, its size and times.
@@ -220,10 +365,21 @@ void Look(int dirfd, Entry* e, FILEFINDBUF* info) {
     e->listable = S_ISREG(st.st_mode) || e->isDir;
     if (!e->listable) return;
     FILEFINDBUF& f = *info;
-    std::memset(&f, 0, sizeof f);
+    std::memset(&f, 0, offsetof(FILEFINDBUF, achName));   // the name is copied with its terminator
+    // Times equal to the last write (mostly the last access) are packed once.
     PackTimeOnce(st.st_mtime, &f.fdateLastWrite, &f.ftimeLastWrite);
-    PackTimeOnce(st.st_ctime, &f.fdateCreation, &f.ftimeCreation);
-    PackTimeOnce(st.st_atime, &f.fdateLastAccess, &f.ftimeLastAccess);
+    if (st.st_ctime == st.st_mtime) {
+        f.fdateCreation = f.fdateLastWrite;
+        f.ftimeCreation = f.ftimeLastWrite;
+    } else {
+        PackTimeOnce(st.st_ctime, &f.fdateCreation, &f.ftimeCreation);
+    }
+    if (st.st_atime == st.st_mtime) {
+        f.fdateLastAccess = f.fdateLastWrite;
+        f.ftimeLastAccess = f.ftimeLastWrite;
+    } else {
+        PackTimeOnce(st.st_atime, &f.fdateLastAccess, &f.ftimeLastAccess);
+    }
     f.cbFile = e->isDir ? 0 : Clamp32(st.st_size);
     f.cbFileAlloc = Clamp32(static_cast<long long>(st.st_blocks) * 512);
     f.attrFile = uint16_t((e->isDir ? FILE_DIRECTORY : 0) | ((st.st_mode & S_IWUSR) ? 0 : FILE_READONLY));
@@ -235,6 +391,7 @@ void Look(int dirfd, Entry* e, FILEFINDBUF* info) {
 uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t attr,
                  Search* search) {
     if (int err = Fault("find", dir)) return DosErrorFromErrno(err);
+    CheckZone();
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return DosErrorFromErrno(errno);
     struct stat ds {};
@@ -271,7 +428,7 @@ uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t at
             Entry& en = rd.entries.emplace_back();
             en.name.assign(e->d_name, len);
             en.key = en.name;
-            for (char& c : en.key) c = Lower(c);
+            FoldAscii(en.key.data(), len);
             errno = 0;
         }
         if (errno != 0) readError = errno;
@@ -291,15 +448,39 @@ uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t at
         std::vector<Sortable> keys(rd.entries.size());
         for (uint32_t i = 0; i < keys.size(); ++i) {
             const Entry& e = rd.entries[i];
-            uint64_t p = 0;
-            for (size_t k = 0; k < 8; ++k)
-                p = p << 8 | (k < e.key.size() ? uint8_t(e.key[k]) : 0);
+            // The first eight bytes, the first the most significant.
+            uint8_t b[8] = {};
+            std::memcpy(b, e.key.data(), e.key.size() < 8 ? e.key.size() : 8);
+            uint64_t p;
+            std::memcpy(&p, b, 8);
+            if constexpr (std::endian::native == std::endian::little) p = __builtin_bswap64(p);
             keys[i] = {e.name == ".." ? 0 : p | 1, i};   // ".." first: no folded name is 0
         }
-        std::sort(keys.begin(), keys.end(), [&](const Sortable& x, const Sortable& y) {
-            if (x.prefix != y.prefix) return x.prefix < y.prefix;
-            return NameLess(rd.entries[x.index], rd.entries[y.index]);
-        });
+        // The prefixes by a radix sort, a byte at a time from the last (a
+        // byte all prefixes share costs nothing), then each run of equal
+        // prefixes by the whole name.
+        {
+            std::vector<Sortable> spare(keys.size());
+            for (int shift = 0; shift < 64; shift += 8) {
+                size_t count[257] = {};
+                for (const Sortable& k : keys) ++count[((k.prefix >> shift) & 0xFF) + 1];
+                bool one = false;
+                for (int b = 1; b <= 256 && !one; ++b) one = count[b] == keys.size();
+                if (one) continue;
+                for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+                for (const Sortable& k : keys) spare[count[(k.prefix >> shift) & 0xFF]++] = k;
+                keys.swap(spare);
+            }
+        }
+        for (size_t a = 0; a < keys.size();) {
+            size_t b = a + 1;
+            while (b < keys.size() && keys[b].prefix == keys[a].prefix) ++b;
+            if (b - a > 1)
+                std::sort(keys.begin() + long(a), keys.begin() + long(b), [&](const Sortable& x, const Sortable& y) {
+                    return NameLess(rd.entries[x.index], rd.entries[y.index]);
+                });
+            a = b;
+        }
         rd.order.resize(keys.size());
         for (size_t i = 0; i < keys.size(); ++i) rd.order[i] = keys[i].index;
         rd.dir = dir;
@@ -313,7 +494,7 @@ uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t at
     const Pattern form(pattern);
     for (uint32_t i : rd.order) {
         Entry& e = rd.entries[i];
-        if (!Matches(form, e.name)) continue;
+        if (!Matches(form, e.name, e.key)) continue;
         if (!e.looked) Look(fd, &e, &rd.infos[i]);
         if (!e.listable || (e.isDir && !wantDirs)) continue;
         search->entries.push_back(i);
@@ -332,7 +513,7 @@ uint16_t Deliver(Search* search, FILEFINDBUF* buf, uint16_t len, uint16_t* count
     const FILEFINDBUF& f = search->reading->infos[search->entries[search->next]];
     size_t need = offsetof(FILEFINDBUF, achName) + f.cchName + 1;
     if (len < need) return ERROR_BUFFER_OVERFLOW;
-    std::memcpy(buf, &f, std::min<size_t>(len, sizeof f));
+    std::memcpy(buf, &f, need);   // the name's terminator ends what is given
     ++search->next;
     if (count) *count = 1;
     return 0;

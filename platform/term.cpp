@@ -48,6 +48,12 @@ std::deque<KeyPair> g_ready;     // keys decoded and not yet read
 std::deque<MouseEvent> g_mice;   // the events of the mouse pairs among them
 MouseEvent g_mouse{};            // the event of the mouse pair read last
 bool g_haveMouse = false;
+bool g_deferred = false;          // a frame is owed to the terminal
+uint32_t g_lineBytesPerSec = 0;   // a slow line's declared speed, 0 when fast or unknown
+uint64_t g_lineFreeAt = 0;        // when such a line has taken what was sent (ms)
+uint64_t g_lastInputAt = 0;       // when the terminal last sent bytes (ms)
+constexpr int kTypeaheadBytes = 60;
+constexpr uint64_t kTypeaheadMinMs = 50;
 
 // The prepared restore bytes, written as one buffer (also from a signal
 // handler, so it is a plain array filled before the screen comes up).
@@ -153,6 +159,20 @@ void TerminalSize(int* rows, int* cols) {
     *cols = g_defaultCols > 0 ? g_defaultCols : 80;
 }
 
+// A line slower than 38400 baud, as its driver declares it: the bytes a
+// second it carries (ten bits a byte); 0 for a faster or unknown one.
+uint32_t SlowLineBytesPerSec(speed_t speed) {
+    static const struct {
+        speed_t code;
+        uint32_t baud;
+    } kSpeeds[] = {{B50, 50},     {B75, 75},     {B110, 110},   {B134, 134},   {B150, 150},   {B200, 200},
+                   {B300, 300},   {B600, 600},   {B1200, 1200}, {B1800, 1800}, {B2400, 2400}, {B4800, 4800},
+                   {B9600, 9600}, {B19200, 19200}};
+    for (const auto& s : kSpeeds)
+        if (s.code == speed) return s.baud / 10 ? s.baud / 10 : 1;
+    return 0;
+}
+
 bool SetRaw() {
     struct termios raw = g_saved;
     cfmakeraw(&raw);
@@ -205,19 +225,71 @@ void TakeWake() {
     RepaintEverything();
 }
 
-// A stop waits until the frame is out, so that none of it reaches the
-// shell's screen after the process is continued.
+uint64_t NowMs() {
+    struct timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return uint64_t(t.tv_sec) * 1000u + uint64_t(t.tv_nsec / 1000000);
+}
+
+// Whether a key (or part of one) is waiting to be read: bytes read and not
+// yet taken, or bytes the terminal has sent.
+bool InputWaiting() {
+    if (!g_ready.empty() || !g_in.empty()) return true;
+    struct pollfd p{g_fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+// How long (ms) until the terminal has taken what was sent: 0 when it has.
+// A serial line's driver knows what is still queued (TIOCOUTQ); a line that
+// declares a slow speed is also timed by the bytes sent on it, since a
+// pseudo-terminal's queue reads empty whatever its reader has not taken.
+int LineBusyMs() {
+    int queued = 0;
+    if (ioctl(g_fd, TIOCOUTQ, &queued) == 0 && queued > 0)
+        return g_lineBytesPerSec ? 1 + int(uint64_t(queued) * 1000u / g_lineBytesPerSec) : 10;
+    if (!g_lineBytesPerSec) return 0;
+    const uint64_t now = NowMs();
+    int busy = g_lineFreeAt > now ? int(g_lineFreeAt - now) : 0;
+    // A slow line also waits, after a key, for as long as it takes to carry
+    // kTypeaheadBytes (50 ms at least), in case another key follows (a key
+    // held down, some 30 a second, with the jitter of a remote link): one
+    // frame then goes out for all of them instead of one a key, each
+    // taking the line for a second or more.
+    uint64_t wait = uint64_t(kTypeaheadBytes) * 1000u / g_lineBytesPerSec;
+    if (wait < kTypeaheadMinMs) wait = kTypeaheadMinMs;
+    const uint64_t hold = g_lastInputAt + wait;
+    if (hold > now && int(hold - now) > busy) busy = int(hold - now);
+    return busy;
+}
+
+// The screen is mirrored only when no key is waiting and the terminal has
+// taken the last frame: on a slow line (or under a key held down) frames
+// are not queued one after another; the model stays exact and the next
+// frame that goes out brings the terminal straight to it.  g_deferred says
+// that a frame is owed; the key reader waits for the line with a timeout
+// and sends it once input stops.  A stop waits until the frame is out, so
+// that none of it reaches the shell's screen after the process is continued.
 void Present() {
     sigset_t stop, old;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_BLOCK, &stop, &old);
     TakeWake();
+    if (InputWaiting() || LineBusyMs() > 0) {
+        g_deferred = true;
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        return;
+    }
+    g_deferred = false;
     g_out.clear();
     g_render->Render(PlatScreen(), &g_out);
     // A frame not written whole leaves the terminal unknown: the next one
     // repaints it all rather than trusting what was not sent.
     if (!g_out.empty() && !TtyWriteAll(g_fd, g_out.data(), g_out.size())) g_render->Invalidate();
+    if (g_lineBytesPerSec && !g_out.empty()) {
+        const uint64_t now = NowMs();
+        g_lineFreeAt = (g_lineFreeAt > now ? g_lineFreeAt : now) + uint64_t(g_out.size()) * 1000u / g_lineBytesPerSec;
+    }
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -247,12 +319,41 @@ bool Pump(int timeoutMs) {
             uint8_t buf[256];
             ssize_t r = read(g_fd, buf, sizeof buf);
             if (r > 0) {
+                if (g_lineBytesPerSec) g_lastInputAt = NowMs();
                 g_in.insert(g_in.end(), buf, buf + r);
                 return true;
             }
             if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             TerminalLost();
         }
+    }
+}
+
+// Waits for input up to timeoutMs (-1: no limit) while a frame owed is sent
+// as soon as the line has taken the one before it.  True when bytes arrived.
+bool PumpPresenting(int timeoutMs) {
+    const uint64_t until = timeoutMs < 0 ? 0 : NowMs() + uint64_t(timeoutMs);
+    for (;;) {
+        int wait = timeoutMs;
+        if (g_deferred) {
+            int busy = LineBusyMs();
+            if (busy <= 0) {
+                Present();
+                if (!g_deferred) continue;
+                busy = LineBusyMs();
+            }
+            // Keys waiting: they are read at once; otherwise the line is
+            // looked at again when it should be free.
+            if (busy <= 0) busy = 1;
+            if (wait < 0 || busy < wait) wait = busy;
+        }
+        if (timeoutMs >= 0) {
+            const uint64_t now = NowMs();
+            const int left = until > now ? int(until - now) : 0;
+            if (wait < 0 || left < wait) wait = left;
+        }
+        if (Pump(wait)) return true;
+        if (timeoutMs >= 0 && NowMs() >= until) return false;
     }
 }
 
@@ -304,6 +405,9 @@ bool PlatStartTerminal(std::string* error) {
         Fail(error, std::string("/dev/tty is not a terminal: ") + std::strerror(errno));
         return false;
     }
+    g_lineBytesPerSec = SlowLineBytesPerSec(cfgetospeed(&g_saved));
+    g_lineFreeAt = 0;
+    g_deferred = false;
     TermCaps caps;
     std::string why;
     if (!TermLoadCaps(term, g_fd, &caps, &why)) {
@@ -369,7 +473,8 @@ bool PlatStartTerminal(std::string* error) {
     m.color = caps.colors != TermColors::Mono;
     m.curRow = m.curCol = 0;
     m.cursor = VIOCURSORINFO{6, 7, 1, 0};
-    for (size_t i = 0; i < sizeof m.cells; i += 2) {
+    // The mode's cells start blank; a later mode blanks its own (VioSetMode).
+    for (size_t i = 0; i < size_t(m.rows) * m.cols * 2; i += 2) {
         m.cells[i] = ' ';
         m.cells[i + 1] = 0x07;
     }
@@ -432,11 +537,11 @@ void TermReadKey(KeyPair* key) {
             return;
         }
         if (g_in.empty()) {
-            Pump(-1);
+            PumpPresenting(-1);
             continue;
         }
         // An incomplete prefix (a lone Esc so far): wait briefly for the rest.
-        if (!Pump(KeyEscWaitMs)) {
+        if (!PumpPresenting(KeyEscWaitMs)) {
             KeyPair k{};
             MouseEvent m{};
             size_t used = KeyDecode(g_in.data(), g_in.size(), true, &k, &m);
@@ -452,11 +557,7 @@ bool TermTakeMouse(MouseEvent* ev) {
     return true;
 }
 
-uint64_t TermNowMs() {
-    struct timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return uint64_t(t.tv_sec) * 1000u + uint64_t(t.tv_nsec / 1000000);
-}
+uint64_t TermNowMs() { return NowMs(); }
 
 bool TermKeyWaiting() {
     Present();

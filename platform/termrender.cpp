@@ -76,19 +76,32 @@ int Popcount(uint64_t v) {
     return int((v * 0x0101010101010101ull) >> 56);
 }
 
-// One bit per cell of an 80-cell row: cells 0 to 63 in w[0], the rest in w[1].
+// One bit per cell of a row of up to 256 cells: cell c is bit c % 64 of
+// word c / 64.  Bits past the row's end are 0.
 struct RowBits {
-    uint64_t w[2] = {0, 0};
-    int Count() const { return Popcount(w[0]) + Popcount(w[1]); }
-    RowBits operator&(const RowBits& o) const { return {{w[0] & o.w[0], w[1] & o.w[1]}}; }
-    // The first bit at or after p equal to want, or 128.
+    static constexpr int kWords = 4, kBits = 64 * kWords;
+    uint64_t w[kWords] = {0, 0, 0, 0};
+    // The first n bits set.
+    static RowBits First(int n) {
+        RowBits r;
+        for (int i = 0; i < kWords; ++i) {
+            const int k = n - i * 64;
+            r.w[i] = k >= 64 ? ~0ull : k > 0 ? (1ull << k) - 1 : 0;
+        }
+        return r;
+    }
+    int Count() const { return Popcount(w[0]) + Popcount(w[1]) + Popcount(w[2]) + Popcount(w[3]); }
+    RowBits operator&(const RowBits& o) const {
+        return {{w[0] & o.w[0], w[1] & o.w[1], w[2] & o.w[2], w[3] & o.w[3]}};
+    }
+    // The first bit at or after p equal to want, or kBits.
     int Next(int p, bool want) const {
-        if (p >= 128) return 128;
+        if (p >= kBits) return kBits;
         int i = p >> 6;
         uint64_t v = (want ? w[i] : ~w[i]) & (~0ull << (p & 63));
         for (;;) {
             if (v) return i * 64 + __builtin_ctzll(v);
-            if (++i == 2) return 128;
+            if (++i == kWords) return kBits;
             v = want ? w[i] : ~w[i];
         }
     }
@@ -99,54 +112,59 @@ struct RowBits {
         const uint64_t upto = hi == 64 ? ~0ull : (1ull << hi) - 1;
         return w[i] & upto & (~0ull << lo);
     }
-    int CountIn(int s, int e) const { return Popcount(Part(0, s, e)) + Popcount(Part(1, s, e)); }
+    int CountIn(int s, int e) const {
+        int n = 0;
+        for (int i = s >> 6; i < kWords && i * 64 < e; ++i) n += Popcount(Part(i, s, e));
+        return n;
+    }
     // The last set bit of [s, e); there is one.
     int LastIn(int s, int e) const {
-        const uint64_t h = Part(1, s, e);
-        return h ? 64 + 63 - __builtin_clzll(h) : 63 - __builtin_clzll(Part(0, s, e));
+        for (int i = (e - 1) >> 6 < kWords ? (e - 1) >> 6 : kWords - 1; i >= 0; --i)
+            if (const uint64_t h = Part(i, s, e)) return i * 64 + 63 - __builtin_clzll(h);
+        return s;
     }
 };
 
-// Bit c set where cell c of a equals cell c of b, over an 80-cell row.
-RowBits EqualCells(const uint8_t* a, const uint8_t* b) {
-    static_assert(ScreenCols == 80, "a row is five blocks of 16 cells");
-    uint64_t block[5];
+// Bit c set where cell c of a equals cell c of b, over a row of n cells.
+RowBits EqualCells(const uint8_t* a, const uint8_t* b, int n) {
+    RowBits r;
+    int c = 0;
 #if defined(__SSE2__)
     // Sixteen cells at a time: the compared 16-bit lanes are packed to one
     // byte each, and the bytes' top bits are the cells' bits.
-    for (int k = 0; k < 5; ++k) {
-        const auto* pa = reinterpret_cast<const __m128i*>(a + k * 32);
-        const auto* pb = reinterpret_cast<const __m128i*>(b + k * 32);
+    for (; c + 16 <= n; c += 16) {
+        const auto* pa = reinterpret_cast<const __m128i*>(a + c * 2);
+        const auto* pb = reinterpret_cast<const __m128i*>(b + c * 2);
         const __m128i lo = _mm_cmpeq_epi16(_mm_loadu_si128(pa), _mm_loadu_si128(pb));
         const __m128i hi = _mm_cmpeq_epi16(_mm_loadu_si128(pa + 1), _mm_loadu_si128(pb + 1));
-        block[k] = unsigned(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
-    }
-#else
-    auto CellAt = [](const uint8_t* row, int c) {   // cell c as one 16-bit value
-        uint16_t v;
-        std::memcpy(&v, row + c * 2, 2);
-        return v;
-    };
-    for (int k = 0; k < 5; ++k) {
-        block[k] = 0;
-        for (int c = 0; c < 16; ++c) block[k] |= uint64_t(CellAt(a, k * 16 + c) == CellAt(b, k * 16 + c)) << c;
+        r.w[c >> 6] |= uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)))) << (c & 63);
     }
 #endif
-    RowBits r;
-    r.w[0] = block[0] | block[1] << 16 | block[2] << 32 | block[3] << 48;
-    r.w[1] = block[4];
+    for (; c < n; ++c) {   // the cells after the last block of 16
+        uint16_t va, vb;
+        std::memcpy(&va, a + c * 2, 2);
+        std::memcpy(&vb, b + c * 2, 2);
+        r.w[c >> 6] |= uint64_t(va == vb) << (c & 63);
+    }
     return r;
 }
 
-// How many cells of two 80-cell rows are equal.
-int SameCells(const uint8_t* a, const uint8_t* b) { return EqualCells(a, b).Count(); }
+// How many cells of two rows of n cells are equal.
+int SameCells(const uint8_t* a, const uint8_t* b, int n) { return EqualCells(a, b, n).Count(); }
 
-// A row's cells folded into one word, to find rows that moved.
-uint64_t RowHash(const uint8_t* p) {
+// A row of n cells folded into one word, to find rows that moved.
+uint64_t RowHash(const uint8_t* p, int n) {
     uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (int i = 0; i < ScreenCols * 2; i += 8) {
+    int i = 0;
+    for (; i + 8 <= n * 2; i += 8) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x100000001B3ull;
+        h ^= h >> 29;
+    }
+    for (; i < n * 2; i += 2) {
+        uint16_t w;
+        std::memcpy(&w, p + i, 2);
         h = (h ^ w) * 0x100000001B3ull;
         h ^= h >> 29;
     }
@@ -234,7 +252,6 @@ bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) 
 }
 
 TermRenderer::TermRenderer(const TermCaps& caps) : caps_(caps) {
-    frame_.assign(size_t(ScreenMaxRows) * ScreenMaxCols * 2, 0);
     known_.assign(ScreenMaxRows, 0);
     frameHash_.assign(ScreenMaxRows, 0);
     ansiCup_ = caps_.cup == "\x1b[%i%p1%d;%p2%dH";
@@ -279,6 +296,10 @@ void TermRenderer::BuildTables() {
             if (fg & 8) s += caps_.bold;
             break;
         }
+        }
+        if (a < 16) {
+            fgSgr_[a] = "\x1b[" + std::to_string((a & 8 ? 90 : 30) + kPcToAnsi[a & 7]) + "m";
+            bgSgr_[a] = "\x1b[" + std::to_string((a & 8 ? 100 : 40) + kPcToAnsi[a & 7]) + "m";
         }
         // What a blank in this attribute looks like: its background alone.
         blank_[a] = caps_.colors == TermColors::Sixteen ? uint8_t(bg)
@@ -388,7 +409,13 @@ void TermRenderer::EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* ou
             *out += caps_.rmacs;
             st->acs = false;
         }
-        *out += sgr_[attr];
+        // From a known attribute of 16 colours, only the half that changes.
+        if (st->attr >= 0 && caps_.colors == TermColors::Sixteen && (st->attr & 0xF0) == (attr & 0xF0))
+            *out += fgSgr_[attr & 15];
+        else if (st->attr >= 0 && caps_.colors == TermColors::Sixteen && (st->attr & 15) == (attr & 15))
+            *out += bgSgr_[attr >> 4];
+        else
+            *out += sgr_[attr];
         st->attr = attr;
     }
     if (glyphAcs_[ch] != st->acs) {
@@ -468,7 +495,7 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
         dst[end * 2 + 1] = src[end * 2 + 1];
     }
     known_[r] = 1;
-    frameHash_[r] = RowHash(dst);
+    frameHash_[r] = RowHash(dst, stride_);
 }
 
 void TermRenderer::Scroll(int top, int bottom, int n, std::string* out) {
@@ -488,11 +515,13 @@ void TermRenderer::Scroll(int top, int bottom, int n, std::string* out) {
         const char* s = tiparm(caps_.csr.c_str(), t, b);
         if (s) out->append(TermStripPadding(s));
     };
-    // The lines the scroll brings in take the colours in effect: plain ones,
-    // and they are drawn afterwards in any case.
-    if (state_.acs) *out += caps_.rmacs;
-    *out += caps_.sgr0;
-    state_ = State{};
+    // The lines the scroll brings in take the colours in effect (or the
+    // default ones); they are drawn whole afterwards in any case, so the
+    // colours stay as they are.  Only the line-drawing set is left.
+    if (state_.acs) {
+        *out += caps_.rmacs;
+        state_.acs = false;
+    }
     region(top, bottom);
     curRow_ = curCol_ = -1;   // setting the region may move the cursor
     const int count = n > 0 ? n : -n;
@@ -508,7 +537,7 @@ void TermRenderer::Scroll(int top, int bottom, int n, std::string* out) {
     region(0, termRows_ - 1);
     curRow_ = curCol_ = -1;
     // What the terminal now shows: the rows moved, the ones brought in unknown.
-    const size_t rowBytes = size_t(ScreenCols) * 2;
+    const size_t rowBytes = size_t(stride_) * 2;
     uint8_t* f = frame_.data();
     if (n > 0) {
         std::memmove(f + size_t(top) * rowBytes, f + size_t(top + count) * rowBytes,
@@ -532,7 +561,8 @@ bool TermRenderer::ScrollRows(const ScreenModel& m, int rows, const uint8_t* dif
     // undrawn, so it never takes part.
     if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
     if (rows < 3) return false;
-    const size_t rowBytes = size_t(ScreenCols) * 2;
+    const int W = stride_;
+    const size_t rowBytes = size_t(W) * 2;
     // Rows that changed, and the fold of each row now and as last sent.
     uint64_t now[ScreenMaxRows];
     const uint64_t* was = frameHash_.data();
@@ -543,7 +573,7 @@ bool TermRenderer::ScrollRows(const ScreenModel& m, int rows, const uint8_t* dif
         diff[r] = !known_[r] || differ[r];
         if (diff[r]) {
             ++changed;
-            now[r] = RowHash(a);
+            now[r] = RowHash(a, W);
         } else {
             now[r] = was[r];
         }
@@ -593,13 +623,13 @@ bool TermRenderer::ScrollRows(const ScreenModel& m, int rows, const uint8_t* dif
     // scroll mark, a highlight) move too when more of their cells match
     // the moved row than the row in place.
     auto alike = [&](int r, int o) {
-        return SameCells(m.cells + size_t(r) * rowBytes, frame_.data() + size_t(o) * rowBytes);
+        return SameCells(m.cells + size_t(r) * rowBytes, frame_.data() + size_t(o) * rowBytes, W);
     };
     auto movesToo = [&](int r) {
         const int o = r + bestK;
         if (r < 0 || r >= rows || o < 0 || o >= rows || !known_[o]) return false;
         const int moved = alike(r, o);
-        return moved >= ScreenCols / 2 && moved > (known_[r] ? alike(r, r) : 0);
+        return moved >= W / 2 && moved > (known_[r] ? alike(r, r) : 0);
     };
     while (movesToo(bestStart - 1)) {
         --bestStart;
@@ -616,24 +646,24 @@ bool TermRenderer::ScrollRows(const ScreenModel& m, int rows, const uint8_t* dif
 
 void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, std::string* out) {
     if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
-    const size_t rowBytes = size_t(ScreenCols) * 2;
-    constexpr int W = ScreenCols;
+    const int W = stride_;
+    const size_t rowBytes = size_t(W) * 2;
     // The cells of a that are cells of b shifted by sh (a[c] == b[c + sh]),
     // with c + sh within the row.  pad is b with kPad cells before and
     // after it, so that every shift reads within it.
     constexpr int kPad = 24;
-    const RowBits whole{{~0ull, 0xFFFFull}};
-    auto shifted = [&whole](const uint8_t* a, const uint8_t* pad, int sh) {
-        RowBits eq = EqualCells(a, pad + size_t(kPad + sh) * 2);
+    const RowBits whole = RowBits::First(W);
+    auto shifted = [W](const uint8_t* a, const uint8_t* pad, int sh) {
+        const RowBits eq = EqualCells(a, pad + size_t(kPad + sh) * 2, W);
         const int from = sh < 0 ? -sh : 0, to = sh > 0 ? W - sh : W;
-        eq.w[0] = whole.Part(0, from, to) & eq.w[0];
-        eq.w[1] = whole.Part(1, from, to) & eq.w[1];
-        return eq;
+        RowBits within = RowBits::First(to);
+        for (int i = 0; i < RowBits::kWords; ++i) within.w[i] &= ~RowBits::First(from).w[i];
+        return eq & within;
     };
     // Of the runs of cells in eq, the first with the most cells not already
     // in place (set in moved), from its start to the last such cell, is
     // [*start, *start + *len); returns that count.
-    auto longest = [](const RowBits& eq, const RowBits& moved, int* start, int* len) {
+    auto longest = [W](const RowBits& eq, const RowBits& moved, int* start, int* len) {
         int best = 0;
         for (int c = eq.Next(0, true); c < W;) {
             const int e = eq.Next(c, false);
@@ -647,12 +677,14 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, s
         }
         return best;
     };
-    auto movedOf = [&whole](const uint8_t* a, const uint8_t* b) {
-        const RowBits eq = EqualCells(a, b);
-        return RowBits{{~eq.w[0], ~eq.w[1] & whole.w[1]}};
+    auto movedOf = [&whole, W](const uint8_t* a, const uint8_t* b) {
+        const RowBits eq = EqualCells(a, b, W);
+        RowBits r;
+        for (int i = 0; i < RowBits::kWords; ++i) r.w[i] = ~eq.w[i] & whole.w[i];
+        return r;
     };
-    uint8_t pad[(W + 2 * kPad) * 2] = {};
-    auto padOf = [&pad](const uint8_t* b) { std::memcpy(pad + kPad * 2, b, size_t(W) * 2); };
+    uint8_t pad[(ScreenMaxCols + 2 * kPad) * 2] = {};
+    auto padOf = [&pad, W](const uint8_t* b) { std::memcpy(pad + kPad * 2, b, size_t(W) * 2); };
     // Cells move sideways in many rows at once (the grid's columns): only
     // with several rows changed is a shift looked for.
     bool rowDiffers[ScreenMaxRows];
@@ -673,7 +705,8 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, s
         padOf(b);
         // A shift is tried in full only where a sample of every fourth
         // cell finds it bringing several changed cells into place.
-        const RowBits sampled = moved & RowBits{{0x1111111111111111ull, 0x1111ull}};
+        const uint64_t q = 0x1111111111111111ull;
+        const RowBits sampled = moved & RowBits{{q, q, q, q}};
         int bestGain = 0, start = 0, len = 0;
         for (int sh = -kPad; sh <= kPad; ++sh) {
             if (sh == 0) continue;
@@ -732,8 +765,7 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, s
 
 void TermRenderer::Render(const ScreenModel& m, std::string* out) {
     if (m.rows != lastRows_ || m.cols != lastCols_) full_ = true;
-    // The frame keeps the model's row width; the line and character moves
-    // below are for 80-column screens only.
+    // The frame keeps the model's row width.
     stride_ = m.cols;
     const int rows = m.rows < termRows_ ? m.rows : termRows_;
     const int cols = m.cols < termCols_ ? int(m.cols) : termCols_;
@@ -757,7 +789,10 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
         lastRows_ = m.rows;
         lastCols_ = m.cols;
         full_ = false;
-    } else if (m.cols == ScreenCols && cols == int(ScreenCols) && cols == termCols_) {
+        // As large as the model: a frame repainted whole fills what it uses.
+        const size_t need = size_t(m.rows) * m.cols * 2;
+        if (frame_.size() < need) frame_.resize(need);
+    } else if (cols == int(m.cols) && cols == termCols_) {
         // The terminal's own moving of lines and characters works on whole
         // terminal lines: only where they are the model's.
         auto compare = [&] {

@@ -104,6 +104,7 @@ private:
     bool ansiCup_ = false, ansiCuf_ = false, ansiCsr_ = false, ansiDch_ = false, ansiIch_ = false;
     bool canScroll_ = false, canShift_ = false;
     std::string sgr_[256];
+    std::string fgSgr_[16], bgSgr_[16];   // 16 colours: one half of the attribute
     uint8_t blank_[256] = {};   // per attribute: how a blank shows, equal when alike
     std::string glyph_[256];
     bool glyphAcs_[256] = {};

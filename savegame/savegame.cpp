@@ -10,6 +10,7 @@
 #include "savegame/savegame.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -259,6 +260,10 @@ uint16_t RaceCount(const std::vector<PlanetRecord>& planets) {
 
 bool IsGalaxySize(uint16_t v) { return v == 24 || v == 48 || v == 70 || v == 108; }
 
+namespace {
+void MemoAsFile(const SaveGame& game);
+}  // namespace
+
 ReadResult ReadImage(SaveGame& game, std::vector<uint8_t> bytes, uint16_t releaseOption) {
     std::string name = std::move(game.fileName);
     FileStamp stamp = game.stamp;
@@ -288,6 +293,7 @@ ReadResult ReadImage(SaveGame& game, std::vector<uint8_t> bytes, uint16_t releas
         ReadRaceBlocks(game);
         ReadKnownTech(game);
     }
+    MemoAsFile(game);
     return ReadOk;
 }
 
@@ -349,25 +355,112 @@ bool SameDiffState(const SaveGame& game, const std::vector<uint8_t>& state) {
 
 }  // namespace
 
-bool ImageDiffers(const SaveGame& game) {
-    ImageDiffMemo& memo = game.diffMemo;
-    if (memo.valid && SameDiffState(game, memo.state)) return memo.differs;
-    std::vector<uint8_t> now;
-    memo.differs = ImageBytes(game, &now) != WriteOk || now != game.disk;
+namespace {
+
+bool Differs(const ImageDiffMemo& memo) { return !memo.bytesOk || memo.differing != 0; }
+
+void KeepState(const SaveGame& game, ImageDiffMemo& memo) {
+    size_t n = 0;
+    ForDiffState(game, [&n](const void*, size_t k) { n += k; });
     memo.state.clear();
+    memo.state.reserve(n);   // copied once, not again as it grows
     ForDiffState(game, [&memo](const void* p, size_t n) {
         const uint8_t* b = static_cast<const uint8_t*>(p);
         memo.state.insert(memo.state.end(), b, b + n);
     });
     memo.valid = true;
+}
+
+// Brings the memo up to date where the state it was found for differs from
+// the image's in the bytes of planet records alone (not their slots): the
+// bytes a save writes change there only, record by record.  False, with the
+// memo untouched, when anything else changed.
+bool PatchPlanetBytes(const SaveGame& game, ImageDiffMemo& memo) {
+    if (!memo.bytesOk || game.planets.empty()) return false;
+    const size_t planetState = game.planets.size() * sizeof(PlanetRecord);
+    size_t at = 0;
+    bool same = true, first = true;
+    ForDiffState(game, [&](const void* p, size_t n) {
+        if (first) {   // the planet records: looked at below
+            first = false;
+            same = same && n == planetState;
+        } else {
+            same = same && at + n <= memo.state.size() && std::memcmp(memo.state.data() + at, p, n) == 0;
+        }
+        at += n;
+    });
+    if (!same || at != memo.state.size()) return false;
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < game.planets.size(); ++i) {
+        const uint8_t* was = memo.state.data() + i * sizeof(PlanetRecord);
+        const PlanetRecord& p = game.planets[i];
+        if (std::memcmp(was, &p, sizeof p) == 0) continue;
+        uint16_t slot;
+        std::memcpy(&slot, was + offsetof(PlanetRecord, uSlot), sizeof slot);
+        // A slot moved, or a record laid where the race areas are: built anew.
+        if (slot != p.uSlot || size_t{p.uSlot} * PlanetBytes + PlanetBytes > FileTreasury) return false;
+        changed.push_back(i);
+    }
+    // A record's bytes are what a save writes at its slot (within the
+    // file's length); what they were is the memo's state.
+    const std::vector<uint8_t>& disk = game.disk;
+    for (size_t i : changed) {
+        const PlanetRecord& p = game.planets[i];
+        uint8_t* was = memo.state.data() + i * sizeof(PlanetRecord);
+        const size_t base = size_t{p.uSlot} * PlanetBytes;
+        for (size_t k = 0; k < PlanetBytes && base + k < disk.size(); ++k) {
+            if (was[k] == p.bytes[k]) continue;
+            const uint8_t file = disk[base + k];
+            memo.differing = memo.differing - (was[k] != file) + (p.bytes[k] != file);
+        }
+        std::memcpy(was, &p, sizeof p);
+    }
+    memo.differs = Differs(memo);
+    return true;
+}
+
+}  // namespace
+
+bool ImageDiffers(const SaveGame& game) {
+    ImageDiffMemo& memo = game.diffMemo;
+    if (memo.valid && SameDiffState(game, memo.state)) return memo.differs;
+    if (memo.valid && PatchPlanetBytes(game, memo)) return memo.differs;
+    std::vector<uint8_t> now;
+    memo.bytesOk = ImageBytes(game, &now) == WriteOk && now.size() == game.disk.size();
+    memo.differing = 0;
+    if (memo.bytesOk) {
+        // Equal words passed over at once: mostly the bytes are the file's.
+        const size_t n = now.size();
+        const uint8_t* a = now.data();
+        const uint8_t* b = game.disk.data();
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8)
+            if (std::memcmp(a + i, b + i, 8) != 0)
+                for (size_t k = i; k < i + 8; ++k) memo.differing += a[k] != b[k];
+        for (; i < n; ++i) memo.differing += a[i] != b[i];
+    }
+    memo.differs = Differs(memo);
+    KeepState(game, memo);
     return memo.differs;
 }
+
+namespace {
+
+// The image is the file's bytes (just read or just saved): nothing differs.
+void MemoAsFile(const SaveGame& game) {
+    ImageDiffMemo& memo = game.diffMemo;
+    memo = ImageDiffMemo{};
+    memo.bytesOk = true;
+    KeepState(game, memo);
+}
+
+}  // namespace
 
 void ImageSaved(SaveGame& game, std::vector<uint8_t> written) {
     game.bytes = std::move(written);
     game.disk = game.bytes;
     game.knownAsLoaded = game.known;
-    game.diffMemo = ImageDiffMemo{};
+    MemoAsFile(game);
 }
 
 RestoreResult RestoreVersion(SaveGame& game, std::vector<uint8_t> version) {

@@ -141,10 +141,16 @@ struct FileStamp {
 // that state is unchanged the answer holds, and a compare of the state costs
 // far less than building the file's bytes.  The file's bytes themselves
 // change only through ReadImage and ImageSaved, which both start it anew.
+// Beside it how many bytes a save would write differently from the file's,
+// so that an edit of planet records is weighed by the bytes it changed
+// alone.  A load and a save leave the image exactly the file's bytes, so
+// they start it at once, without building the bytes.
 struct ImageDiffMemo {
     bool valid = false;
     bool differs = false;
     std::vector<uint8_t> state;
+    bool bytesOk = false;          // the image gives its bytes (no slot twice)
+    size_t differing = 0;          // positions where they differ from the file's
 };
 
 // Everything read from one save file.  A value: copying it copies the whole

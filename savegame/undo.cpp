@@ -31,10 +31,16 @@ namespace {
 // Gaps of up to this many unchanged bytes are kept inside one run.
 constexpr size_t kJoinGap = 6;
 
-void Capture(SaveGame* game, std::vector<uint8_t>* out) {
+// The image state, or where the step has a scope the bytes of its pieces
+// one after another.
+void Capture(SaveGame* game, const std::vector<UndoScope>& scope, std::vector<uint8_t>* out) {
+    out->clear();
+    if (!scope.empty()) {
+        for (const UndoScope& s : scope) out->insert(out->end(), s.p, s.p + s.n);
+        return;
+    }
     std::vector<ImageRegion> regions;
     ImageRegions(game, &regions);
-    out->clear();
     for (const ImageRegion& r : regions) out->insert(out->end(), r.p, r.p + r.n);
 }
 
@@ -46,29 +52,56 @@ uint32_t Get32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// Runs of before XOR now, where they differ.
-std::vector<uint8_t> Diff(const std::vector<uint8_t>& before, const std::vector<uint8_t>& now) {
-    std::vector<uint8_t> runs;
-    const size_t n = before.size() < now.size() ? before.size() : now.size();
+// Runs of before XOR now over n bytes, where they differ, appended to runs
+// with their offsets counted from `at`.
+void DiffInto(const uint8_t* a, const uint8_t* b, size_t n, size_t at, std::vector<uint8_t>* out) {
+    std::vector<uint8_t>& runs = *out;
     size_t i = 0;
     while (i < n) {
-        if (before[i] == now[i]) {
-            ++i;
-            continue;
-        }
+        // Equal bytes are passed over a word at a time: an edit changes a
+        // few bytes of tens of thousands.
+        while (i + 8 <= n && std::memcmp(a + i, b + i, 8) == 0) i += 8;
+        while (i < n && a[i] == b[i]) ++i;
+        if (i >= n) break;
         size_t end = i + 1, same = 0;
         for (size_t j = end; j < n && same <= kJoinGap; ++j) {
-            if (before[j] != now[j]) {
+            if (a[j] != b[j]) {
                 end = j + 1;
                 same = 0;
             } else {
                 ++same;
             }
         }
-        Put32(&runs, uint32_t(i));
+        Put32(&runs, uint32_t(at + i));
         Put32(&runs, uint32_t(end - i));
-        for (size_t j = i; j < end; ++j) runs.push_back(before[j] ^ now[j]);
+        for (size_t j = i; j < end; ++j) runs.push_back(a[j] ^ b[j]);
         i = end;
+    }
+}
+
+// The runs of a step: over the whole state, or piece by piece of its scope
+// at the pieces' places in the state.
+std::vector<uint8_t> Diff(SaveGame* game, const std::vector<UndoScope>& scope, const std::vector<uint8_t>& before,
+                          const std::vector<uint8_t>& now) {
+    std::vector<uint8_t> runs;
+    if (scope.empty()) {
+        DiffInto(before.data(), now.data(), before.size() < now.size() ? before.size() : now.size(), 0, &runs);
+        return runs;
+    }
+    std::vector<ImageRegion> regions;
+    ImageRegions(game, &regions);
+    size_t k = 0;
+    for (const UndoScope& s : scope) {
+        size_t base = 0;
+        for (const ImageRegion& r : regions) {
+            if (s.p >= r.p && s.p + s.n <= r.p + r.n) {
+                if (k + s.n <= before.size() && k + s.n <= now.size())
+                    DiffInto(before.data() + k, now.data() + k, s.n, base + size_t(s.p - r.p), &runs);
+                break;
+            }
+            base += r.n;
+        }
+        k += s.n;
     }
     return runs;
 }
@@ -200,15 +233,41 @@ void UndoSwapBase(SaveGame* game, const SaveGame& from) {
     game->undo.pending.base = std::move(state);
 }
 
-void UndoBegin(SaveGame* game, const std::string& what, uint16_t row, uint16_t column) {
-    if (!game || game->undo.open) return;
+namespace {
+
+void BeginStep(SaveGame* game, const std::string& what, uint16_t row, uint16_t column,
+               std::vector<UndoScope> scope) {
     UndoHistory& h = game->undo;
     h.open = true;
     h.pending = UndoStep{};
     h.pending.what = what;
     h.pending.row = row;
     h.pending.column = column;
-    Capture(game, &h.before);
+    h.scope = std::move(scope);
+    Capture(game, h.scope, &h.before);
+}
+
+}  // namespace
+
+void UndoBegin(SaveGame* game, const std::string& what, uint16_t row, uint16_t column) {
+    if (!game || game->undo.open) return;
+    BeginStep(game, what, row, column, {});
+}
+
+void UndoBeginScoped(SaveGame* game, const std::string& what, uint16_t row, uint16_t column,
+                     std::vector<UndoScope> scope) {
+    if (!game || game->undo.open) return;
+    // A piece outside the image state (or none at all) leaves the step to
+    // compare the whole state.
+    std::vector<ImageRegion> regions;
+    ImageRegions(game, &regions);
+    bool inside = !scope.empty();
+    for (const UndoScope& s : scope) {
+        bool in = false;
+        for (const ImageRegion& r : regions) in |= s.p >= r.p && s.p + s.n <= r.p + r.n;
+        inside &= in;
+    }
+    BeginStep(game, what, row, column, inside ? std::move(scope) : std::vector<UndoScope>{});
 }
 
 void UndoEnd(SaveGame* game) {
@@ -216,10 +275,11 @@ void UndoEnd(SaveGame* game) {
     UndoHistory& h = game->undo;
     h.open = false;
     std::vector<uint8_t> now;
-    Capture(game, &now);
-    h.pending.runs = Diff(h.before, now);
+    Capture(game, h.scope, &now);
+    h.pending.runs = Diff(game, h.scope, h.before, now);
     h.before.clear();
     h.before.shrink_to_fit();
+    h.scope.clear();
     if (h.pending.runs.empty() && (h.pending.base.empty() || h.pending.base == BaseState(*game))) return;
     h.pending.runs.shrink_to_fit();
     Keep(h, std::move(h.pending));

@@ -30,16 +30,26 @@ struct UndoStep {
     std::vector<uint8_t> base;
 };
 
+// A piece of the image state that a step may change: for a step that is
+// known to change nothing else (a cell's edit), only these bytes are copied
+// and compared.
+struct UndoScope {
+    const uint8_t* p;
+    size_t n;
+};
+
 // The most steps kept; older ones are dropped first.
 constexpr size_t UndoMaxSteps = 1000;
 
 struct UndoHistory {
     std::deque<UndoStep> steps;   // steps[0..done) can be undone, the rest redone
     size_t done = 0;
-    // The step being recorded: its copy of the image state from UndoBegin.
+    // The step being recorded: its copy of the image state from UndoBegin
+    // (of its scope alone where it was given one).
     bool open = false;
     UndoStep pending;
     std::vector<uint8_t> before;
+    std::vector<UndoScope> scope;
     // The last sort: its column, direction and the row order it left (the
     // records' slot indices), so that the same sort again reverses it.
     int sortColumn = -1;
@@ -59,6 +69,10 @@ void ImageRegions(SaveGame* game, std::vector<ImageRegion>* out);
 
 // Starts a step (a second begin before the end is part of the same step).
 void UndoBegin(SaveGame* game, const std::string& what, uint16_t row, uint16_t column);
+// The same for a step that changes nothing outside the given pieces of the
+// image state (each inside one region of ImageRegions).
+void UndoBeginScoped(SaveGame* game, const std::string& what, uint16_t row, uint16_t column,
+                     std::vector<UndoScope> scope);
 // Ends it; a step that changed nothing is not kept.  Keeping a step drops
 // the steps that could be redone.
 void UndoEnd(SaveGame* game);

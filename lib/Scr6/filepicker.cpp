@@ -334,15 +334,25 @@ char* FileEntry(const FILEFINDBUF& f) {
     // made for every file of a directory.
     char tail[64];
     char* t = tail;
-    char digits[12];
-    int nd = 0;
-    unsigned long size = f.cbFile;
-    do {
-        digits[nd++] = char('0' + size % 10);
-        size /= 10;
-    } while (size > 0);
-    for (int i = nd; i < 10; ++i) *t++ = ' ';
-    while (nd > 0) *t++ = digits[--nd];
+    // The size's ten columns, the last made kept: the saves of a directory
+    // are mostly of one size (every 1.2/1.3 save has 59036 bytes).
+    static unsigned long lastSize = ~0ul;
+    static char sizeField[10];
+    if (f.cbFile != lastSize) {
+        char digits[12];
+        int nd = 0;
+        unsigned long size = f.cbFile;
+        do {
+            digits[nd++] = char('0' + size % 10);
+            size /= 10;
+        } while (size > 0);
+        char* z = sizeField;
+        for (int i = nd; i < 10; ++i) *z++ = ' ';
+        while (nd > 0) *z++ = digits[--nd];
+        lastSize = f.cbFile;
+    }
+    std::memcpy(t, sizeField, sizeof sizeField);
+    t += sizeof sizeField;
     auto two = [&](unsigned v, char lead) {
         *t++ = v >= 10 ? char('0' + v / 10 % 10) : lead;
         *t++ = char('0' + v % 10);
@@ -364,7 +374,7 @@ char* FileEntry(const FILEFINDBUF& f) {
     *t = '\0';
     size_t nameLen = strnlen(f.achName, sizeof f.achName);
     size_t padded = nameLen < 12 ? 12 : nameLen;
-    size_t tailLen = std::strlen(tail);
+    size_t tailLen = size_t(t - tail);
     size_t bytes = padded + tailLen + 1 + nameLen + 1;
     char* e = static_cast<char*>(MemAlloc(bytes, kModule, __LINE__));
     if (!e) return nullptr;

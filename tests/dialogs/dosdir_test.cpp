@@ -1,9 +1,18 @@
 // The directory services: the one drive '/', the start directory, searches
 // with wildcards and attributes, packed dates, and the error codes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos.h"
@@ -92,6 +101,106 @@ TEST_F(DirTree, EntriesCarrySizeAndPackedLocalTime) {
     EXPECT_EQ(f.info[0].cbFile, 512u);
     EXPECT_EQ(f.info[0].fdateLastWrite.packed, (1994 - 1980) << 9 | 1 << 5 | 6);
     EXPECT_EQ(f.info[0].ftimeLastWrite.packed, 14 << 11 | 3 << 5);
+}
+
+// The packed date and time of a file are its modification time in local
+// time, as the time-zone rules give it for that second: in zones with and
+// without summer time (one of half an hour), on both sides of every change
+// of offset over four years, and across the whole range the packed form
+// holds.  The zone changes between directories, as TZ may for a test.
+TEST(DosDirTimes, PackedTimesAreTheLocalTimeOfEverySecond) {
+    auto packed = [](time_t t) {
+        struct tm tm {};
+        EXPECT_NE(localtime_r(&t, &tm), nullptr);
+        const int year = tm.tm_year + 1900;
+        if (year < 1980) return std::pair<uint16_t, uint16_t>(1 | 1 << 5, 0);
+        if (year > 2107) return std::pair<uint16_t, uint16_t>(31 | 12 << 5 | 127 << 9, 29 | 59 << 5 | 23 << 11);
+        return std::pair<uint16_t, uint16_t>(uint16_t(tm.tm_mday | (tm.tm_mon + 1) << 5 | (year - 1980) << 9),
+                                             uint16_t(tm.tm_sec / 2 | tm.tm_min << 5 | tm.tm_hour << 11));
+    };
+    const char* saved = getenv("TZ");
+    const std::string keep = saved ? saved : "";
+    for (const char* zone : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kathmandu", "UTC"}) {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        tzset();
+        // The times: every change of offset from 2025 to 2028 with the
+        // seconds beside it, and times spread from 1975 to 2110.
+        std::vector<time_t> times;
+        const time_t from = 1735689600;   // 2025-01-01 UTC
+        long last = 0;
+        for (time_t t = from; t < from + 4 * 366 * 86400L; t += 3600) {
+            struct tm tm {};
+            localtime_r(&t, &tm);
+            if (t != from && tm.tm_gmtoff != last) {
+                time_t in = t - 3600, out = t;   // the change lies in (in, out]
+                while (out - in > 1) {
+                    const time_t mid = in + (out - in) / 2;
+                    struct tm m {};
+                    localtime_r(&mid, &m);
+                    (m.tm_gmtoff == last ? in : out) = mid;
+                }
+                for (time_t d : {-2, -1, 0, 1, 2}) times.push_back(out + d);
+            }
+            last = tm.tm_gmtoff;
+        }
+        uint64_t seed = 7;
+        for (int i = 0; i < 150; ++i) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            times.push_back(time_t(157766400 + long(seed >> 33) % (4260000000L - 157766400)));
+        }
+        TempTree tree;
+        for (size_t i = 0; i < times.size(); ++i) {
+            const std::string path = tree.Path("F" + std::to_string(i) + ".GAM");
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0);
+            const struct timespec ts[2] = {{times[i], 0}, {times[i], 0}};
+            ASSERT_EQ(futimens(fd, ts), 0);
+            close(fd);
+        }
+        const Found f = Search(tree.Root() + "/*.gam", 0);
+        ASSERT_EQ(f.names.size(), times.size());
+        for (size_t i = 0; i < f.names.size(); ++i) {
+            const time_t t = times[size_t(std::stoul(f.names[i].substr(1)))];
+            const auto want = packed(t);
+            EXPECT_EQ(f.info[i].fdateLastWrite.packed, want.first) << f.names[i] << " at " << t;
+            EXPECT_EQ(f.info[i].ftimeLastWrite.packed, want.second) << f.names[i] << " at " << t;
+        }
+    }
+    if (saved)
+        setenv("TZ", keep.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+// A search lists ".." first, then the names ignoring case, and names equal
+// but for case by their bytes: names that share their first eight folded
+// characters, that are prefixes of one another, or differ only in case,
+// among many that do not.
+TEST(DosDirOrder, NamesComeInFoldedOrderThenByBytes) {
+    TempTree tree;
+    tree.Dir("sub");
+    std::vector<std::string> names = {"SAVEGAME1.GAM", "savegame1.gam", "SaveGame10.gam", "savegame2.GAM",
+                                      "savegam.gam",   "SAVEGAM",       "s",              "S.GAM",
+                                      "a~b.gam",       "A_B.GAM",       "zzzzzzzzz",      "ZZZZZZZZ",
+                                      // the bytes beside the capitals, and bytes above ASCII
+                                      "@AZ[`az{.GAM",  "@az[`AZ{.gam",  "\xC3\x89COLE.GAM", "\xC3\xA9cole.gam"};
+    for (int i = 0; i < 300; ++i) names.push_back("N" + std::to_string((i * 7919) % 1000) + (i % 2 ? ".gam" : ".GAM"));
+    for (const std::string& n : names) tree.File("sub/" + n);
+    const Found f = Search(tree.Root() + "/sub/*.*", FILE_DIRECTORY);
+    ASSERT_EQ(f.rc, 0);
+    std::vector<std::string> want = names;
+    auto fold = [](std::string s) {
+        for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::sort(want.begin(), want.end(), [&](const std::string& a, const std::string& b) {
+        const std::string fa = fold(a), fb = fold(b);
+        return fa != fb ? fa < fb : a < b;
+    });
+    want.insert(want.begin(), "..");
+    EXPECT_EQ(f.names, want);
 }
 
 TEST_F(DirTree, NothingFoundAndMissingDirectoriesAreTold) {

@@ -27,6 +27,8 @@ std::vector<StepCase> Steps() {
         {"number stepped", Keys({KeyRight, KeyRight, '+'})},
         {"choice", Keys({KeyRight, KeyDown, KeyEnter, KeyDown, KeyDown, KeyEnter})},
         {"name", Keys({KeyDown, KeyEnter}) + Keys("Zed\r")},
+        {"fleet word stepped", Times(ColFirstShip + 1, KeyRight) + Keys({KeyDown, '+'})},
+        {"fleet word typed", Times(ColFirstShip, KeyRight) + Keys({KeyDown, KeyDown, KeyEnter}) + Keys("41\r")},
         {"sort", Keys({KeyRight, KeyRight, KeyAltS})},
         {"sort the other way", Keys({KeyAltS}), Keys({KeyRight, KeyRight, KeyAltS})},
         {"propagate", Keys({KeyRight, KeyRight, KeyDown, KeyAltEnter})},

@@ -256,6 +256,23 @@ TEST(Pty, EveryUpdateAndResizeReachesTheTerminal) {
     ExpectGivenBack(run, vt);
 }
 
+// Keys that arrive together are all read before the screen is drawn again
+// (no frame goes out while keys wait), and once they stop the terminal
+// shows the last model exactly; then it goes on a key at a time.
+TEST(Pty, KeysWaitingHoldTheFrameAndTheLastOneShowsExactly) {
+    PtyRun run("xterm-256color", false);
+    Vt vt(25, 80);
+    std::string why;
+    ASSERT_TRUE(run.MatchesModel(vt, 1, TermColors::Sixteen, &why)) << why << g_shared->error;
+    run.Send("nnnnnnnnnnnnnnnnnnnnnnn");   // 23 keys in one write: the model goes to step 24
+    EXPECT_TRUE(run.MatchesModel(vt, 24, TermColors::Sixteen, &why)) << why;
+    run.Send("n");
+    EXPECT_TRUE(run.MatchesModel(vt, 25, TermColors::Sixteen, &why)) << why;
+    run.Send("q");
+    EXPECT_EQ(run.Wait(vt), 0);
+    ExpectGivenBack(run, vt);
+}
+
 TEST(Pty, ScreenRowsFollowTheTerminalAtStart) {
     struct Case {
         uint16_t termRows, termCols, modelRows, modelCols;
@@ -333,8 +350,10 @@ TEST(Pty, MouseReportsOnlyWhereWanted) {
         PtyRun run(c.term, false);
         unsetenv("QUIB_TEST_NO_MOUSE");
         Vt vt(25, 80);
-        ASSERT_TRUE(run.WaitFor(vt, [] { return __atomic_load_n(&g_shared->step, __ATOMIC_SEQ_CST) >= 1; }))
-            << g_shared->error;
+        // The first frame shown: the modes set before it have been read too.
+        ASSERT_TRUE(run.WaitFor(vt, [&vt] {
+            return __atomic_load_n(&g_shared->step, __ATOMIC_SEQ_CST) >= 1 && vt.Cell(0, 1).chars[0] != 0;
+        })) << g_shared->error;
         EXPECT_EQ(vt.mouse() != 0, c.on);
         if (c.on) {
             run.Send("\x1b[<0;5;6M");

@@ -414,92 +414,129 @@ TEST(Render, BottomRightCornerOfAnImmediateWrapTerminal) {
     EXPECT_EQ(vt.Cell(24, 79).chars[0], 0u);
 }
 
+namespace {
+
+struct RandomCase {
+    const char* term;
+    TermColors colors;
+    TermGlyphs glyphs;
+};
+
 // Random frames of the kinds a session makes (bands of rows scrolled by a
 // few lines, runs of cells shifted sideways in many rows, a moved bar,
-// scattered cells) each show exactly, whatever the renderer chose to send
-// for them: the terminal's scrolling, its deleting and inserting, or cells.
-TEST(Render, RandomFramesOfScrollsAndShiftsShowExactly) {
-    struct Case {
-        const char* term;
-        TermColors colors;
-        TermGlyphs glyphs;
+// scattered cells) on a rows x cols screen each show exactly, whatever the
+// renderer chose to send for them: the terminal's scrolling, its deleting
+// and inserting, or cells.
+void RandomFrames(const RandomCase& c, uint16_t rows, uint16_t cols, int steps) {
+    SCOPED_TRACE(testing::Message() << c.term << " " << cols << "x" << rows);
+    PlatStartMemory(25, c.colors != TermColors::Mono);
+    MemScrResizeDisplay(rows, cols);
+    VIOMODEINFO mode;
+    VioGetMode(&mode, 0);
+    mode.row = rows;
+    mode.col = cols;
+    ASSERT_EQ(VioSetMode(&mode, 0), 0);
+    const TermCaps caps = LoadCaps(c.term, c.colors, c.glyphs);
+    TermRenderer r(caps);
+    r.SetSize(rows, cols);
+    Vt vt(rows, cols);
+    // A terminal that wraps at once never gets its corner cell: the
+    // frames leave its last row alone.
+    const uint16_t last = uint16_t(caps.am && !caps.xenl ? rows - 2 : rows - 1);
+    const uint16_t right = uint16_t(cols - 1);
+    VIOCURSORINFO hidden{6, 7, 1, 0xFFFF};
+    VioSetCurType(&hidden, 0);
+    g_seed = 20261224u + (cols == 80 ? 0u : cols);
+    auto text = [cols](uint16_t row, uint16_t from) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%-9s%8u%8u %s", Next() % 3 ? "Sirius" : "", Next() % 700,
+                      Next() % 90, Next() % 2 ? "Gaia   Rich" : "Hostile");
+        const uint8_t a = uint8_t(Next() % 4 ? 0x1E : 0x10 | (Next() % 16));
+        // Across the row, as the grid's columns run on a wide screen.
+        for (uint16_t at = from; at < cols; at = uint16_t(at + 80)) {
+            const size_t room = size_t(cols - at);
+            const uint16_t n = uint16_t(std::strlen(line) < room ? std::strlen(line) : room);
+            VioWrtCharStrAtt(line, n, row, at, &a, 0);
+        }
     };
-    const Case cases[] = {
+    for (uint16_t row = 0; row <= last; ++row) text(row, uint16_t(row % 9));
+    std::string out;
+    r.Render(PlatScreen(), &out);
+    vt.Feed(out);
+    static ScreenModel shown;   // the rows the frames use
+    for (int step = 0; step < steps; ++step) {
+        const uint8_t fill[2] = {' ', uint8_t(Next() % 2 ? 0x1E : 0x17)};
+        uint16_t top = uint16_t(Next() % (last + 1)), bottom = uint16_t(Next() % (last + 1));
+        if (top > bottom) std::swap(top, bottom);
+        switch (Next() % 5) {
+        case 0: {   // a band of rows scrolls by one to three lines
+            const uint16_t n = uint16_t(1 + Next() % 3);
+            if (Next() % 2)
+                VioScrollUp(top, 0, bottom, right, n, fill, 0);
+            else
+                VioScrollDn(top, 0, bottom, right, n, fill, 0);
+            for (uint16_t row = top; row <= bottom && row < top + n; ++row) text(row, 0);
+            break;
+        }
+        case 1: {   // cells shift sideways in every row of a band
+            const uint16_t left = uint16_t(Next() % 12), end = uint16_t(right - Next() % 12);
+            const uint16_t n = uint16_t(1 + Next() % 12);
+            if (Next() % 2)
+                VioScrollLf(top, left, bottom, end, n, fill, 0);
+            else
+                VioScrollRt(top, left, bottom, end, n, fill, 0);
+            break;
+        }
+        case 2: {   // a bar of another attribute over part of a row
+            std::vector<uint8_t> cells(size_t(cols) * 2);
+            uint16_t len = uint16_t(cells.size());
+            VioReadCellStr(cells.data(), &len, top, 0, 0);
+            for (size_t i = 1; i < cells.size(); i += 2) cells[i] = i < cells.size() / 2 ? 0x5F : cells[i];
+            VioWrtCellStr(cells.data(), uint16_t(cells.size()), top, 0, 0);
+            break;
+        }
+        case 3:
+            for (int i = 0; i < 12; ++i)
+                Put(uint16_t(Next() % (last + 1)), uint16_t(Next() % cols), uint8_t(Next()), uint8_t(Next()));
+            break;
+        default: text(top, uint16_t(Next() % 40)); break;
+        }
+        out.clear();
+        r.Render(PlatScreen(), &out);
+        vt.Feed(out);
+        shown = PlatScreen();
+        shown.rows = uint16_t(last + 1);
+        ASSERT_EQ(CompareWithModel(vt, shown, c.colors, c.glyphs, !caps.civis.empty()), "") << "step " << step;
+        out.clear();
+        r.Render(PlatScreen(), &out);
+        ASSERT_EQ(out, "") << "nothing changed after step " << step;
+    }
+}
+
+}  // namespace
+
+TEST(Render, RandomFramesOfScrollsAndShiftsShowExactly) {
+    const RandomCase cases[] = {
         {"xterm-256color", TermColors::Sixteen, TermGlyphs::Utf8},
         {"tmux-256color", TermColors::Sixteen, TermGlyphs::Utf8},
         {"vt100", TermColors::Mono, TermGlyphs::Acs},
         {"linux", TermColors::Eight, TermGlyphs::Utf8},
         {"ansi", TermColors::Eight, TermGlyphs::Ascii},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.term);
-        PlatStartMemory(25, c.colors != TermColors::Mono);
-        const TermCaps caps = LoadCaps(c.term, c.colors, c.glyphs);
-        TermRenderer r(caps);
-        r.SetSize(25, 80);
-        Vt vt(25, 80);
-        // A terminal that wraps at once never gets its corner cell: the
-        // frames leave its last row alone.
-        const uint16_t last = caps.am && !caps.xenl ? 23 : 24;
-        VIOCURSORINFO hidden{6, 7, 1, 0xFFFF};
-        VioSetCurType(&hidden, 0);
-        g_seed = 20261224;
-        auto text = [](uint16_t row, uint16_t from) {
-            char line[96];
-            std::snprintf(line, sizeof line, "%-9s%8u%8u %s", Next() % 3 ? "Sirius" : "", Next() % 700,
-                          Next() % 90, Next() % 2 ? "Gaia   Rich" : "Hostile");
-            const uint8_t a = uint8_t(Next() % 4 ? 0x1E : 0x10 | (Next() % 16));
-            const uint16_t n = uint16_t(std::strlen(line) < 80u - from ? std::strlen(line) : 80u - from);
-            VioWrtCharStrAtt(line, n, row, from, &a, 0);
-        };
-        for (uint16_t row = 0; row <= last; ++row) text(row, uint16_t(row % 9));
-        std::string out;
-        r.Render(PlatScreen(), &out);
-        vt.Feed(out);
-        for (int step = 0; step < 400; ++step) {
-            const uint8_t fill[2] = {' ', uint8_t(Next() % 2 ? 0x1E : 0x17)};
-            uint16_t top = uint16_t(Next() % (last + 1)), bottom = uint16_t(Next() % (last + 1));
-            if (top > bottom) std::swap(top, bottom);
-            switch (Next() % 5) {
-            case 0: {   // a band of rows scrolls by one to three lines
-                const uint16_t n = uint16_t(1 + Next() % 3);
-                if (Next() % 2)
-                    VioScrollUp(top, 0, bottom, 79, n, fill, 0);
-                else
-                    VioScrollDn(top, 0, bottom, 79, n, fill, 0);
-                for (uint16_t row = top; row <= bottom && row < top + n; ++row) text(row, 0);
-                break;
-            }
-            case 1: {   // cells shift sideways in every row of a band
-                const uint16_t left = uint16_t(Next() % 12), right = uint16_t(79 - Next() % 12);
-                const uint16_t n = uint16_t(1 + Next() % 12);
-                if (Next() % 2)
-                    VioScrollLf(top, left, bottom, right, n, fill, 0);
-                else
-                    VioScrollRt(top, left, bottom, right, n, fill, 0);
-                break;
-            }
-            case 2: {   // a bar of another attribute over part of a row
-                uint8_t cells[160];
-                uint16_t len = 160;
-                VioReadCellStr(cells, &len, top, 0, 0);
-                for (int i = 1; i < 160; i += 2) cells[i] = i < 80 ? 0x5F : cells[i];
-                VioWrtCellStr(cells, 160, top, 0, 0);
-                break;
-            }
-            case 3:
-                for (int i = 0; i < 12; ++i)
-                    Put(uint16_t(Next() % (last + 1)), uint16_t(Next() % 80), uint8_t(Next()), uint8_t(Next()));
-                break;
-            default: text(top, uint16_t(Next() % 40)); break;
-            }
-            out.clear();
-            r.Render(PlatScreen(), &out);
-            vt.Feed(out);
-            static ScreenModel shown;   // the rows the frames use
-            shown = PlatScreen();
-            shown.rows = uint16_t(last + 1);
-            ASSERT_EQ(CompareWithModel(vt, shown, c.colors, c.glyphs, !caps.civis.empty()), "") << "step " << step;
-        }
-    }
+    for (const RandomCase& c : cases) RandomFrames(c, 25, 80, 400);
+}
+
+// The same on wider screens, where the terminal's moves work too: widths
+// that are and are not a multiple of the renderer's blocks of 16 cells,
+// up to the widest mode.
+TEST(Render, RandomFramesAtEveryWidthShowExactly) {
+    const RandomCase cases[] = {
+        {"xterm-256color", TermColors::Sixteen, TermGlyphs::Utf8},
+        {"vt100", TermColors::Mono, TermGlyphs::Acs},
+        {"linux", TermColors::Eight, TermGlyphs::Utf8},
+        {"ansi", TermColors::Eight, TermGlyphs::Ascii},
+    };
+    const uint16_t sizes[][2] = {{30, 97}, {50, 160}, {60, 250}};
+    for (const RandomCase& c : cases)
+        for (const auto& sz : sizes) RandomFrames(c, sz[0], sz[1], 120);
 }

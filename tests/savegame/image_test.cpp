@@ -438,6 +438,54 @@ TEST_F(ImageTest, TheImageDiffersExactlyWhileASaveWouldChangeTheFile) {
     EXPECT_FALSE(ImageDiffers(im.g));
 }
 
+// The marker follows any mix of edits: bytes of records changed and put
+// back (the common case, weighed by the records alone), slots exchanged or
+// given twice, rows reordered, race bytes and technologies changed; each
+// time it says
+// exactly whether a save would change the file.
+TEST_F(ImageTest, TheMarkerFollowsEveryMixOfEdits) {
+    Image im = LoadImage(Make(FixtureDemo()));
+    SaveGame& g = im.g;
+    ASSERT_FALSE(g.planets.empty());
+    uint64_t seed = 99;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t(seed >> 33) % n;
+    };
+    int differed = 0;
+    const SaveGame loaded = g;
+    for (int step = 0; step < 3000; ++step) {
+        if (step % 16 == 0) {   // every edit undone at once: the image as loaded
+            g.planets = loaded.planets;
+            std::memcpy(g.races, loaded.races, sizeof g.races);
+            g.known = loaded.known;
+        }
+        const uint32_t what = next(100);
+        PlanetRecord& p = g.planets[next(uint32_t(g.planets.size()))];
+        if (what < 80) {   // a byte of a record: the file's, or another
+            const size_t k = next(PlanetBytes);
+            const size_t at = size_t{p.uSlot} * PlanetBytes + k;
+            p.bytes[k] = next(2) && at < g.disk.size() ? g.disk[at] : uint8_t(next(256));
+        } else if (what < 85) {   // two records exchange their slots
+            std::swap(p.uSlot, g.planets[next(uint32_t(g.planets.size()))].uSlot);
+        } else if (what < 87) {   // a slot given twice: nothing can be written
+            p.uSlot = g.planets[next(uint32_t(g.planets.size()))].uSlot;
+        } else if (what < 92) {   // a sort
+            std::reverse(g.planets.begin(), g.planets.end());
+        } else if (what < 97) {   // a fleet byte
+            g.races[next(6)].fleet[0][next(4)] ^= 1;
+        } else {
+            SetIdKnown(g, 1, 2, 1, !IdKnown(g, 1, 2, 1));
+        }
+        std::vector<uint8_t> bytes;
+        const bool differs = ImageBytes(g, &bytes) != WriteOk || bytes != g.disk;
+        ASSERT_EQ(ImageDiffers(g), differs) << "step " << step;
+        differed += differs;
+    }
+    EXPECT_GT(differed, 100);
+    EXPECT_LT(differed, 2900);
+}
+
 // A version made the open game: a save gives its bytes exactly, every
 // byte the image does not know included; undo gives back the game as it was
 // and redo the version, both byte for byte; one of another shape is refused.
