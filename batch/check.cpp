@@ -53,10 +53,11 @@ std::vector<Problem> CheckImage(const SaveGame& g) {
     // Planets: names and enumerations; each Star Index a slot, once.
     const size_t n = g.planets.size();
     std::vector<int> holder(n, -1);
+    const std::vector<const FieldDef*> planetFields = FieldsOfArea(AreaPlanet);
+    const std::vector<const FieldDef*> designFields = FieldsOfArea(AreaDesign);
     for (size_t i = 0; i < n; ++i) {
         const PlanetRecord& rec = g.planets[i];
-        const std::string label = PlanetLabel(rec);
-        for (const FieldDef* f : FieldsOfArea(AreaPlanet)) {
+        for (const FieldDef* f : planetFields) {
             Problem p;
             p.kind = Problem::PlanetField;
             p.row = int(i);
@@ -64,19 +65,19 @@ std::vector<Problem> CheckImage(const SaveGame& g) {
             p.field = f->id;
             if (f->type == TypeText) {
                 if (TextEnds(rec.bytes + f->uOffset, *f)) continue;
-                p.text = label + ": " + f->pszTitle + " has no end within its " + std::to_string(f->uWidth) + " bytes";
+                p.text = PlanetLabel(rec) + ": " + f->pszTitle + " has no end within its " + std::to_string(f->uWidth) + " bytes";
             } else if (f->type == TypeWord) {
                 const uint16_t v = PlanetWord(rec, uint16_t(f->uOffset));
                 if (FieldValueAllowed(*f, v)) continue;
-                p.text = label + ": " + Beyond(*f, v);
+                p.text = PlanetLabel(rec) + ": " + Beyond(*f, v);
             } else if (f->type == TypeSlot) {
                 Problem q = p;
                 q.kind = Problem::StarIndex;
                 if (rec.uSlot >= n) {
-                    q.text = label + ": Star Index " + std::to_string(rec.uSlot) + " is beyond the last slot " +
+                    q.text = PlanetLabel(rec) + ": Star Index " + std::to_string(rec.uSlot) + " is beyond the last slot " +
                              std::to_string(n - 1);
                 } else if (holder[rec.uSlot] >= 0) {
-                    q.text = label + ": Star Index " + std::to_string(rec.uSlot) + " is also " +
+                    q.text = PlanetLabel(rec) + ": Star Index " + std::to_string(rec.uSlot) + " is also " +
                              PlanetLabel(g.planets[holder[rec.uSlot]]) + "'s";
                 } else {
                     holder[rec.uSlot] = int(i);
@@ -113,7 +114,7 @@ std::vector<Problem> CheckImage(const SaveGame& g) {
             add(p);
         }
         for (unsigned d = 0; d < b.uDesignCount && d < DesignMax; ++d) {
-            for (const FieldDef* f : FieldsOfArea(AreaDesign)) {
+            for (const FieldDef* f : designFields) {
                 Problem p;
                 p.kind = Problem::DesignField;
                 p.race = int(r);
