@@ -9,108 +9,20 @@
 // back.  The differences are batch/'s, the store is savegame/'s; every line
 // from a file is drawn as it stands.
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "app/textlist.h"
 #include "batch/diff.h"
 #include "editors/editors.h"
 #include "grid/grid.h"
 #include "lib/Scr1/scr1.h"
-#include "platform/cp437.h"
 #include "savegame/versions.h"
 
 namespace {
-
-// A line of the differences, UTF-8 of code page 437 glyphs, back in the
-// screen's bytes; a character without a glyph there shows as '?'.
-std::string ScreenText(const std::string& utf8) {
-    std::string out;
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        uint32_t cp = c;
-        size_t len = 1;
-        if (c >= 0xF0) { cp = c & 0x07; len = 4; }
-        else if (c >= 0xE0) { cp = c & 0x0F; len = 3; }
-        else if (c >= 0xC0) { cp = c & 0x1F; len = 2; }
-        if (i + len > utf8.size()) len = utf8.size() - i;
-        for (size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        const int b = Cp437FromUnicode(cp);
-        out += b > 0 ? char(b) : '?';
-        i += len;
-    }
-    return out;
-}
-
-// The lines of a list window, drawn as they stand, the selected one in the
-// selection's colours.
-struct Lines {
-    std::vector<std::string> text;
-};
-
-uint16_t PaintLine(Window* w, uint32_t item, uint16_t row) {
-    const Lines* lines = static_cast<const Lines*>(w->pUser);
-    if (!lines || item >= lines->text.size()) return 0;
-    const uint16_t type = int64_t(item) == w->iSelected ? AttrSelect : AttrNormal;
-    const std::string& t = lines->text[item];
-    const unsigned took = ScrWritePlain(w, row, 0, JustLeft, type, t.c_str(), w->uClientWidth);
-    if (took < w->uClientWidth)
-        ScrWriteRepeated(w, row, uint16_t(took), JustLeft, type, ' ', w->uClientWidth - took);
-    return 1;
-}
-
-// A list window over the main screen for these lines: as wide as the
-// longest line (within the screen) and as tall as the lines (within the
-// screen).  Null when there is no room.
-Window* OpenList(Lines& lines, const char* title, const char* footer) {
-    const VideoState* v = ScrGetVideo();
-    size_t longest = std::max(std::string(footer).size(), std::string(title).size());
-    for (const std::string& t : lines.text) longest = std::max(longest, t.size());
-    const uint16_t width = uint16_t(std::min<size_t>(longest + 4, v->uCols > 4 ? v->uCols - 4 : v->uCols));
-    const uint16_t height = uint16_t(std::min<size_t>(lines.text.size() + 2, v->uRows > 6 ? v->uRows - 6 : v->uRows));
-    Window* w = ScrCreateCentered(height, width, PaintLine);
-    if (!w) return nullptr;
-    w->pszTitle = title;
-    w->pszFooter = footer;
-    w->pUser = &lines;
-    w->uItemCount = uint32_t(lines.text.size());
-    w->iSelected = 0;
-    w->bThumb = lines.text.size() + 2 > height;
-    if (w->uClientWidth >= 2) {
-        w->uClientCol = uint16_t(w->uClientCol + 1);
-        w->uClientWidth = uint16_t(w->uClientWidth - 2);
-    }
-    ScrDrawFrame(w);
-    ScrPaintItem(w, PaintAllClear);
-    return w;
-}
-
-// Runs a list window's keys: the selected line on Enter (or a double click),
-// -1 on Esc; `extra` keys end it too, with *key telling which.
-int RunList(Window* w, const char* extra = "", KeyCode* key = nullptr) {
-    for (;;) {
-        KeyCode k = KeyGetMouse(true);
-        if (k == KeyMouse) {
-            MouseEvent ev{};
-            if (!KeyMouseEvent(&ev) || ScrListMouse(w, ev) != 2) continue;
-            k = KeyEnter;
-        }
-        if (k == KeyEsc) return -1;
-        if (k == KeyEnter) {
-            if (key) *key = k;
-            return w->iSelected;
-        }
-        if (k < 128 && std::strchr(extra, std::toupper(k))) {
-            if (key) *key = k;
-            return w->iSelected;
-        }
-        if (!ScrListKey(w, k)) ScrBeep(0);
-    }
-}
 
 // The image of the file as loaded or last saved, and of what a save would
 // write now; false when the open game cannot be written as it stands.
@@ -125,27 +37,6 @@ int PlanetOfSlot(const SaveGame& game, uint16_t slot) {
     for (size_t i = 0; i < game.planets.size(); ++i)
         if (game.planets[i].uSlot == slot) return int(i);
     return -1;
-}
-
-void Redraw(SaveGame* game) {
-    ScrClearWindow(nullptr, ' ', AttrNormal, 0);
-    RedrawBars(game);
-    RepaintAll();
-}
-
-// The technology editor of a race, on the entry of an id in a field (the
-// field's first entry for id -1), as one step of the history.
-void OpenTechnologies(SaveGame* game, int race, int field, int id) {
-    if (!GridHasRows() || game->uLayout != LayoutNew) {
-        ScrBeep(0);
-        return;
-    }
-    const uint16_t k = uint16_t(field >= 0 && field < TechFieldCount ? field : 0);
-    const int entry = id >= 0 ? TechEntryIndex(k, id) : 0;
-    GridStepBegin(game, std::string("technology of ") + EnumOwner[race]);
-    TechEdit(game, uint16_t(race), EnumOwner[race], k, uint16_t(entry > 0 ? entry : 0));
-    GridStepEnd(game);
-    Redraw(game);
 }
 
 // Goes to where a difference lies: its cell, or its editor.
@@ -198,16 +89,16 @@ void GoTo(SaveGame* game, const Difference& d) {
 // Shows differences in the changes window's form; with `game`, Enter goes
 // to the selected one.
 void ShowDifferences(SaveGame* game, const std::vector<Difference>& diffs, const char* title) {
-    Lines lines;
+    TextList lines;
     for (const Difference& d : diffs) lines.text.push_back(ScreenText(d.text));
-    Window* w = OpenList(lines, title, game ? "[<Enter>=go to <Esc>=back]" : "[<Esc>=back]");
+    Window* w = OpenTextList(lines, title, game ? "[<Enter>=go to <Esc>=back]" : "[<Esc>=back]");
     if (!w) {
         ScrBeep(0);
         return;
     }
     int chosen = -1;
     for (;;) {
-        chosen = RunList(w);
+        chosen = RunTextList(w);
         if (chosen < 0 || game) break;
         ScrBeep(0);   // only a look
     }
@@ -274,7 +165,7 @@ void RestoreChosen(SaveGame* game, const VersionInfo& v) {
     ShowAllRows();
     BuildColumnTable(game);
     if (CurrentColumn >= ColumnCount) CurrentColumn = uint16_t(ColumnCount - 1);
-    Redraw(game);
+    RedrawMainScreen(game);
     StatusShow(("The version of " + when + " is open: F3 saves it").c_str());
 }
 
@@ -313,16 +204,16 @@ void VersionsCommand(SaveGame* game) {
         ScrMessageBox("[Versions]", "Star Index values are not each of 0 to n-1:", "no version can be compared");
         return;
     }
-    Lines lines;
+    TextList lines;
     for (const VersionInfo& v : versions) lines.text.push_back(VersionLine(*game, now, v));
-    Window* w = OpenList(lines, "[Versions]", "[<Enter>=restore <D>=differences <Esc>=back]");
+    Window* w = OpenTextList(lines, "[Versions]", "[<Enter>=restore <D>=differences <Esc>=back]");
     if (!w) {
         ScrBeep(0);
         return;
     }
     for (;;) {
         KeyCode key = 0;
-        const int chosen = RunList(w, "D", &key);
+        const int chosen = RunTextList(w, "D", &key);
         if (chosen < 0) break;
         const VersionInfo& v = versions[size_t(chosen)];
         if (key == KeyEnter) {
