@@ -150,4 +150,24 @@ TEST(Marks, AFilterWithASortAndAPropagateEditsWhatTheSameEditsRowByRowDo) {
         << shown.r.Screen();
 }
 
+// A click in column 3, between the frame and the name, marks or unmarks
+// that row without moving the active cell.
+TEST(Marks, AClickBesideTheNameMarksThatRow) {
+    const std::string path = WriteSave(Galaxy());
+    Scenario s;
+    s.args = OldFile(path);
+    s.input = {MouseClick(GridTopRow + 2, 3), MouseClick(GridTopRow + 4, 3), MouseClick(GridTopRow + 2, 3)};
+    s.keys = {ScriptBytes(0), ScriptBytes(1)};
+    s.probe = ProbeState;
+    ScenarioResult r = RunScenario(s);
+    EXPECT_EQ(r.Char(GridTopRow + 2, 3), '*') << r.Screen();
+    EXPECT_EQ(r.Char(GridTopRow + 4, 3), '*');
+    EXPECT_EQ(ParseState(r.probe).selected, 0);
+    EXPECT_NE(r.Row(StatusRow).find("2 marked"), std::string::npos) << r.Screen();
+    s.keys = {ScriptBytes(0), ScriptBytes(1), ScriptBytes(2)};
+    r = RunScenario(s);
+    EXPECT_EQ(r.Char(GridTopRow + 2, 3), ' ') << r.Screen();
+    EXPECT_NE(r.Row(StatusRow).find("1 marked"), std::string::npos) << r.Screen();
+}
+
 }  // namespace
