@@ -72,15 +72,9 @@ void GoTo(SaveGame* game, const Difference& d) {
         if (d.race < 0 || d.race >= RaceMax) break;
         OpenTechnologies(game, d.race, d.techField, d.techId);
         return;
-    case Difference::DesignField: {
-        const int column = ColumnOfField(FieldFleetShips, d.race, d.design);
-        if (column < 0 || !GridHasRows()) break;
-        GoToCell(uint16_t(GridWindow->iSelected), uint16_t(column));
-        GridStepBegin(game, "design " + ColumnName(&Columns[column]));
-        ShipEdit(game, &Columns[column]);
-        GridStepEnd(game);
+    case Difference::DesignField:
+        if (!OpenDesign(game, d.race, d.design)) break;
         return;
-    }
     default: break;
     }
     ScrBeep(0);

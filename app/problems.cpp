@@ -38,15 +38,9 @@ void GoToProblem(SaveGame* game, const Problem& p) {
         RacesEdit(game, uint16_t(p.race));
         return;
     case Problem::TechKnown: OpenTechnologies(game, p.race, p.techField, p.techId); return;
-    case Problem::DesignField: {
-        const int column = ColumnOfField(FieldFleetShips, p.race, p.design);
-        if (column < 0 || !GridHasRows()) break;
-        GoToCell(uint16_t(GridWindow->iSelected), uint16_t(column));
-        GridStepBegin(game, "design " + ColumnName(&Columns[column]));
-        ShipEdit(game, &Columns[column]);
-        GridStepEnd(game);
+    case Problem::DesignField:
+        if (!OpenDesign(game, p.race, p.design)) break;
         return;
-    }
     case Problem::Layout: break;
     }
     ScrBeep(0);

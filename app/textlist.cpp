@@ -91,6 +91,16 @@ void RedrawMainScreen(SaveGame* game) {
     RepaintAll();
 }
 
+bool OpenDesign(SaveGame* game, int race, int design) {
+    const int column = ColumnOfField(FieldFleetShips, race, design);
+    if (column < 0 || !GridHasRows()) return false;
+    GoToCell(uint16_t(GridWindow->iSelected), uint16_t(column));
+    GridStepBegin(game, "design " + ColumnName(&Columns[column]));
+    ShipEdit(game, &Columns[column]);
+    GridStepEnd(game);
+    return true;
+}
+
 void OpenTechnologies(SaveGame* game, int race, int field, int id) {
     if (!game || !GridHasRows() || game->uLayout != LayoutNew || race < 0 || race >= game->uRaceCount) {
         ScrBeep(0);

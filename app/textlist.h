@@ -31,6 +31,9 @@ int RunTextList(Window* w, const char* extra = "", KeyCode* key = nullptr);
 
 // The main screen drawn again whole, after an editor that takes the screen.
 void RedrawMainScreen(SaveGame* game);
+// The ship editor on a design of a race, from its ship column, as one step
+// of the history; false when no column shows that design.
+bool OpenDesign(SaveGame* game, int race, int design);
 // The technology editor of a race, on the entry of an id in a field (the
 // field's first entry for id -1), as one step of the history.
 void OpenTechnologies(SaveGame* game, int race, int field = 0, int id = -1);

@@ -80,20 +80,6 @@ FileResult ReadWhole(const std::string& path, const SaveIo& io, std::vector<uint
     return result;
 }
 
-bool WriteAll(const SaveIo& io, int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = io.write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
 std::string DirName(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -134,7 +120,7 @@ bool WriteTempFile(const std::string& target, const std::vector<uint8_t>& bytes,
         *err = errno;
         return false;
     }
-    bool ok = WriteAll(io, fd, bytes);
+    bool ok = WriteAll(io, fd, bytes.data(), bytes.size());
     struct stat mine;
     if (ok && io.fstat(fd, &mine) == 0 && (mine.st_uid != like.st_uid || mine.st_gid != like.st_gid) &&
         IoFchown(io, fd, like.st_uid, like.st_gid) != 0) {
@@ -229,7 +215,7 @@ FileResult WriteInPlace(const std::string& target, const std::vector<uint8_t>& b
         *err = errno;
         return FileInPlaceFailed;
     }
-    bool ok = WriteAll(io, fd, bytes);
+    bool ok = WriteAll(io, fd, bytes.data(), bytes.size());
     if (ok && ::ftruncate(fd, off_t(bytes.size())) != 0) ok = false;
     if (ok && io.fsync(fd) != 0) ok = false;
     if (!ok) *err = errno;
@@ -270,6 +256,21 @@ bool IsTempOf(const std::string& entry, const std::string& base, long* pid) {
 }  // namespace
 
 const SaveIo& SystemSaveIo() { return kSystemIo; }
+
+bool WriteAll(const SaveIo& io, int fd, const void* data, size_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = io.write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
 
 HeldSignals::HeldSignals() {
     sigset_t held;

@@ -37,6 +37,10 @@ struct SaveIo {
 // The system's own calls.
 const SaveIo& SystemSaveIo();
 
+// Writes all `size` bytes to fd, going on after a short write or EINTR;
+// false with errno set (EIO for a write that took nothing) when it fails.
+bool WriteAll(const SaveIo& io, int fd, const void* data, size_t size);
+
 // The largest file a load takes: a save is under 60 KB.
 constexpr size_t MaxSaveFileBytes = 1u << 20;
 

@@ -480,15 +480,6 @@ RestoreResult RestoreVersion(SaveGame& game, std::vector<uint8_t> version) {
     game.planets = v.planets;
     std::memcpy(game.races, v.races, sizeof game.races);
     game.known = v.known;
-    if (game.undo.open) {
-        UndoSwapBase(&game, v);
-    } else {
-        game.bytes = v.bytes;
-        game.uPlanetCount = v.uPlanetCount;
-        game.uRaceCount = v.uRaceCount;
-        std::memcpy(game.techAreaRead, v.techAreaRead, sizeof game.techAreaRead);
-        game.knownAsLoaded = v.knownAsLoaded;
-        game.diffMemo = ImageDiffMemo{};
-    }
+    UndoSwapBase(&game, v);
     return RestoreOk;
 }

@@ -227,10 +227,10 @@ void SwapBase(SaveGame* game, std::vector<uint8_t>* state) {
 }  // namespace
 
 void UndoSwapBase(SaveGame* game, const SaveGame& from) {
-    if (!game || !game->undo.open) return;
+    if (!game) return;
     std::vector<uint8_t> state = BaseState(from);
     SwapBase(game, &state);
-    game->undo.pending.base = std::move(state);
+    if (game->undo.open) game->undo.pending.base = std::move(state);
 }
 
 namespace {

@@ -79,10 +79,10 @@ void UndoEnd(SaveGame* game);
 // A sort that has already put the records into the new order.
 void UndoRecordOrder(SaveGame* game, const std::string& what, uint16_t row, uint16_t column,
                      std::vector<uint16_t> order);
-// A step that replaces the whole image: between UndoBegin and UndoEnd, puts
-// in the state of `from` that no edit changes (the bytes a save lays the
-// fields over, the known flags as read, the counts) and keeps the image's
-// own in the step, so that undo and redo exchange them again.
+// Puts in the state of `from` that no edit changes (the bytes a save lays
+// the fields over, the known flags as read, the counts).  For a step that
+// replaces the whole image, between UndoBegin and UndoEnd: the image's own
+// state is kept in the step, so that undo and redo exchange them again.
 void UndoSwapBase(SaveGame* game, const SaveGame& from);
 // Undoes or redoes one step and returns it; null when there is none.
 const UndoStep* UndoUndo(SaveGame* game);

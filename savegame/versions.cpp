@@ -80,21 +80,6 @@ bool SyncFolder(const std::string& dir) {
     return ok;
 }
 
-bool WriteAllFd(int fd, const void* data, size_t size) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, p + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
 // Writes `size` bytes to a fresh temporary file in `dir`, synced (when
 // `sync`) and closed; its name in *temp.
 bool WriteTemp(const std::string& dir, const void* data, size_t size, std::string* temp, bool sync = true) {
@@ -105,7 +90,7 @@ bool WriteTemp(const std::string& dir, const void* data, size_t size, std::strin
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    bool ok = WriteAllFd(fd, data, size) && (!sync || ::fsync(fd) == 0);
+    bool ok = WriteAll(SystemSaveIo(), fd, data, size) && (!sync || ::fsync(fd) == 0);
     int saved = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,26 +26,16 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Json = nlohmann::ordered_json;
 
-struct QuibRun {
-    int status = -1;
-    std::string out, err;
-};
+using QuibRun = ChildResult;
 
 const std::string kQuib = std::string(QUIB_BINARY_DIR) + "/quib";
 
-// The program in a session of its own, HOME and the state directory in the
+// The program without a terminal, HOME and the state directory in the
 // test's temporary directory, standard input from a file (or /dev/null).
 QuibRun Quib(const std::string& args, const std::string& in = "/dev/null") {
-    const std::string out = FixtureTempPath("cmd.out"), err = FixtureTempPath("cmd.err");
     const std::string home = FixtureTempPath("home");
-    const std::string cmd = "mkdir -p " + home + " && HOME=" + home + " XDG_STATE_HOME=" + home + "/state setsid -w " +
-                            kQuib + " " + args + " <" + in + " >" + out + " 2>" + err;
-    const int ws = std::system(cmd.c_str());
-    QuibRun r;
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    r.out = ReadWhole(out);
-    r.err = ReadWhole(err);
-    return r;
+    std::filesystem::create_directories(home);
+    return RunQuib(args, in, "", "HOME=" + home + " XDG_STATE_HOME=" + home + "/state");
 }
 
 std::string Save(const Bytes& b, const std::string& name = "x.gam") {

@@ -113,17 +113,9 @@ TEST(Check, AGalaxySizeAndTheStarIndexOfTheOpenGame) {
     EXPECT_EQ(problems[0].row, 1);
 }
 
-struct QuibRun {
-    int status = -1;
-    std::string out, err;
-};
+using QuibRun = ChildResult;
 
-QuibRun Quib(const std::string& args) {
-    const std::string out = FixtureTempPath("check.out"), err = FixtureTempPath("check.err");
-    const int ws = std::system(("setsid -w " + std::string(QUIB_BINARY_DIR) + "/quib " + args + " </dev/null >" + out +
-                                " 2>" + err).c_str());
-    return {WIFEXITED(ws) ? WEXITSTATUS(ws) : -1, ReadWhole(out), ReadWhole(err)};
-}
+QuibRun Quib(const std::string& args) { return RunQuib(args); }
 
 TEST(CheckCommand, ExitStatusesAndLines) {
     const std::string genuine = FixtureTempPath("genuine.gam"), old = FixtureTempPath("old.gam");

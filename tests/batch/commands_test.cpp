@@ -22,25 +22,12 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Json = nlohmann::json;
 
-struct QuibRun {
-    int status = -1;
-    std::string out, err;
-};
+using QuibRun = ChildResult;
 
 const std::string kQuib = std::string(QUIB_BINARY_DIR) + "/quib";
 
-// The program in a session of its own, standard input from /dev/null.
-QuibRun Quib(const std::string& args, const std::string& outTo = "") {
-    const std::string out = FixtureTempPath("cmd.out"), err = FixtureTempPath("cmd.err");
-    const std::string cmd = "setsid -w " + kQuib + " " + args + " </dev/null >" + (outTo.empty() ? out : outTo) +
-                            " 2>" + err;
-    const int ws = std::system(cmd.c_str());
-    QuibRun r;
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    r.out = ReadWhole(out);
-    r.err = ReadWhole(err);
-    return r;
-}
+// The program without a terminal, standard output to `outTo` when given.
+QuibRun Quib(const std::string& args, const std::string& outTo = "") { return RunQuib(args, "/dev/null", outTo); }
 
 std::string Save(const Bytes& b, const std::string& name = "x.gam") {
     const std::string path = FixtureTempPath(name);

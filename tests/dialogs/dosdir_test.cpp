@@ -185,7 +185,7 @@ TEST(DosDirOrder, NamesComeInFoldedOrderThenByBytes) {
                                       "savegam.gam",   "SAVEGAM",       "s",              "S.GAM",
                                       "a~b.gam",       "A_B.GAM",       "zzzzzzzzz",      "ZZZZZZZZ",
                                       // the bytes beside the capitals, and bytes above ASCII
-                                      "@AZ[`az{.GAM",  "@az[`AZ{.gam",  "\xC3\x89COLE.GAM", "\xC3\xA9cole.gam"};
+                                      "@AZ[`az{.GAM",  "@az[`AZ{.gam",  "\xC3\x89" "COLE.GAM", "\xC3\xA9" "cole.gam"};
     for (int i = 0; i < 300; ++i) names.push_back("N" + std::to_string((i * 7919) % 1000) + (i % 2 ? ".gam" : ".GAM"));
     for (const std::string& n : names) tree.File("sub/" + n);
     const Found f = Search(tree.Root() + "/sub/*.*", FILE_DIRECTORY);

@@ -25,24 +25,10 @@ namespace {
 using Json = nlohmann::json;
 using Bytes = std::vector<uint8_t>;
 
-struct ExportRun {
-    int status = -1;
-    std::string out, err;
-};
+using ExportRun = ChildResult;
 
-// The program in a session of its own (no controlling terminal), standard
-// input from /dev/null, standard output and error captured.
-ExportRun Quib(const std::string& args, const std::string& outTo = "") {
-    const std::string out = FixtureTempPath("export.out"), err = FixtureTempPath("export.err");
-    const std::string cmd = std::string("setsid -w ") + QUIB_BINARY_DIR + "/quib " + args +
-                            " </dev/null >" + (outTo.empty() ? out : outTo) + " 2>" + err;
-    const int ws = std::system(cmd.c_str());
-    ExportRun r;
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    r.out = ReadWhole(out);
-    r.err = ReadWhole(err);
-    return r;
-}
+// The program without a terminal, standard output to `outTo` when given.
+ExportRun Quib(const std::string& args, const std::string& outTo = "") { return RunQuib(args, "/dev/null", outTo); }
 
 // An RFC 4180 reader: fields parted by commas, records by CRLF, quoted
 // fields with doubled quotes inside.

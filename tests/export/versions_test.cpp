@@ -17,24 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Listing {
-    int status = -1;
-    std::string out, err;
-};
+using Listing = ChildResult;
 
-// The program in a session of its own; its environment (HOME,
-// XDG_STATE_HOME) is this test program's.
-Listing Quib(const std::string& args, const std::string& env = "") {
-    const std::string out = FixtureTempPath("versions.out"), err = FixtureTempPath("versions.err");
-    const std::string cmd = env + " setsid -w " + QUIB_BINARY_DIR + "/quib " + args + " </dev/null >" + out +
-                            " 2>" + err;
-    const int ws = std::system(cmd.c_str());
-    Listing r;
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    r.out = ReadWhole(out);
-    r.err = ReadWhole(err);
-    return r;
-}
+// The program without a terminal; its environment (HOME, XDG_STATE_HOME)
+// is this test program's, with `env` before it.
+Listing Quib(const std::string& args, const std::string& env = "") { return RunQuib(args, "/dev/null", "", env); }
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -51,6 +52,29 @@ inline std::string ReadWhole(const std::string& path) {
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+// The real program (QUIB_BINARY_DIR/quib) in a session of its own, with no
+// controlling terminal: `env` (words such as HOME=...) before it, standard
+// input from `in`, standard output to `outTo` (captured when empty) and
+// standard error captured.
+inline ChildResult RunQuib(const std::string& args, const std::string& in = "/dev/null",
+                           const std::string& outTo = "", const std::string& env = "") {
+    char outPath[] = "/tmp/quib-run-outXXXXXX";
+    char errPath[] = "/tmp/quib-run-errXXXXXX";
+    const int outFd = mkstemp(outPath), errFd = mkstemp(errPath);
+    if (outFd >= 0) close(outFd);
+    if (errFd >= 0) close(errFd);
+    const std::string cmd = env + " setsid -w " + std::string(QUIB_BINARY_DIR) + "/quib " + args + " <" + in +
+                            " >" + (outTo.empty() ? std::string(outPath) : outTo) + " 2>" + errPath;
+    const int ws = std::system(cmd.c_str());
+    ChildResult r;
+    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    r.out = ReadWhole(outPath);
+    r.err = ReadWhole(errPath);
+    unlink(outPath);
+    unlink(errPath);
+    return r;
 }
 
 // Runs body in a forked child with its standard output and standard error
