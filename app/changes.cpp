@@ -40,7 +40,8 @@ int PlanetOfSlot(const SaveGame& game, uint16_t slot) {
 }
 
 // Goes to where a difference lies: its cell, or its editor.
-void GoTo(SaveGame* game, const Difference& d) {
+void GoTo(Session& s, const Difference& d) {
+    const SaveGame* game = s.Game();
     // The planet (an index into the records) the difference lies in.
     const int planet = d.kind == Difference::OtherBytes
                            ? (d.offset < game->planets.size() * PlanetBytes
@@ -50,42 +51,42 @@ void GoTo(SaveGame* game, const Difference& d) {
     switch (d.kind) {
     case Difference::PlanetField:
     case Difference::FleetField: {
-        const int column = ColumnOfField(d.field, d.race, d.design);
+        const int column = ColumnOfField(s, d.field, d.race, d.design);
         if (planet < 0 || column < 0) break;
-        GoToPlanet(uint16_t(planet), uint16_t(column));
+        GoToPlanet(s, uint16_t(planet), uint16_t(column));
         return;
     }
     case Difference::OtherBytes:
         if (planet < 0) break;
-        GoToPlanet(uint16_t(planet), CurrentColumn);
+        GoToPlanet(s, uint16_t(planet), s.grid.column);
         return;
     case Difference::RaceField:
         if (d.race < 0 || d.race >= game->uRaceCount) break;
         // A technology field's words: its technologies, where they change.
         if (d.field == FieldTechLevel || d.field == FieldTechCount) {
-            OpenTechnologies(game, d.race, d.techField, -1);
+            OpenTechnologies(s, d.race, d.techField, -1);
             return;
         }
-        RacesEdit(game, uint16_t(d.race));
+        RacesEdit(s, uint16_t(d.race));
         return;
     case Difference::TechKnown:
         if (d.race < 0 || d.race >= RaceMax) break;
-        OpenTechnologies(game, d.race, d.techField, d.techId);
+        OpenTechnologies(s, d.race, d.techField, d.techId);
         return;
     case Difference::DesignField:
-        if (!OpenDesign(game, d.race, d.design)) break;
+        if (!OpenDesign(s, d.race, d.design)) break;
         return;
     default: break;
     }
     ScrBeep(0);
 }
 
-// Shows differences in the changes window's form; with `game`, Enter goes
+// Shows differences in the changes window's form; with `goTo`, Enter goes
 // to the selected one.
-void ShowDifferences(SaveGame* game, const std::vector<Difference>& diffs, const char* title) {
+void ShowDifferences(Session& s, const std::vector<Difference>& diffs, const char* title, bool goTo) {
     TextList lines;
     for (const Difference& d : diffs) lines.text.push_back(ScreenText(d.text));
-    Window* w = OpenTextList(lines, title, game ? "[<Enter>=go to <Esc>=back]" : "[<Esc>=back]");
+    Window* w = OpenTextList(lines, title, goTo ? "[<Enter>=go to <Esc>=back]" : "[<Esc>=back]");
     if (!w) {
         ScrBeep(0);
         return;
@@ -93,11 +94,11 @@ void ShowDifferences(SaveGame* game, const std::vector<Difference>& diffs, const
     int chosen = -1;
     for (;;) {
         chosen = RunTextList(w);
-        if (chosen < 0 || game) break;
+        if (chosen < 0 || goTo) break;
         ScrBeep(0);   // only a look
     }
     ScrDestroyWindow(w);
-    if (chosen >= 0 && game) GoTo(game, diffs[size_t(chosen)]);
+    if (chosen >= 0 && goTo) GoTo(s, diffs[size_t(chosen)]);
 }
 
 std::string LocalTime(int64_t utcSeconds) {
@@ -132,16 +133,17 @@ std::string VersionLine(const SaveGame& game, const SaveGame& now, const Version
     return head + t;
 }
 
-void RestoreChosen(SaveGame* game, const VersionInfo& v) {
+void RestoreChosen(Session& s, const VersionInfo& v) {
+    SaveGame* game = s.Game();
     std::vector<uint8_t> bytes;
     if (!ReadVersion(v, &bytes)) {
         ScrMessageBoxPlain("[Versions]", "Unable to read this version", v.path.c_str());
         return;
     }
     const std::string when = LocalTime(v.utcSeconds);
-    GridStepBegin(game, "version of " + when);
+    GridStepBegin(s, "version of " + when);
     const RestoreResult r = RestoreVersion(*game, std::move(bytes));
-    GridStepEnd(game);
+    GridStepEnd(s);
     switch (r) {
     case RestoreOk: break;
     case RestoreOtherLayout:
@@ -156,17 +158,18 @@ void RestoreChosen(SaveGame* game, const VersionInfo& v) {
     }
     // The records now stand in the version's order, and the designs and the
     // races may be others: every row is shown and the columns built anew.
-    ShowAllRows();
-    BuildColumnTable(game);
-    if (CurrentColumn >= ColumnCount) CurrentColumn = uint16_t(ColumnCount - 1);
-    RedrawMainScreen(game);
-    StatusShow(("The version of " + when + " is open: F3 saves it").c_str());
+    ShowAllRows(s);
+    BuildColumnTable(s);
+    if (s.grid.column >= s.grid.ColumnCount()) s.grid.column = uint16_t(s.grid.ColumnCount() - 1);
+    RedrawMainScreen(s);
+    StatusShow(s, ("The version of " + when + " is open: F3 saves it").c_str());
 }
 
 }  // namespace
 
-void ChangesCommand(SaveGame* game) {
-    if (!game || !GridHasRows()) {
+void ChangesCommand(Session& s) {
+    SaveGame* game = s.Game();
+    if (!game || !GridHasRows(s)) {
         ScrBeep(0);
         return;
     }
@@ -177,20 +180,21 @@ void ChangesCommand(SaveGame* game) {
     }
     const std::vector<Difference> diffs = DiffImages(file, now);
     if (diffs.empty()) {
-        StatusShow(("No changes since " + FileBaseName(game->fileName) + " was loaded").c_str());
+        StatusShow(s, ("No changes since " + FileBaseName(game->fileName) + " was loaded").c_str());
         return;
     }
-    ShowDifferences(game, diffs, "[Changes]");
+    ShowDifferences(s, diffs, "[Changes]", true);
 }
 
-void VersionsCommand(SaveGame* game) {
-    if (!game || !GridHasRows()) {
+void VersionsCommand(Session& s) {
+    SaveGame* game = s.Game();
+    if (!game || !GridHasRows(s)) {
         ScrBeep(0);
         return;
     }
     const std::vector<VersionInfo> versions = ListVersions(game->fileName);
     if (versions.empty()) {
-        StatusShow(("No earlier versions of " + FileBaseName(game->fileName) + " are kept").c_str());
+        StatusShow(s, ("No earlier versions of " + FileBaseName(game->fileName) + " are kept").c_str());
         return;
     }
     SaveGame now;
@@ -212,7 +216,7 @@ void VersionsCommand(SaveGame* game) {
         const VersionInfo& v = versions[size_t(chosen)];
         if (key == KeyEnter) {
             ScrDestroyWindow(w);
-            RestoreChosen(game, v);
+            RestoreChosen(s, v);
             return;
         }
         SaveGame image;
@@ -225,7 +229,7 @@ void VersionsCommand(SaveGame* game) {
             ScrMessageBox("[Versions]", "This version is", "the same as the open game");
             continue;
         }
-        ShowDifferences(nullptr, diffs, "[Version - what restoring it changes]");
+        ShowDifferences(s, diffs, "[Version - what restoring it changes]", false);
     }
     ScrDestroyWindow(w);
 }

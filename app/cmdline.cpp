@@ -18,7 +18,6 @@
 #include "quib_build.h"
 #endif
 
-Settings AppSettings;
 
 namespace {
 
@@ -47,10 +46,9 @@ constexpr int kExitUsage = 2;
 constexpr uint16_t kFewestLines = 11;
 
 // The banner's date with its day zero-padded ("Jan 06 1994").
-const char* BuildDate() {
-    static char date[16];
-    std::snprintf(date, sizeof date, "%s", QUIB_BUILD_DATE);
-    if (date[4] == ' ') date[4] = '0';
+std::string BuildDate() {
+    std::string date = QUIB_BUILD_DATE;
+    if (date.size() > 4 && date[4] == ' ') date[4] = '0';
     return date;
 }
 
@@ -232,7 +230,7 @@ namespace {
 
 void UsageText() {
     std::printf("QUIB     Korvane Save File Editor          v%s  %s  %s\n\n", QUIB_VERSION,
-                BuildDate(), QUIB_BUILD_TIME);
+                BuildDate().c_str(), QUIB_BUILD_TIME);
     std::printf("USAGE: QUIB [options] [savefile]\n\n");
     std::printf("WHERE: [options]  Are 0 or more of:\n\n");
     std::printf("         /Lines=# .. Set Number of screen lines (25, 28, 50)\n");
@@ -245,15 +243,101 @@ void UsageText() {
 
 }  // namespace
 
-void ParseCommandLine(int argc, char** argv) {
-    // The parser wants a null-terminated vector; build one from argc.
+namespace {
+
+// The command line's words as the option parser takes them: the words of
+// the batch commands, --dry-run and --no-mouse go into the settings, long
+// forms become the parser's, and an absolute path is stood in for by its
+// place (a word beginning with '/' would read as an option).
+struct ParserWords {
     std::vector<char*> args;
     std::vector<std::string> standIns;
-    standIns.reserve(argc > 0 ? argc : 0);
-    bool noMouse = false, dryRun = false, havePatch = false, missingValue = false;
-    uint16_t batch = 0;
-    std::string patch;
-    std::vector<std::string> sets, wheres;
+};
+
+// The word after --apply, --set or --where, whatever it looks like.
+void TakeBatchValue(uint16_t word, int argc, char** argv, int* i, Settings* settings) {
+    if (*i + 1 >= argc || !argv[*i + 1]) {
+        settings->missingValue = true;
+        return;
+    }
+    const char* value = argv[++*i];
+    if (word == BatchApply) {
+        settings->havePatch = true;
+        settings->patch = value;
+    } else if (strcasecmp(OptionName(argv[*i - 1]), "where") == 0) {
+        settings->wheres.push_back(value);
+    } else {
+        settings->sets.push_back(value);
+    }
+}
+
+void SortWords(int argc, char** argv, ParserWords* words, Settings* settings) {
+    words->standIns.reserve(argc > 0 ? argc : 0);
+    for (int i = 0; i < argc && argv && argv[i]; ++i) {
+        if (i > 0 && BatchWord(argv[i])) {
+            const uint16_t word = BatchWord(argv[i]);
+            settings->batchCommand |= word;
+            if (word == BatchApply || word == BatchSet) TakeBatchValue(word, argc, argv, &i, settings);
+        } else if (i > 0 && IsDryRun(argv[i])) {
+            settings->dryRun = true;
+        } else if (i > 0 && std::strcmp(argv[i], kNoMouse) == 0) {
+            // Not a word of the parser's option syntax; taken out before it.
+            settings->noMouse = true;
+        } else if (i > 0 && LongForm(argv[i])) {
+            words->args.push_back(const_cast<char*>(LongForm(argv[i])));
+        } else if (i > 0 && IsLongOption(argv[i])) {
+            words->standIns.push_back(argv[i] + 1);
+            words->args.push_back(words->standIns.back().data());
+        } else if (i > 0 && IsAbsolutePath(argv[i])) {
+            words->standIns.push_back(kPathMark + std::to_string(i));
+            words->args.push_back(words->standIns.back().data());
+        } else {
+            words->args.push_back(argv[i]);
+        }
+    }
+    if (words->args.empty()) words->args.push_back(const_cast<char*>("quib"));
+    words->args.push_back(nullptr);
+}
+
+// The parsed options into the settings; a combination that cannot be run
+// ends with exit status 2.
+void TakeOptions(Settings* settings) {
+    settings->debug = ArgIs("debug");
+    if (ArgIs("old")) settings->releaseOption = 1;
+    if (ArgIs("new")) settings->releaseOption = 2;
+    settings->requestedLines = ArgIs("lines") ? ToLines(ArgGet("lines", 0)) : 0;
+    if (ArgIs("csv") > 0) settings->exportFormat |= ExportCsv;
+    if (ArgIs("json") > 0) settings->exportFormat |= ExportJson;
+    settings->listVersions = ArgIs("versions") > 0;
+    if (settings->listVersions && settings->exportFormat) {
+        std::fprintf(stderr, "quib: --versions lists the store; it does not go with an export\n");
+        std::fflush(stderr);
+        PlatExit(kExitUsage);
+    }
+    // 0 and values past 60 change nothing; a value in range that leaves no
+    // planet row would give a screen on which edits act on rows no one sees.
+    if (settings->requestedLines >= 1 && settings->requestedLines < kFewestLines) {
+        std::fprintf(stderr,
+                     "quib: /lines=%u leaves no room for a planet row; give at least %u lines\n",
+                     unsigned(settings->requestedLines), unsigned(kFewestLines));
+        std::fflush(stderr);
+        PlatExit(kExitUsage);
+    }
+}
+
+// A free argument as typed (an absolute path stood in for by its place).
+const char* FreeArgument(int16_t n, int argc, char** argv) {
+    const char* file = ArgIs(nullptr) > n ? ArgGet(nullptr, n) : nullptr;
+    if (file && file[0] == kPathMark) {
+        const int i = std::atoi(file + 1);
+        if (i > 0 && i < argc && IsAbsolutePath(argv[i])) file = argv[i];
+    }
+    return file;
+}
+
+}  // namespace
+
+Settings ParseCommandLine(int argc, char** argv) {
     for (int i = 0; i < argc && argv && argv[i]; ++i) {
         if (i > 0 && IsVersionWord(argv[i])) Version();
     }
@@ -261,99 +345,24 @@ void ParseCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc && argv && argv[i]; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) UsageWithLongOptions();
     }
-    for (int i = 0; i < argc && argv && argv[i]; ++i) {
-        if (i > 0 && BatchWord(argv[i])) {
-            const uint16_t word = BatchWord(argv[i]);
-            batch |= word;
-            if (word == BatchApply || word == BatchSet) {
-                // The next word is the patch or the edit, whatever it looks like.
-                if (i + 1 >= argc || !argv[i + 1]) {
-                    missingValue = true;
-                    continue;
-                }
-                const char* value = argv[++i];
-                if (word == BatchApply) {
-                    havePatch = true;
-                    patch = value;
-                } else if (strcasecmp(OptionName(argv[i - 1]), "where") == 0) {
-                    wheres.push_back(value);
-                } else {
-                    sets.push_back(value);
-                }
-            }
-        } else if (i > 0 && IsDryRun(argv[i])) {
-            dryRun = true;
-        } else if (i > 0 && std::strcmp(argv[i], kNoMouse) == 0) {
-            // Not a word of the parser's option syntax; taken out before it.
-            noMouse = true;
-        } else if (i > 0 && LongForm(argv[i])) {
-            args.push_back(const_cast<char*>(LongForm(argv[i])));
-        } else if (i > 0 && IsLongOption(argv[i])) {
-            standIns.push_back(argv[i] + 1);
-            args.push_back(standIns.back().data());
-        } else if (i > 0 && IsAbsolutePath(argv[i])) {
-            standIns.push_back(kPathMark + std::to_string(i));
-            args.push_back(standIns.back().data());
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    if (args.empty()) args.push_back(const_cast<char*>("quib"));
-    args.push_back(nullptr);
-
+    Settings settings;
+    ParserWords words;
+    SortWords(argc, argv, &words, &settings);
     ArgBuildBlk(kOptions);
-    if (ArgParseCmdLine(args.data()) != 0) {
+    if (ArgParseCmdLine(words.args.data()) != 0) {
         std::fprintf(stderr, "%s\n", ArgGetErr());
         std::fflush(stderr);
         Usage(kExitUsage);
     }
     if (ArgIs("help") || ArgIs("?")) Usage(0);
-
-    AppSettings = Settings{};
-    AppSettings.noMouse = noMouse;
-    AppSettings.debug = ArgIs("debug");
-    if (ArgIs("old")) AppSettings.releaseOption = 1;
-    if (ArgIs("new")) AppSettings.releaseOption = 2;
-    AppSettings.requestedLines = ArgIs("lines") ? ToLines(ArgGet("lines", 0)) : 0;
-    if (ArgIs("csv") > 0) AppSettings.exportFormat |= ExportCsv;
-    if (ArgIs("json") > 0) AppSettings.exportFormat |= ExportJson;
-    AppSettings.batchCommand = batch;
-    AppSettings.listVersions = ArgIs("versions") > 0;
-    if (AppSettings.listVersions && AppSettings.exportFormat) {
-        std::fprintf(stderr, "quib: --versions lists the store; it does not go with an export\n");
-        std::fflush(stderr);
-        PlatExit(kExitUsage);
+    TakeOptions(&settings);
+    if (const char* file = FreeArgument(0, argc, argv)) {
+        settings.haveFile = true;
+        settings.startupFile = file;
     }
-    AppSettings.dryRun = dryRun;
-    AppSettings.havePatch = havePatch;
-    AppSettings.patch = patch;
-    AppSettings.sets = sets;
-    AppSettings.wheres = wheres;
-    AppSettings.missingValue = missingValue;
-    // 0 and values past 60 change nothing; a value in range that leaves no
-    // planet row would give a screen on which edits act on rows no one sees.
-    if (AppSettings.requestedLines >= 1 && AppSettings.requestedLines < kFewestLines) {
-        std::fprintf(stderr,
-                     "quib: /lines=%u leaves no room for a planet row; give at least %u lines\n",
-                     unsigned(AppSettings.requestedLines), unsigned(kFewestLines));
-        std::fflush(stderr);
-        PlatExit(kExitUsage);
+    if (const char* second = FreeArgument(1, argc, argv)) {
+        settings.haveSecondFile = true;
+        settings.secondFile = second;
     }
-    // A free argument as typed (an absolute path stood in for by its place).
-    auto freeArg = [&](int16_t n) -> const char* {
-        const char* file = ArgIs(nullptr) > n ? ArgGet(nullptr, n) : nullptr;
-        if (file && file[0] == kPathMark) {
-            int i = std::atoi(file + 1);
-            if (i > 0 && i < argc && IsAbsolutePath(argv[i])) file = argv[i];
-        }
-        return file;
-    };
-    if (const char* file = freeArg(0)) {
-        AppSettings.haveFile = true;
-        AppSettings.startupFile = file;
-    }
-    if (const char* second = freeArg(1)) {
-        AppSettings.haveSecondFile = true;
-        AppSettings.secondFile = second;
-    }
+    return settings;
 }

@@ -5,6 +5,7 @@
 // keeps the open game.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,34 +17,27 @@
 #include "savegame/savefile.h"
 #include "savegame/versions.h"
 
-SaveGame* CurrentGame = nullptr;
-
 bool Confirm(const char* title, const char* text) {
     return ScrPromptBox(title, "[press 'Y' or 'N']", "YN\r\x1b", 0, 0, JustClientCenter, AttrHigh,
                         text) == 'Y';
 }
-const SaveIo* AppSaveIo = nullptr;
-char** PickerWorkArea = nullptr;
 
 namespace {
 
-const SaveIo& Io() { return AppSaveIo ? *AppSaveIo : SystemSaveIo(); }
-
-
 // Shows the image as it now stands: the view from its first cell, the
 // columns for its designs, bars and grid.
-void ShowImage(SaveGame* game) {
-    ResetMarksAndFilter();   // marks are not part of the file
-    if (GridWindow) {
-        GridWindow->uItemCount = game ? static_cast<uint32_t>(game->planets.size()) : 0;
-        GridWindow->iSelected = 0;
-        GridWindow->uTop = 0;
+void ShowImage(Session& s, SaveGame* game) {
+    ResetMarksAndFilter(s);   // marks are not part of the file
+    if (s.grid.window) {
+        s.grid.window->uItemCount = game ? static_cast<uint32_t>(game->planets.size()) : 0;
+        s.grid.window->iSelected = 0;
+        s.grid.window->uTop = 0;
     }
-    CurrentColumn = 0;
-    ScrollOffset = 0;
-    BuildColumnTable(game);
-    RedrawBars(game);
-    RepaintAll();
+    s.grid.column = 0;
+    s.grid.scroll = 0;
+    BuildColumnTable(s);
+    RedrawBars(s);
+    RepaintAll(s);
 }
 
 // A message box whose second line names a file: drawn as it stands.
@@ -53,12 +47,12 @@ void FileBox(const char* title, const char* line1, const std::string& name, int 
     ScrMessageBoxPlain(title, line1, line2.c_str());
 }
 
-void LoadFailed(FileResult r, const std::string& name, int err) {
+void LoadFailed(Session& s, FileResult r, const std::string& name, int err) {
     switch (r) {
     case FileOpenFailed:
         // The box as designed; the system's reason goes to the status row.
         FileBox("File Error", "Unable to open input file", name);
-        StatusLoadResult(("Unable to open " + FileBaseName(name) + ": " + std::strerror(err)).c_str());
+        StatusLoadResult(s, ("Unable to open " + FileBaseName(name) + ": " + std::strerror(err)).c_str());
         break;
     case FileIsDirectory: FileBox("File Error", "This is a directory, not a save file", name); break;
     case FileNotRegular: FileBox("File Error", "This is a device or pipe, not a save file", name); break;
@@ -106,42 +100,41 @@ size_t BoxLineWidth() {
 
 }  // namespace
 
-bool UnsavedChanges() { return CurrentGame && ImageDiffers(*CurrentGame); }
+bool UnsavedChanges(Session& s) { return s.Game() && ImageDiffers(*s.Game()); }
 
-uint16_t LoadCommand(const char* name) {
+uint16_t LoadCommand(Session& s, const char* name) {
     std::string fileName;
     if (name) {
         fileName = name;
     } else {
-        if (UnsavedChanges() && !Confirm("[Load]", "Unsaved changes will be lost. Load another file?"))
+        if (UnsavedChanges(s) && !Confirm("[Load]", "Unsaved changes will be lost. Load another file?"))
             return 0;
-        if (!ScrPickFile(fileName, "*.gam;*.bak", "Load File", PickerWorkArea, PickerWorkEntries))
+        if (!ScrPickFile(fileName, "*.gam;*.bak", "Load File", s.pickerArea.data(), uint32_t(s.pickerArea.size())))
             return 0;   // left with Esc: the open file stays
     }
 
     // The open game is replaced only by a file that loaded whole.
-    SaveGame* fresh = new SaveGame;
+    auto fresh = std::make_unique<SaveGame>();
     int err = 0;
-    const FileResult r = LoadSaveFile(fileName, AppSettings.releaseOption, Io(), fresh, &err);
+    const FileResult r = LoadSaveFile(fileName, s.releaseOption, s.Io(), fresh.get(), &err);
     if (r != FileOk) {
-        delete fresh;
-        LoadFailed(r, fileName, err);
+        LoadFailed(s, r, fileName, err);
         return 0;
     }
-    delete CurrentGame;
-    CurrentGame = fresh;
-    StatusClear();
-    StatusLoadResult(nullptr);
-    StatusSetModified(false);
-    ShowImage(CurrentGame);
+    s.game = std::move(fresh);
+    StatusClear(s);
+    StatusLoadResult(s, nullptr);
+    StatusSetModified(s, false);
+    ShowImage(s, s.Game());
     // Problems are told, never fixed and never in the way of a save.
-    const std::string problems = ProblemsFoundText(*CurrentGame);
-    if (!problems.empty()) StatusLoadResult(problems.c_str());
+    const std::string problems = ProblemsFoundText(*s.Game());
+    if (!problems.empty()) StatusLoadResult(s, problems.c_str());
     return 0;
 }
 
-uint16_t SaveCommand(SaveGame* game) {
-    const uint32_t rows = GridWindow ? GridWindow->uItemCount : 0;
+uint16_t SaveCommand(Session& s) {
+    SaveGame* game = s.Game();
+    const uint32_t rows = s.grid.window ? s.grid.window->uItemCount : 0;
     if (!game || game->planets.empty() || rows == 0) {
         ScrBeep(0);
         return 0;
@@ -160,7 +153,7 @@ uint16_t SaveCommand(SaveGame* game) {
     }
     int err = 0;
     std::optional<std::vector<uint8_t>> now;
-    switch (FileChangedOnDisk(*game, Io(), &err, &now)) {
+    switch (FileChangedOnDisk(*game, s.Io(), &err, &now)) {
     case DiskUnchanged: break;
     case DiskChanged:
         if (!Confirm("[Save]", "The file has changed since it was loaded. Overwrite it?")) return 0;
@@ -175,7 +168,7 @@ uint16_t SaveCommand(SaveGame* game) {
     if (now) {
         int verr = 0;
         kept = KeepVersion(game->fileName, *now, &verr) != VersionFailed;
-        if (!kept && SaveWritesInPlace(*game, Io())) {
+        if (!kept && SaveWritesInPlace(*game, s.Io())) {
             FileBox("Write Error", "No copy could be kept to write in place; nothing was written",
                     VersionStoreRoot(), verr);
             return 0;
@@ -186,17 +179,17 @@ uint16_t SaveCommand(SaveGame* game) {
     Window* progress = ScrCreateCentered(5, 20, nullptr);
     if (progress) ScrWriteText(progress, 1, 0, JustClientCenter, AttrNormal, "Saving ...");
     SaveOutcome outcome;
-    const FileResult r = SaveSaveFile(*game, Io(), kept, &outcome, &err);
+    const FileResult r = SaveSaveFile(*game, s.Io(), kept, &outcome, &err);
     // The marker tells the truth before any box: a save whose directory
     // could not be synced is saved.
-    StatusSetModified(UnsavedChanges());
+    StatusSetModified(s, UnsavedChanges(s));
 
     const std::string backup = BackupName(game->fileName);
     const std::string saved = "Saved " + FileBaseName(game->fileName) + (outcome.inPlace ? ", written in place" : "") +
                               (game->backupWritten ? "; the original is " + FileBaseName(backup)
                                                    : std::string("; earlier versions: Alt-V"));
     switch (r) {
-    case FileOk: StatusShow(saved.c_str()); break;
+    case FileOk: StatusShow(s, saved.c_str()); break;
     case FileReadOnly:
         FileBox("Write Error", "The file is read-only; nothing was written", game->fileName);
         break;
@@ -210,7 +203,7 @@ uint16_t SaveCommand(SaveGame* game) {
         FileBox("Write Error", "Unable to replace the file; nothing was changed", game->fileName, err);
         break;
     case FileSyncFailed:
-        StatusShow(saved.c_str());
+        StatusShow(s, saved.c_str());
         FileBox("Write Error", "Saved, but its directory could not be synced", game->fileName, err);
         break;
     case FileCurrentUnread:

@@ -13,113 +13,107 @@
 
 namespace {
 
-// Whether the screen may be laid out anew now, and whether a new layout is
-// owed.  Only the main loop's wait for a command may re-lay out: a command
-// or a dialog holds positions on the screen that a new layout would move.
-struct LayoutState {
-    bool waiting = false;
-    bool owed = false;
-};
-LayoutState g_layout;
-
+// Only the main loop's wait for a command may lay the screen out anew: a
+// command or a dialog holds positions on the screen that a new layout would
+// move.
 // The screen follows the display's size: the mode changes to it (cleared),
 // the grid window is fitted and the whole main screen drawn again.
-void Relayout() {
-    g_layout.owed = false;
+void Relayout(Session& s) {
+    s.layoutOwed = false;
     uint16_t rows = 0, cols = 0;
     PlatDisplaySize(&rows, &cols);
     const VideoState* v = ScrGetVideo();
     if (rows != v->uRows || cols != v->uCols) ScrFitMode(rows, cols);
     ScrClearWindow(nullptr, ' ', AttrNormal, 0);
-    GridLayout(PlatDisplayShownCols());
-    RedrawBars(CurrentGame);
-    RepaintAll();
+    GridLayout(s, PlatDisplayShownCols());
+    RedrawBars(s);
+    RepaintAll(s);
 }
 
 // Alt-T and Alt-R need an open release 1.2/1.3 game with a row to stand on;
 // otherwise the tone or the "[Error]" box, and false.
-bool RaceCommandPossible() {
-    if (!CurrentGame) {
+bool RaceCommandPossible(Session& s) {
+    if (!s.Game()) {
         ScrBeep(0);
         return false;
     }
-    if (CurrentGame->uLayout != LayoutNew) {
+    if (s.Game()->uLayout != LayoutNew) {
         ScrMessageBox("[Error]", "You need be patched to v1.02 or 1.03 of KRV", "");
         return false;
     }
-    if (!GridHasRows()) {
+    if (!GridHasRows(s)) {
         ScrBeep(0);
         return false;
     }
     return true;
 }
 
-void TechCommand() {
-    if (!RaceCommandPossible()) return;
-    const uint16_t owner = PlanetWord(CurrentGame->planets[RowPlanet(uint32_t(GridWindow->iSelected))], PlOwner);
+void TechCommand(Session& s) {
+    if (!RaceCommandPossible(s)) return;
+    const uint16_t owner = PlanetWord(s.Game()->planets[RowPlanet(s, uint32_t(s.grid.window->iSelected))], PlOwner);
     if (owner > 5) {
         ScrMessageBox("[Error]", "You need to be on a planet", "that has an owner");
         return;
     }
-    GridStepBegin(CurrentGame, std::string("technology of ") + EnumOwner[owner]);
-    TechEdit(CurrentGame, owner, EnumOwner[owner]);
-    GridStepEnd(CurrentGame);
+    GridStepBegin(s, std::string("technology of ") + EnumOwner[owner]);
+    TechEdit(s, owner, EnumOwner[owner]);
+    GridStepEnd(s);
     ScrClearWindow(nullptr, ' ', AttrNormal, 0);
-    RedrawBars(CurrentGame);
-    RepaintAll();
+    RedrawBars(s);
+    RepaintAll(s);
 }
 
 // Alt-R: the races window, on the race of the current row (the player's when
 // the row has no owning race); refused like Alt-T for a release 1.0 file.
-void RacesCommand() {
-    if (!RaceCommandPossible()) return;
-    const uint16_t owner = PlanetWord(CurrentGame->planets[RowPlanet(uint32_t(GridWindow->iSelected))], PlOwner);
-    RacesEdit(CurrentGame, owner < CurrentGame->uRaceCount ? owner : 0);
+void RacesCommand(Session& s) {
+    if (!RaceCommandPossible(s)) return;
+    const uint16_t owner = PlanetWord(s.Game()->planets[RowPlanet(s, uint32_t(s.grid.window->iSelected))], PlOwner);
+    RacesEdit(s, owner < s.Game()->uRaceCount ? owner : 0);
 }
 
 // Alt-G: the galaxy map; Enter there makes that planet's row the current
 // one, scrolled into view.
-void MapCommand() {
-    if (!GridHasRows()) {
+void MapCommand(Session& s) {
+    if (!GridHasRows(s)) {
         ScrBeep(0);
         return;
     }
-    const uint16_t current = RowPlanet(uint32_t(GridWindow->iSelected));
-    const int planet = GalaxyMap(CurrentGame, current);
-    if (planet >= 0 && planet != current) GoToPlanet(uint16_t(planet), CurrentColumn);
+    const uint16_t current = RowPlanet(s, uint32_t(s.grid.window->iSelected));
+    const int planet = GalaxyMap(s.Game(), current);
+    if (planet >= 0 && planet != current) GoToPlanet(s, uint16_t(planet), s.grid.column);
 }
 
-void HexCommand() {
-    if (!GridHasRows() || GridWindow->iSelected < 0) {
+void HexCommand(Session& s) {
+    if (!GridHasRows(s) || s.grid.window->iSelected < 0) {
         ScrBeep(0);
         return;
     }
-    const uint16_t planet = RowPlanet(uint32_t(GridWindow->iSelected));
+    const uint16_t planet = RowPlanet(s, uint32_t(s.grid.window->iSelected));
     char name[13];
-    PlanetName(planet, name);
-    GridStepBegin(CurrentGame, std::string("bytes of ") + name);
-    HexEdit(planet, CurrentGame);
-    GridStepEnd(CurrentGame);
+    PlanetName(s, planet, name);
+    GridStepBegin(s, std::string("bytes of ") + name);
+    HexEdit(s, planet);
+    GridStepEnd(s);
 }
 
-void MouseCommand() {
+void MouseCommand(Session& s) {
     MouseEvent ev{};
     if (!KeyMouseEvent(&ev)) return;
-    if (GridMouse(ev) == 2) EditActiveCell(0, 1);   // as Enter
+    if (GridMouse(s, ev) == 2) EditActiveCell(s, 0, 1);   // as Enter
 }
 
-void ExitCommand() {
-    if (CurrentGame && !Confirm("[Exit]", UnsavedChanges() ? "Unsaved changes will be lost. Quit anyway?"
+void ExitCommand(Session& s) {
+    if (s.Game() && !Confirm("[Exit]", UnsavedChanges(s) ? "Unsaved changes will be lost. Quit anyway?"
                                                            : "Are you sure you want to quit?"))
         return;
     ShutDown();
 }
 
 // Returns true when the key only moved through the grid.
-bool DefaultPath(KeyCode key) {
-    if (ScrListKey(GridWindow, key)) return true;
+bool DefaultPath(Session& s, KeyCode key) {
+    if (ScrListKey(s.grid.window, key)) return true;
     if (key >= '0' && key <= '9') {
-        EditActiveCell(0, key);
+        EditActiveCell(s, 0, key);
         return false;
     }
     ScrBeep(0);
@@ -129,109 +123,136 @@ bool DefaultPath(KeyCode key) {
 // The file changed on disk since it was loaded or saved (another program,
 // another editor): told on the status row while no other message stands.
 // One stat per key, never a read.
-void NoticeChangeOnDisk() {
-    if (!CurrentGame || CurrentGame->fileName.empty() || StatusMessage()[0] != '\0') return;
-    if (FileStampChanged(*CurrentGame, AppSaveIo ? *AppSaveIo : SystemSaveIo()))
-        StatusShow((FileBaseName(CurrentGame->fileName) + " has changed on disk").c_str());
+void NoticeChangeOnDisk(Session& s) {
+    if (!s.Game() || s.Game()->fileName.empty() || StatusMessage(s)[0] != '\0') return;
+    if (FileStampChanged(*s.Game(), s.io ? *s.io : SystemSaveIo()))
+        StatusShow(s, (FileBaseName(s.Game()->fileName) + " has changed on disk").c_str());
 }
 
 }  // namespace
 
-void ScreenRefresh() {
-    if (!GridWindow) return;
-    if (g_layout.waiting)
-        Relayout();
+void ScreenRefresh(void* session) {
+    Session& s = *static_cast<Session*>(session);
+    if (!s.grid.window) return;
+    if (s.layoutWaiting)
+        Relayout(s);
     else
-        g_layout.owed = true;
+        s.layoutOwed = true;
 }
 
-KeyCode HelpHotKey(KeyCode key) {
-    const bool was = g_layout.waiting;
-    g_layout.waiting = false;
+KeyCode HelpHotKey(KeyCode key, void* session) {
+    Session& s = *static_cast<Session*>(session);
+    const bool was = s.layoutWaiting;
+    s.layoutWaiting = false;
     const KeyCode result = HelpShow(key);
-    g_layout.waiting = was;
-    if (g_layout.waiting && g_layout.owed) Relayout();
+    s.layoutWaiting = was;
+    if (s.layoutWaiting && s.layoutOwed) Relayout(s);
     return result;
 }
 
-void MainLoop() {
+namespace {
+
+// The commands of the main screen by key.  A command that only moves (or
+// marks) leaves the image as it was, so the unsaved-edits marker is not
+// asked again after it.
+struct Command {
+    KeyCode key;
+    void (*run)(Session& s);
+    bool moves;
+};
+
+void EditShip(Session& s) {
+    if (GridHasRows(s)) GridStepBegin(s, "design " + ColumnName(&s.grid.columns[s.grid.column]));
+    ShipEdit(s, &s.grid.columns[s.grid.column]);
+    GridStepEnd(s);
+}
+
+void Redraw(Session& s) {
+    PlatInvalidateScreen();   // the terminal itself may be garbled
+    RedrawBars(s);
+    RepaintAll(s);
+}
+
+uint16_t SelectedRow(const Session& s) { return static_cast<uint16_t>(s.grid.window->iSelected); }
+
+const Command kCommands[] = {
+    {KeyEnter, [](Session& s) { EditActiveCell(s, 0, 1); }, false},
+    {KeyDel, [](Session& s) { EditActiveCell(s, 0, 1); }, false},
+    {KeyAltMinus, [](Session& s) { EditActiveCell(s, 0, 1); }, false},
+    {KeyPlus, [](Session& s) { EditActiveCell(s, +1, 1); }, false},
+    {KeyMinus, [](Session& s) { EditActiveCell(s, -1, 1); }, false},
+    {KeyLeft, [](Session& s) { MoveLeft(s); }, true},
+    {KeyRight, [](Session& s) { MoveRight(s); }, true},
+    {KeyCtrlLeft, JumpLeft, true},
+    {KeyCtrlRight, JumpRight, true},
+    {KeyCtrlR, Redraw, false},
+    {'H', [](Session&) { HelpShow(0); }, false},
+    {KeyF1, [](Session&) { HelpShow(0); }, false},
+    {'L', [](Session& s) { LoadCommand(s, nullptr); }, false},
+    {KeyF2, [](Session& s) { LoadCommand(s, nullptr); }, false},
+    {KeyAltL, [](Session& s) { LoadCommand(s, nullptr); }, false},
+    {'S', [](Session& s) { SaveCommand(s); }, false},
+    {KeyF3, [](Session& s) { SaveCommand(s); }, false},
+    {KeyAltE, EditShip, false},
+    {KeyAltT, TechCommand, false},
+    {KeyAltR, RacesCommand, false},
+    {KeyAltG, MapCommand, false},
+    {KeyAltD, ChangesCommand, false},
+    {KeySpace, [](Session& s) { MarkCommand(s); }, true},
+    {KeyAltA, [](Session& s) { MarkOwnerCommand(s); }, true},
+    {KeyAltF, [](Session& s) { FilterCommand(s); }, true},
+    {KeyAltV, VersionsCommand, false},
+    {KeyAltC, ProblemsCommand, false},
+    {KeyAltH, HexCommand, false},
+    {KeyAltM, [](Session& s) { MaxFunding(s, SelectedRow(s)); }, false},
+    {KeyAltEnter, [](Session& s) { PropagateDown(s, SelectedRow(s), &s.grid.columns[s.grid.column]); }, false},
+    {KeyAltS, [](Session& s) { SortPlanets(s, &s.grid.columns[s.grid.column]); }, false},
+    {KeyCtrlU, [](Session& s) { UndoCommand(s); }, false},
+    {KeyAltBackspace, [](Session& s) { UndoCommand(s); }, false},
+    {KeyCtrlY, [](Session& s) { RedoCommand(s); }, false},
+    {KeyMouse, MouseCommand, false},
+    {KeySlash, [](Session& s) { FindPlanet(s); }, false},
+    {KeyCtrlF, [](Session& s) { FindPlanet(s); }, false},
+    {'Q', ExitCommand, false},   // q, as keys arrive in capitals
+    {KeyF10, ExitCommand, false},
+    {KeyEsc, ExitCommand, false},
+    {KeyCtrlX, ExitCommand, false},
+    {KeyCtrlQ, ExitCommand, false},
+    {KeyAltX, ExitCommand, false},
+};
+
+// Runs the key's command; true when it only moved through the grid.
+bool RunKey(Session& s, KeyCode key) {
+    for (const Command& c : kCommands) {
+        if (c.key != key) continue;
+        c.run(s);
+        return c.moves;
+    }
+    return DefaultPath(s, key);
+}
+
+}  // namespace
+
+void MainLoop(Session& s) {
     // Until the first key, the status row names the added keys that the key
     // lines have no room for.
-    if (!KeyLinesShowStartKeys()) StatusHint("F1 Help  Alt-G Map  Alt-R Races  Ctrl-U Undo");
+    if (!KeyLinesShowStartKeys(s)) StatusHint(s, "F1 Help  Alt-G Map  Alt-R Races  Ctrl-U Undo");
     bool first = true;
     for (;;) {
-        if (g_layout.owed) Relayout();
-        NoticeChangeOnDisk();
-        g_layout.waiting = true;
+        if (s.layoutOwed) Relayout(s);
+        NoticeChangeOnDisk(s);
+        s.layoutWaiting = true;
         const KeyCode key = KeyGetMouse(true);
-        g_layout.waiting = false;
-        StatusClear();   // a message stands until the next key
+        s.layoutWaiting = false;
+        StatusClear(s);   // a message stands until the next key
         if (first) {
             first = false;
-            StatusHint(nullptr);
+            StatusHint(s, nullptr);
         }
-        bool moved = false;   // the key only moved: the image is as it was
-        switch (key) {
-        case KeyEnter:
-        case KeyDel:
-        case KeyAltMinus: EditActiveCell(0, 1); break;
-        case KeyPlus: EditActiveCell(+1, 1); break;
-        case KeyMinus: EditActiveCell(-1, 1); break;
-        case KeyLeft: MoveLeft(); moved = true; break;
-        case KeyRight: MoveRight(); moved = true; break;
-        case KeyCtrlLeft: JumpLeft(); moved = true; break;
-        case KeyCtrlRight: JumpRight(); moved = true; break;
-        case KeyCtrlR:
-            PlatInvalidateScreen();   // the terminal itself may be garbled
-            RedrawBars(CurrentGame);
-            RepaintAll();
-            break;
-        case 'H':
-        case KeyF1: HelpShow(0); break;
-        case 'L':
-        case KeyF2:
-        case KeyAltL: LoadCommand(nullptr); break;
-        case 'S':
-        case KeyF3: SaveCommand(CurrentGame); break;
-        case KeyAltE:
-            if (GridHasRows())
-                GridStepBegin(CurrentGame, "design " + ColumnName(&Columns[CurrentColumn]));
-            ShipEdit(CurrentGame, &Columns[CurrentColumn]);
-            GridStepEnd(CurrentGame);
-            break;
-        case KeyAltT: TechCommand(); break;
-        case KeyAltR: RacesCommand(); break;
-        case KeyAltG: MapCommand(); break;
-        case KeyAltD: ChangesCommand(CurrentGame); break;
-        case KeySpace: MarkCommand(); moved = true; break;
-        case KeyAltA: MarkOwnerCommand(); moved = true; break;
-        case KeyAltF: FilterCommand(); moved = true; break;
-        case KeyAltV: VersionsCommand(CurrentGame); break;
-        case KeyAltC: ProblemsCommand(); break;
-        case KeyAltH: HexCommand(); break;
-        case KeyAltM: MaxFunding(static_cast<uint16_t>(GridWindow->iSelected), CurrentGame); break;
-        case KeyAltEnter:
-            PropagateDown(static_cast<uint16_t>(GridWindow->iSelected), &Columns[CurrentColumn],
-                          CurrentGame);
-            break;
-        case KeyAltS: SortPlanets(&Columns[CurrentColumn], CurrentGame); break;
-        case KeyCtrlU:
-        case KeyAltBackspace: UndoCommand(CurrentGame); break;
-        case KeyCtrlY: RedoCommand(CurrentGame); break;
-        case KeyMouse: MouseCommand(); break;
-        case KeySlash:
-        case KeyCtrlF: FindPlanet(); break;
-        case 'Q':   // q, as keys arrive in capitals
-        case KeyF10:
-        case KeyEsc:
-        case KeyCtrlX:
-        case KeyCtrlQ:
-        case KeyAltX: ExitCommand(); break;
-        default: moved = DefaultPath(key); break;
-        }
+        const bool moved = RunKey(s, key);   // the key only moved: the image is as it was
         // Whatever else the key did, the marker tells whether the image now
         // differs from the file (a move leaves the answer as it was).
-        if (!moved) StatusSetModified(UnsavedChanges());
-        RepaintMarks();
+        if (!moved) StatusSetModified(s, UnsavedChanges(s));
+        RepaintMarks(s);
     }
 }

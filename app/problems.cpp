@@ -18,28 +18,29 @@
 namespace {
 
 // Goes to where a problem lies: its cell, or the editor that shows it.
-void GoToProblem(SaveGame* game, const Problem& p) {
+void GoToProblem(Session& s, const Problem& p) {
+    const SaveGame* game = s.Game();
     switch (p.kind) {
     case Problem::PlanetField:
     case Problem::StarIndex: {
-        if (p.row < 0 || !GridHasRows()) break;
-        const int column = ColumnOfField(p.field);
+        if (p.row < 0 || !GridHasRows(s)) break;
+        const int column = ColumnOfField(s, p.field);
         // The record may be hidden by the filter: every row is shown then.
-        GoToPlanet(uint16_t(p.row), uint16_t(column >= 0 ? column : CurrentColumn));
+        GoToPlanet(s, uint16_t(p.row), uint16_t(column >= 0 ? column : s.grid.column));
         return;
     }
     case Problem::FleetField:
     case Problem::RaceField:
-        if (p.race < 0 || p.race >= game->uRaceCount || !GridHasRows()) break;
+        if (p.race < 0 || p.race >= game->uRaceCount || !GridHasRows(s)) break;
         if (p.field == FieldTechCount || p.field == FieldTechLevel) {
-            OpenTechnologies(game, p.race, p.techField);
+            OpenTechnologies(s, p.race, p.techField);
             return;
         }
-        RacesEdit(game, uint16_t(p.race));
+        RacesEdit(s, uint16_t(p.race));
         return;
-    case Problem::TechKnown: OpenTechnologies(game, p.race, p.techField, p.techId); return;
+    case Problem::TechKnown: OpenTechnologies(s, p.race, p.techField, p.techId); return;
     case Problem::DesignField:
-        if (!OpenDesign(game, p.race, p.design)) break;
+        if (!OpenDesign(s, p.race, p.design)) break;
         return;
     case Problem::Layout: break;
     }
@@ -54,16 +55,16 @@ std::string ProblemsFoundText(const SaveGame& game) {
     return std::to_string(n) + (n == 1 ? " problem found: Alt-C lists it" : " problems found: Alt-C lists them");
 }
 
-void ProblemsCommand() {
-    if (!CurrentGame) {
+void ProblemsCommand(Session& s) {
+    if (!s.Game()) {
         ScrBeep(0);
         return;
     }
     // The load's notice of them has done its work once they are looked at.
-    StatusLoadResult(nullptr);
-    const std::vector<Problem> problems = CheckImage(*CurrentGame);
+    StatusLoadResult(s, nullptr);
+    const std::vector<Problem> problems = CheckImage(*s.Game());
     if (problems.empty()) {
-        StatusShow("No problems found");
+        StatusShow(s, "No problems found");
         return;
     }
     TextList lines;
@@ -75,5 +76,5 @@ void ProblemsCommand() {
     }
     const int chosen = RunTextList(w);
     ScrDestroyWindow(w);
-    if (chosen >= 0 && size_t(chosen) < problems.size()) GoToProblem(CurrentGame, problems[size_t(chosen)]);
+    if (chosen >= 0 && size_t(chosen) < problems.size()) GoToProblem(s, problems[size_t(chosen)]);
 }

@@ -12,46 +12,47 @@
 #include "lib/Scr1/scr1.h"
 #include "platform/platform.h"
 
-void StartUp() {
+void StartUp(Session& s, const Settings& settings) {
     ScrInit();
-    if (AppSettings.requestedLines >= 1 && AppSettings.requestedLines <= 60)
-        ScrSetMode(AppSettings.requestedLines, ScrGetVideo()->uCols);   // a refusal keeps the current mode
+    if (settings.requestedLines >= 1 && settings.requestedLines <= 60)
+        ScrSetMode(settings.requestedLines, ScrGetVideo()->uCols);   // a refusal keeps the current mode
 
-    BlankCell[0] = ' ';
-    BlankCell[1] = ScrAttr(nullptr, AttrNormal);
+    s.grid.blank[0] = ' ';
+    s.grid.blank[1] = ScrAttr(nullptr, AttrNormal);
     ScrClearWindow(nullptr, ' ', AttrNormal, 0);
 
-    BuildColumnTable(nullptr);
+    BuildColumnTable(s);
 
-    static char* pickerEntries[PickerWorkEntries];
-    PickerWorkArea = pickerEntries;
+    s.releaseOption = settings.releaseOption;
+    s.pickerArea.assign(PickerWorkEntries, nullptr);
 
     const uint16_t rows = ScrGetVideo()->uRows;
     ScrSetAutoClear(0);
-    GridWindow = ScrCreateWindow(4, 2, static_cast<uint16_t>(rows > 8 ? rows - 8 : 1),
+    s.grid.window = ScrCreateWindow(4, 2, static_cast<uint16_t>(rows > 8 ? rows - 8 : 1),
                                  GridWindowWidth(PlatDisplayShownCols()), GridRowPainter);
-    ScrFreeSaved(GridWindow);   // the grid window is never destroyed
-    GridWindow->uClientCol += 1;
-    GridWindow->uClientWidth -= 2;
-    GridWindow->bShadow = 0;
-    GridWindow->bThumb = 1;
-    GridWindow->uLinesPerItem = 1;
-    ScrClearWindow(GridWindow, ' ', AttrNormal, 1);
+    s.grid.window->pUser = &s;
+    ScrFreeSaved(s.grid.window);   // the grid window is never destroyed
+    s.grid.window->uClientCol += 1;
+    s.grid.window->uClientWidth -= 2;
+    s.grid.window->bShadow = 0;
+    s.grid.window->bThumb = 1;
+    s.grid.window->uLinesPerItem = 1;
+    ScrClearWindow(s.grid.window, ' ', AttrNormal, 1);
     ScrSetAutoClear(1);
-    ScrDrawFrame(GridWindow);
+    ScrDrawFrame(s.grid.window);
 
 
-    RedrawBars(nullptr);
-    RepaintAll();
+    RedrawBars(s);
+    RepaintAll(s);
     ScrShowCursor(0);
 
-    GridLayout(PlatDisplayShownCols());
+    GridLayout(s, PlatDisplayShownCols());
 
-    if (AppSettings.debug) KeyAddHot(KeyCtrlV, KeyDebugBreak);
-    KeyAddHot(KeyF1, HelpHotKey);
-    PlatSetRefreshHook(ScreenRefresh);
+    if (settings.debug) KeyAddHot(KeyCtrlV, KeyDebugBreak);
+    KeyAddHotWith(KeyF1, HelpHotKey, &s);
+    PlatSetRefreshHook(ScreenRefresh, &s);
 
-    if (AppSettings.haveFile) LoadCommand(AppSettings.startupFile.c_str());
+    if (settings.haveFile) LoadCommand(s, settings.startupFile.c_str());
 }
 
 void ShutDown() {
@@ -62,19 +63,21 @@ void ShutDown() {
     PlatExit(0);
 }
 
-void QuibMain(int argc, char** argv) {
-    ParseCommandLine(argc, argv);
+void QuibMain(int argc, char** argv, SessionStarted started) {
+    const Settings settings = ParseCommandLine(argc, argv);
     // The exports, the differences and the dump need no screen: they end
     // before any terminal is touched.  --json with --diff is the form of
     // the differences.
-    if (AppSettings.batchCommand) PlatExit(BatchCommandMain(AppSettings));
-    if (AppSettings.exportFormat)
-        PlatExit(ExportMain(AppSettings.exportFormat, AppSettings.haveFile, AppSettings.startupFile,
-                            AppSettings.releaseOption));
-    if (AppSettings.listVersions)
-        PlatExit(VersionsMain(AppSettings.haveFile ? &AppSettings.startupFile : nullptr));
+    if (settings.batchCommand) PlatExit(BatchCommandMain(settings));
+    if (settings.exportFormat)
+        PlatExit(ExportMain(settings.exportFormat, settings.haveFile, settings.startupFile,
+                            settings.releaseOption));
+    if (settings.listVersions)
+        PlatExit(VersionsMain(settings.haveFile ? &settings.startupFile : nullptr));
+    Session s;
+    if (started) started(s);
     if (!PlatStarted()) {
-        PlatAllowMouse(!AppSettings.noMouse);
+        PlatAllowMouse(!settings.noMouse);
         std::string error;
         if (!PlatStartTerminal(&error)) {
             std::fprintf(stderr, "quib: %s\n", error.c_str());
@@ -82,6 +85,6 @@ void QuibMain(int argc, char** argv) {
             PlatExit(1);
         }
     }
-    StartUp();
-    MainLoop();
+    StartUp(s, settings);
+    MainLoop(s);
 }

@@ -85,31 +85,32 @@ int RunTextList(Window* w, const char* extra, KeyCode* key) {
     }
 }
 
-void RedrawMainScreen(SaveGame* game) {
+void RedrawMainScreen(Session& s) {
     ScrClearWindow(nullptr, ' ', AttrNormal, 0);
-    RedrawBars(game);
-    RepaintAll();
+    RedrawBars(s);
+    RepaintAll(s);
 }
 
-bool OpenDesign(SaveGame* game, int race, int design) {
-    const int column = ColumnOfField(FieldFleetShips, race, design);
-    if (column < 0 || !GridHasRows()) return false;
-    GoToCell(uint16_t(GridWindow->iSelected), uint16_t(column));
-    GridStepBegin(game, "design " + ColumnName(&Columns[column]));
-    ShipEdit(game, &Columns[column]);
-    GridStepEnd(game);
+bool OpenDesign(Session& s, int race, int design) {
+    const int column = ColumnOfField(s, FieldFleetShips, race, design);
+    if (column < 0 || !GridHasRows(s)) return false;
+    GoToCell(s, uint16_t(s.grid.window->iSelected), uint16_t(column));
+    GridStepBegin(s, "design " + ColumnName(&s.grid.columns[column]));
+    ShipEdit(s, &s.grid.columns[column]);
+    GridStepEnd(s);
     return true;
 }
 
-void OpenTechnologies(SaveGame* game, int race, int field, int id) {
-    if (!game || !GridHasRows() || game->uLayout != LayoutNew || race < 0 || race >= game->uRaceCount) {
+void OpenTechnologies(Session& s, int race, int field, int id) {
+    const SaveGame* game = s.Game();
+    if (!game || !GridHasRows(s) || game->uLayout != LayoutNew || race < 0 || race >= game->uRaceCount) {
         ScrBeep(0);
         return;
     }
     const uint16_t k = uint16_t(field >= 0 && field < TechFieldCount ? field : 0);
     const int entry = id >= 0 ? TechEntryIndex(k, id) : 0;
-    GridStepBegin(game, std::string("technology of ") + EnumOwner[race]);
-    TechEdit(game, uint16_t(race), EnumOwner[race], k, uint16_t(entry > 0 ? entry : 0));
-    GridStepEnd(game);
-    RedrawMainScreen(game);
+    GridStepBegin(s, std::string("technology of ") + EnumOwner[race]);
+    TechEdit(s, uint16_t(race), EnumOwner[race], k, uint16_t(entry > 0 ? entry : 0));
+    GridStepEnd(s);
+    RedrawMainScreen(s);
 }

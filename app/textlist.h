@@ -7,6 +7,7 @@
 
 #include "lib/Kbd0/kbd0.h"
 #include "lib/Scr1/scr1.h"
+#include "grid/session.h"
 #include "savegame/savegame.h"
 
 // A line of the differences or the check (UTF-8 of code page 437 glyphs)
@@ -30,10 +31,10 @@ Window* OpenTextList(TextList& lines, const char* title, const char* footer);
 int RunTextList(Window* w, const char* extra = "", KeyCode* key = nullptr);
 
 // The main screen drawn again whole, after an editor that takes the screen.
-void RedrawMainScreen(SaveGame* game);
+void RedrawMainScreen(Session& s);
 // The ship editor on a design of a race, from its ship column, as one step
 // of the history; false when no column shows that design.
-bool OpenDesign(SaveGame* game, int race, int design);
+bool OpenDesign(Session& s, int race, int design);
 // The technology editor of a race, on the entry of an id in a field (the
 // field's first entry for id -1), as one step of the history.
-void OpenTechnologies(SaveGame* game, int race, int field = 0, int id = -1);
+void OpenTechnologies(Session& s, int race, int field = 0, int id = -1);

@@ -31,8 +31,9 @@ int DigitValue(char c) {
 
 }  // namespace
 
-void HexEdit(uint16_t row, SaveGame* game) {
-    if (!game || row >= game->planets.size() || !GridWindow || GridWindow->uItemCount == 0) {
+void HexEdit(Session& s, uint16_t row) {
+    SaveGame* game = s.Game();
+    if (!game || row >= game->planets.size() || !s.grid.window || s.grid.window->uItemCount == 0) {
         ScrBeep(0);
         return;
     }
@@ -138,5 +139,5 @@ void HexEdit(uint16_t row, SaveGame* game) {
     }
     ScrDestroyWindow(w);
     std::memcpy(record.bytes, bytes, PlanetBytes);
-    RepaintRow(row);
+    RepaintRow(s, row);
 }

@@ -152,7 +152,8 @@ bool IsEditKey(KeyCode key) { return key == KeyEnter || key == KeyDel || key == 
 
 }  // namespace
 
-void RacesEdit(SaveGame* game, uint16_t race) {
+void RacesEdit(Session& s, uint16_t race) {
+    SaveGame* game = s.Game();
     if (!game || game->uLayout != LayoutNew) {
         ScrBeep(0);
         return;
@@ -220,15 +221,15 @@ void RacesEdit(SaveGame* game, uint16_t race) {
             if (!IsEditKey(key) || !b.bLeaderRead) {
                 ScrBeep(0);   // the file holds no name for this race to write back
             } else {
-                GridStepBegin(game, std::string("leader of ") + EnumOwner[current]);
+                GridStepBegin(s, std::string("leader of ") + EnumOwner[current]);
                 EditLeader(w, b, current);
-                GridStepEnd(game);
+                GridStepEnd(s);
             }
         } else if (!b.bTreasuryRead) {
             ScrBeep(0);   // the file holds no treasury for this race to write back
         } else if (IsEditKey(key) || (key >= '0' && key <= '9') || key == KeyPlus || key == KeyMinus) {
             // Each change of a treasury is one step of the edit history.
-            GridStepBegin(game, std::string("treasury of ") + EnumOwner[current]);
+            GridStepBegin(s, std::string("treasury of ") + EnumOwner[current]);
             if (key == KeyPlus) {
                 if (b.uTreasury == kTreasuryMax) ScrBeep(0);
                 else ++b.uTreasury;
@@ -238,7 +239,7 @@ void RacesEdit(SaveGame* game, uint16_t race) {
             } else {
                 EditTreasury(w, l, b, current, key >= '0' && key <= '9' ? key : 1);
             }
-            GridStepEnd(game);
+            GridStepEnd(s);
         } else {
             ScrBeep(0);
         }

@@ -74,7 +74,8 @@ uint16_t ConvertNumber(const char* text, uint16_t max) {
 
 }  // namespace
 
-void ShipEdit(SaveGame* game, const ColumnDef* column) {
+void ShipEdit(Session& s, const ColumnDef* column) {
+    SaveGame* game = s.Game();
     if (!game) {
         ScrBeep(0);
         return;
@@ -155,5 +156,5 @@ void ShipEdit(SaveGame* game, const ColumnDef* column) {
     for (int i = 1; i < kFieldCount; ++i)
         SetDesignWord(design, kFields[i].Offset(), ConvertNumber(texts[i], kFields[i].Max()));
     // The ship columns' headers point at the design names, so this shows the new name.
-    RepaintAll();
+    RepaintAll(s);
 }

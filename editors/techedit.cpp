@@ -77,7 +77,8 @@ bool HasSelection(const Window* w) {
 
 }  // namespace
 
-void TechEdit(SaveGame* game, uint16_t race, const char* raceName, uint16_t field, uint16_t entry) {
+void TechEdit(Session& s, uint16_t race, const char* raceName, uint16_t field, uint16_t entry) {
+    SaveGame* game = s.Game();
     if (!game || race >= TechRaceCount) {
         ScrBeep(0);
         return;
@@ -199,7 +200,7 @@ void TechEdit(SaveGame* game, uint16_t race, const char* raceName, uint16_t fiel
         } else if (key == 'G') {
             TechEvenUp(game, race);
         } else if (key == KeyAltR) {
-            RacesEdit(game, race);
+            RacesEdit(s, race);
         } else if (!ScrListKey(w, key)) {
             ScrBeep(0);
         }

@@ -64,24 +64,25 @@ std::vector<uint16_t> SlotOrder(const PlanetRecord* records, uint16_t n) {
 
 }  // namespace
 
-uint16_t SortPlanets(const ColumnDef* def, SaveGame* game) {
-    if (!game || game->planets.empty() || !GridHasRows() || !def) {
+uint16_t SortPlanets(Session& s, const ColumnDef* def) {
+    SaveGame* game = s.Game();
+    if (!game || game->planets.empty() || !GridHasRows(s) || !def) {
         ScrBeep(0);
         return 0;
     }
     const uint16_t all = static_cast<uint16_t>(game->planets.size());
     // The rows shown and the places their records hold: a sort orders them
     // among those places and leaves every hidden record where it is.
-    const uint16_t n = static_cast<uint16_t>(std::min<size_t>(GridWindow->uItemCount, all));
+    const uint16_t n = static_cast<uint16_t>(std::min<size_t>(s.grid.window->uItemCount, all));
     std::vector<uint16_t> places(n);
-    for (uint16_t i = 0; i < n; ++i) places[i] = RowPlanet(i);
+    for (uint16_t i = 0; i < n; ++i) places[i] = RowPlanet(s, i);
     std::vector<PlanetRecord> shown(n);
     for (uint16_t i = 0; i < n; ++i) shown[i] = game->planets[places[i]];
     const PlanetRecord* p = shown.data();
     UndoHistory& h = game->undo;
     // The same column again, with the rows still as that sort left them:
     // the other way round.
-    const int column = int(def - Columns);
+    const int column = int(def - s.grid.columns.data());
     const bool descending = h.sortColumn == column && !h.sortDescending &&
                             h.sortOrder == SlotOrder(game->planets.data(), all);
     std::vector<uint16_t> order;
@@ -102,39 +103,41 @@ uint16_t SortPlanets(const ColumnDef* def, SaveGame* game) {
 
     const std::string name = ColumnName(def);
     const char* way = descending ? "descending" : "ascending";
-    const uint16_t row = GridWindow->iSelected >= 0 ? RowPlanet(uint32_t(GridWindow->iSelected)) : 0;
-    UndoRecordOrder(game, "sort by " + name + ", " + way, row, CurrentColumn, std::move(whole));
+    const uint16_t row = s.grid.window->iSelected >= 0 ? RowPlanet(s, uint32_t(s.grid.window->iSelected)) : 0;
+    UndoRecordOrder(game, "sort by " + name + ", " + way, row, s.grid.column, std::move(whole));
     h.sortColumn = column;
     h.sortDescending = descending;
     h.sortOrder = SlotOrder(game->planets.data(), all);
-    RepaintAll();
-    StatusShow(("Sorted by " + name + ", " + way).c_str());
+    RepaintAll(s);
+    StatusShow(s, ("Sorted by " + name + ", " + way).c_str());
     return 0;
 }
 
-uint16_t PropagateDown(uint16_t row, const ColumnDef* def, SaveGame* game) {
-    if (!game || game->planets.empty() || !GridHasRows() || !def || def->uKind == KindName ||
+uint16_t PropagateDown(Session& s, uint16_t row, const ColumnDef* def) {
+    SaveGame* game = s.Game();
+    if (!game || game->planets.empty() || !GridHasRows(s) || !def || def->uKind == KindName ||
         def->uKind == KindSlot) {
         ScrBeep(0);
         return 0;
     }
     uint16_t value = 0;
-    if (row < GridWindow->uItemCount && CellGet(RowPlanet(row), def, &value)) {
-        const unsigned below = GridWindow->uItemCount - row - 1u;
-        GridStepBegin(game, "copy of " + ColumnName(def) + " down " + std::to_string(below) +
+    if (row < s.grid.window->uItemCount && CellGet(s, RowPlanet(s, row), def, &value)) {
+        const unsigned below = s.grid.window->uItemCount - row - 1u;
+        GridStepBegin(s, "copy of " + ColumnName(def) + " down " + std::to_string(below) +
                                 (below == 1 ? " row" : " rows"));
-        for (uint32_t r = row + 1u; r < GridWindow->uItemCount; ++r) CellSet(RowPlanet(r), def, value);
-        GridStepEnd(game);
+        for (uint32_t r = row + 1u; r < s.grid.window->uItemCount; ++r) CellSet(s, RowPlanet(s, r), def, value);
+        GridStepEnd(s);
     }
     if (def->uKind == KindOwner)
-        RepaintAll();
+        RepaintAll(s);
     else
-        RepaintColumn(CurrentColumn);
+        RepaintColumn(s, s.grid.column);
     return 0;
 }
 
-uint16_t MaxFunding(uint16_t row, SaveGame* game) {
-    if (!game || game->planets.empty() || !GridHasRows() || row >= GridWindow->uItemCount) {
+uint16_t MaxFunding(Session& s, uint16_t row) {
+    SaveGame* game = s.Game();
+    if (!game || game->planets.empty() || !GridHasRows(s) || row >= s.grid.window->uItemCount) {
         ScrBeep(0);
         return 0;
     }
@@ -142,12 +145,12 @@ uint16_t MaxFunding(uint16_t row, SaveGame* game) {
                      AttrHigh, "Are you sure you want to maximize all fund levels?") != 'Y')
         return 0;
     // On a marked row every marked planet shown gets it, as one step.
-    const uint16_t planet = RowPlanet(row);
+    const uint16_t planet = RowPlanet(s, row);
     std::vector<uint16_t> planets = {planet};
-    if (PlanetMarked(planet) && MarkedShownPlanets().size() > 1) planets = MarkedShownPlanets();
+    if (PlanetMarked(s, planet) && MarkedShownPlanets(s).size() > 1) planets = MarkedShownPlanets(s);
     char name[13];
-    PlanetName(planet, name);
-    GridStepBegin(game, planets.size() > 1 ? "maximum funding of " + std::to_string(planets.size()) + " planets"
+    PlanetName(s, planet, name);
+    GridStepBegin(s, planets.size() > 1 ? "maximum funding of " + std::to_string(planets.size()) + " planets"
                                            : std::string("maximum funding of ") + name);
     for (uint16_t k : planets) {
         PlanetRecord& p = game->planets[k];
@@ -156,8 +159,8 @@ uint16_t MaxFunding(uint16_t row, SaveGame* game) {
             SetPlanetWord(p, static_cast<uint16_t>(PlFundFlags + 2 * i), 1);
         }
     }
-    GridStepEnd(game);
+    GridStepEnd(s);
     if (planets.size() > 1)
-        StatusShow(("Maximum funding on " + std::to_string(planets.size()) + " planets").c_str());
+        StatusShow(s, ("Maximum funding on " + std::to_string(planets.size()) + " planets").c_str());
     return 0;
 }

@@ -1,44 +1,37 @@
 // The column table: which columns the grid shows, their headers, and how
 // each one displays and edits its value.
-#include <array>
 #include <cstring>
 #include <vector>
 
 #include "grid/gridint.h"
 
-SaveGame* GridGame = nullptr;
-ColumnDef* Columns = nullptr;
-uint16_t ColumnCount = 0;
-
 // Defined with the cell edits.
-uint16_t NameEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey);
-uint16_t NumberEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey);
-uint16_t ChoiceEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey);
+uint16_t NameEdit(Session& s, uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey);
+uint16_t NumberEdit(Session& s, uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey);
+uint16_t ChoiceEdit(Session& s, uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey);
 
 namespace {
 
-std::vector<ColumnDef> g_table;
-
-void TextDisplay(uint16_t planet, uint16_t row, uint16_t col, uint16_t attr, const ColumnDef* def) {
+void TextDisplay(Session& s, uint16_t planet, uint16_t row, uint16_t col, uint16_t attr, const ColumnDef* def) {
     if (def->uKind == KindName) {
         char name[13];
-        PlanetName(planet, name);
+        PlanetName(s, planet, name);
         // Text from the file; in the wider name column a blank stays after it.
-        ScrWritePlain(GridWindow, row, col, JustLeft, attr, name, NameWidth > ColumnWidth ? NameWidth - 1u : NameWidth);
+        ScrWritePlain(s.grid.window, row, col, JustLeft, attr, name, s.grid.nameWidth > ColumnWidth ? s.grid.nameWidth - 1u : s.grid.nameWidth);
         return;
     }
     uint16_t word = 0;
     const char* const* names = KindEnum(def->uKind);
-    if (!names || !CellGet(planet, def, &word)) return;
+    if (!names || !CellGet(s, planet, def, &word)) return;
     unsigned v = word;
     if (def->uKind == KindShield) v /= 5;
-    ScrWriteTextN(GridWindow, row, col, JustLeft, attr, names[v < 16 ? v : 16], 9);
+    ScrWriteTextN(s.grid.window, row, col, JustLeft, attr, names[v < 16 ? v : 16], 9);
 }
 
-void NumberDisplay(uint16_t planet, uint16_t row, uint16_t col, uint16_t attr,
+void NumberDisplay(Session& s, uint16_t planet, uint16_t row, uint16_t col, uint16_t attr,
                    const ColumnDef* def) {
     uint16_t word = 0;
-    if (!CellGet(planet, def, &word)) return;
+    if (!CellGet(s, planet, def, &word)) return;
     // The decimal digits, put together by hand: every number cell of a
     // repainted row comes here.
     char text[8];
@@ -50,7 +43,7 @@ void NumberDisplay(uint16_t planet, uint16_t row, uint16_t col, uint16_t attr,
         v /= 10;
     } while (v > 0);
     const int len = int(text + sizeof text - 1 - t);
-    ScrWriteText(GridWindow, row, static_cast<uint16_t>(col + 8 - len), JustLeft, attr, t);
+    ScrWriteText(s.grid.window, row, static_cast<uint16_t>(col + 8 - len), JustLeft, attr, t);
 }
 
 // The field each kind shows, by kind (kinds 10 and 19 are not used).
@@ -89,40 +82,39 @@ FieldId KindField(uint16_t kind) { return kind <= KindShip ? kKindField[kind] : 
 
 namespace {
 
-// Each kind's offset and enumeration, taken from the table of fields once:
-// every cell drawn asks for them.
-struct KindPlace {
-    uint16_t offset = PlName;
-    const char* const* names = nullptr;
-};
-const std::array<KindPlace, KindShip + 1> kKindPlaces = [] {
-    std::array<KindPlace, KindShip + 1> places{};
-    for (uint16_t k = 0; k <= KindShip; ++k)
-        if (const FieldDef* f = FieldOf(kKindField[k]); f && f->area == AreaPlanet)
-            places[k] = {static_cast<uint16_t>(f->uOffset), f->ppszNames};
-    return places;
-}();
+// The planet field a kind shows, from the table of fields (null for the
+// ship columns and the kinds not used).
+const FieldDef* KindPlanetField(uint16_t kind) {
+    const FieldDef* f = FieldOf(KindField(kind));
+    return f && f->area == AreaPlanet ? f : nullptr;
+}
 
 }  // namespace
 
-uint16_t KindOffset(uint16_t kind) { return kind <= KindShip ? kKindPlaces[kind].offset : uint16_t(PlName); }
+uint16_t KindOffset(uint16_t kind) {
+    const FieldDef* f = KindPlanetField(kind);
+    return f ? static_cast<uint16_t>(f->uOffset) : uint16_t(PlName);
+}
 
-const char* const* KindEnum(uint16_t kind) { return kind <= KindShip ? kKindPlaces[kind].names : nullptr; }
+const char* const* KindEnum(uint16_t kind) {
+    const FieldDef* f = KindPlanetField(kind);
+    return f ? f->ppszNames : nullptr;
+}
 
-int ColumnOfField(FieldId field, int race, int design) {
-    for (uint16_t c = 0; c < ColumnCount; ++c) {
-        if (KindField(Columns[c].uKind) != field) continue;
-        if (field == FieldFleetShips && (Columns[c].uRace != race || Columns[c].uDesign != design)) continue;
+int ColumnOfField(Session& s, FieldId field, int race, int design) {
+    for (uint16_t c = 0; c < s.grid.ColumnCount(); ++c) {
+        if (KindField(s.grid.columns[c].uKind) != field) continue;
+        if (field == FieldFleetShips && (s.grid.columns[c].uRace != race || s.grid.columns[c].uDesign != design)) continue;
         return c;
     }
     return -1;
 }
 
-bool CellGet(uint16_t planet, const ColumnDef* def, uint16_t* value) {
-    if (!GridGame || planet >= GridGame->planets.size() || !def || def->uKind == KindName) return false;
-    const PlanetRecord& p = GridGame->planets[planet];
+bool CellGet(Session& s, uint16_t planet, const ColumnDef* def, uint16_t* value) {
+    if (!s.Game() || planet >= s.Game()->planets.size() || !def || def->uKind == KindName) return false;
+    const PlanetRecord& p = s.Game()->planets[planet];
     if (def->uKind == KindShip) {
-        const uint16_t* w = FleetWord(*GridGame, def->uRace, p.uSlot, def->uDesign);
+        const uint16_t* w = FleetWord(*s.Game(), def->uRace, p.uSlot, def->uDesign);
         if (!w) return false;
         *value = *w;
         return true;
@@ -131,11 +123,11 @@ bool CellGet(uint16_t planet, const ColumnDef* def, uint16_t* value) {
     return true;
 }
 
-bool CellSet(uint16_t planet, const ColumnDef* def, uint16_t value) {
-    if (!GridGame || planet >= GridGame->planets.size() || !def || def->uKind == KindName) return false;
-    PlanetRecord& p = GridGame->planets[planet];
+bool CellSet(Session& s, uint16_t planet, const ColumnDef* def, uint16_t value) {
+    if (!s.Game() || planet >= s.Game()->planets.size() || !def || def->uKind == KindName) return false;
+    PlanetRecord& p = s.Game()->planets[planet];
     if (def->uKind == KindShip) {
-        uint16_t* w = FleetWord(*GridGame, def->uRace, p.uSlot, def->uDesign);
+        uint16_t* w = FleetWord(*s.Game(), def->uRace, p.uSlot, def->uDesign);
         if (!w) return false;
         *w = value;
         return true;
@@ -144,15 +136,15 @@ bool CellSet(uint16_t planet, const ColumnDef* def, uint16_t value) {
     return true;
 }
 
-void PlanetName(uint16_t planet, char out[13]) {
+void PlanetName(Session& s, uint16_t planet, char out[13]) {
     out[0] = '\0';
-    if (!GridGame || planet >= GridGame->planets.size()) return;
-    std::memcpy(out, GridGame->planets[planet].bytes + PlName, 12);
+    if (!s.Game() || planet >= s.Game()->planets.size()) return;
+    std::memcpy(out, s.Game()->planets[planet].bytes + PlName, 12);
     out[12] = '\0';
 }
 
-void BuildColumnTable(SaveGame* game) {
-    GridGame = game;
+void BuildColumnTable(Session& s) {
+    const SaveGame* game = s.Game();
     std::vector<ColumnDef> table;
     // The fixed columns in the table's order; Star Index comes last, after
     // the ship columns.
@@ -172,7 +164,5 @@ void BuildColumnTable(SaveGame* game) {
         }
     }
     table.push_back(Make(FieldKind(fixed.back()->id), fixed.back()->pszUpper, fixed.back()->pszLower, 0, 0));
-    g_table = std::move(table);
-    Columns = g_table.data();
-    ColumnCount = static_cast<uint16_t>(g_table.size());
+    s.grid.columns = std::move(table);
 }

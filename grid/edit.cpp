@@ -34,10 +34,10 @@ const char* const* ChoiceItems(const char* const* names, const char* out[17]) {
 
 }  // namespace
 
-uint16_t NameEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey) {
-    if (step != 0 || !GridGame || planet >= GridGame->planets.size()) return 0;
+uint16_t NameEdit(Session& s, uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey) {
+    if (step != 0 || !s.Game() || planet >= s.Game()->planets.size()) return 0;
     char name[13];
-    PlanetName(planet, name);
+    PlanetName(s, planet, name);
     char buf[kNameWidth + 1];
     const size_t len = strnlen(name, kNameWidth);
     std::memcpy(buf, name, len);
@@ -48,29 +48,29 @@ uint16_t NameEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const C
     if (LineEdit(buf, row, col, kNameWidth, 1) == 0) return 0;   // Esc: the name stays whole
     // Enter on the text as it was leaves all twelve bytes as they were.
     if (std::strcmp(buf, before) == 0) return 1;
-    uint8_t* field = GridGame->planets[planet].bytes + PlName;
+    uint8_t* field = s.Game()->planets[planet].bytes + PlName;
     std::memset(field, 0, 12);
     std::memcpy(field, buf, std::strlen(buf));
     return 1;
 }
 
-uint16_t NumberEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey) {
+uint16_t NumberEdit(Session& s, uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey) {
     uint16_t value = 0;
-    if (!CellGet(planet, def, &value)) return 0;
+    if (!CellGet(s, planet, def, &value)) return 0;
     // A Star Index places the record in the file: it stays within the
     // file's slots 0 to n - 1, and a step or a number beyond them stops at
     // the end with the tone instead of wrapping.
     const bool slot = def->uKind == KindSlot;
-    const uint16_t last = slot && GridGame && !GridGame->planets.empty()
-                              ? static_cast<uint16_t>(GridGame->planets.size() - 1)
+    const uint16_t last = slot && s.Game() && !s.Game()->planets.empty()
+                              ? static_cast<uint16_t>(s.Game()->planets.size() - 1)
                               : 0xFFFF;
     if (step != 0) {
         if (slot && ((step < 0 && value == 0) || (step > 0 && value >= last))) {
             ScrBeep(0);
-            if (value > last) CellSet(planet, def, last);
+            if (value > last) CellSet(s, planet, def, last);
             return 1;
         }
-        CellSet(planet, def, static_cast<uint16_t>(value + step));
+        CellSet(s, planet, def, static_cast<uint16_t>(value + step));
         return 1;
     }
     char buf[kEditWidth + 1];
@@ -78,9 +78,9 @@ uint16_t NumberEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const
     SetCellEditKeys();
     // Enter opens the number with the cursor on its first digit, where
     // typing inserts: the status row says so while the edit lasts.
-    if (firstKey == 1) StatusHint("Typing inserts at the cursor; Del erases; Enter stores; Esc cancels");
+    if (firstKey == 1) StatusHint(s, "Typing inserts at the cursor; Del erases; Enter stores; Esc cancels");
     const KeyCode done = LineEdit(buf, row, col, kEditWidth, firstKey);
-    if (firstKey == 1) StatusHint(nullptr);
+    if (firstKey == 1) StatusHint(s, nullptr);
     if (done == 0) return 0;   // Esc: the cell stays
     bool clamped = false;
     uint16_t typed = static_cast<uint16_t>(ParseNumber(buf, 65535, &clamped));
@@ -89,14 +89,14 @@ uint16_t NumberEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const
         clamped = true;
     }
     if (clamped) ScrBeep(0);
-    CellSet(planet, def, typed);
+    CellSet(s, planet, def, typed);
     return 1;
 }
 
-uint16_t ChoiceEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey) {
+uint16_t ChoiceEdit(Session& s, uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey) {
     uint16_t value = 0;
     const char* const* names = KindEnum(def->uKind);
-    if (!names || !CellGet(planet, def, &value)) return 0;
+    if (!names || !CellGet(s, planet, def, &value)) return 0;
     if (def->uKind == KindShield) value = static_cast<uint16_t>(value / 5);
     const char* items[17];
     // The list starts on the value shown; Esc leaves the value as given,
@@ -113,7 +113,7 @@ uint16_t ChoiceEdit(uint16_t planet, uint16_t row, uint16_t col, int step, const
     if (step == 0 && value == shown) return 1;
     if (def->uKind == KindOwner && value > 6) value = OwnerNobody;
     if (def->uKind == KindShield) value = static_cast<uint16_t>(value * 5);
-    CellSet(planet, def, value);
+    CellSet(s, planet, def, value);
     return 1;
 }
 
@@ -121,9 +121,9 @@ namespace {
 
 // The marked planets shown, when an edit of this column on this planet
 // reaches them: names and Star Index stay single edits.
-std::vector<uint16_t> BulkPlanets(uint16_t planet, const ColumnDef* def) {
-    if (def->uKind == KindName || def->uKind == KindSlot || !PlanetMarked(planet)) return {};
-    std::vector<uint16_t> marked = MarkedShownPlanets();
+std::vector<uint16_t> BulkPlanets(Session& s, uint16_t planet, const ColumnDef* def) {
+    if (def->uKind == KindName || def->uKind == KindSlot || !PlanetMarked(s, planet)) return {};
+    std::vector<uint16_t> marked = MarkedShownPlanets(s);
     return marked.size() > 1 ? marked : std::vector<uint16_t>{};
 }
 
@@ -143,41 +143,41 @@ uint32_t ParseNumber(const char* text, uint32_t max, bool* clamped) {
     return static_cast<uint32_t>(std::min<uint64_t>(value, max));
 }
 
-uint16_t EditActiveCell(int step, uint16_t firstKey) {
-    if (!GridHasRows() || GridWindow->iSelected < 0 ||
-        uint32_t(GridWindow->iSelected) >= GridWindow->uItemCount) {
+uint16_t EditActiveCell(Session& s, int step, uint16_t firstKey) {
+    if (!GridHasRows(s) || s.grid.window->iSelected < 0 ||
+        uint32_t(s.grid.window->iSelected) >= s.grid.window->uItemCount) {
         ScrBeep(0);
         return 0;
     }
-    const uint16_t current = static_cast<uint16_t>(GridWindow->iSelected);
-    const uint16_t planet = RowPlanet(current);
-    const uint16_t row = GridScreenRow(static_cast<uint16_t>(current - GridWindow->uTop));
-    const uint16_t slot = CurrentColumn == 0 ? 0 : static_cast<uint16_t>(CurrentColumn - ScrollOffset);
-    const uint16_t col = GridScreenCol(SlotX(slot));
-    const ColumnDef* def = &Columns[CurrentColumn];
-    const std::vector<uint16_t> bulk = BulkPlanets(planet, def);
+    const uint16_t current = static_cast<uint16_t>(s.grid.window->iSelected);
+    const uint16_t planet = RowPlanet(s, current);
+    const uint16_t row = GridScreenRow(s, static_cast<uint16_t>(current - s.grid.window->uTop));
+    const uint16_t slot = s.grid.column == 0 ? 0 : static_cast<uint16_t>(s.grid.column - s.grid.scroll);
+    const uint16_t col = GridScreenCol(s, SlotX(s, slot));
+    const ColumnDef* def = &s.grid.columns[s.grid.column];
+    const std::vector<uint16_t> bulk = BulkPlanets(s, planet, def);
     if (bulk.empty()) {
         // A single cell's step looks only at what the edit can touch.
-        GridStepBeginCell(GridGame, CellWhat(planet, def), planet, def);
-        def->pfnEdit(planet, row, col, step, def, firstKey);
-        GridStepEnd(GridGame);
-        RepaintRow(current);
+        GridStepBeginCell(s, CellWhat(s, planet, def), planet, def);
+        def->pfnEdit(s, planet, row, col, step, def, firstKey);
+        GridStepEnd(s);
+        RepaintRow(s, current);
         return 0;
     }
     // An edit on a marked row reaches every marked planet shown, as one
     // step: a step goes to each planet by its own rules, a value given on
     // this planet is stored in each (where the planet has that cell).
     const std::string name = ColumnName(def);
-    GridStepBegin(GridGame, name + " of " + Planets(bulk.size()));
+    GridStepBegin(s, name + " of " + Planets(bulk.size()));
     size_t reached = 0;
     if (step != 0) {
-        for (uint16_t p : bulk) reached += def->pfnEdit(p, row, col, step, def, firstKey) ? 1 : 0;
-    } else if (def->pfnEdit(planet, row, col, 0, def, firstKey)) {
+        for (uint16_t p : bulk) reached += def->pfnEdit(s, p, row, col, step, def, firstKey) ? 1 : 0;
+    } else if (def->pfnEdit(s, planet, row, col, 0, def, firstKey)) {
         uint16_t value = 0;
-        if (CellGet(planet, def, &value))
-            for (uint16_t p : bulk) reached += CellSet(p, def, value) ? 1 : 0;
-        GridStepEnd(GridGame);
-        RepaintAll();
+        if (CellGet(s, planet, def, &value))
+            for (uint16_t p : bulk) reached += CellSet(s, p, def, value) ? 1 : 0;
+        GridStepEnd(s);
+        RepaintAll(s);
         if (reached) {
             char shown[24] = "";
             const char* const* names = KindEnum(def->uKind);
@@ -187,13 +187,13 @@ uint16_t EditActiveCell(int step, uint16_t firstKey) {
             } else {
                 std::snprintf(shown, sizeof shown, "%u", unsigned(value));
             }
-            StatusShow((name + " set to " + shown + " on " + Planets(reached)).c_str());
+            StatusShow(s, (name + " set to " + shown + " on " + Planets(reached)).c_str());
         }
         return 0;
     }
-    GridStepEnd(GridGame);
-    RepaintAll();
+    GridStepEnd(s);
+    RepaintAll(s);
     if (reached)
-        StatusShow((name + (step > 0 ? " increased" : " decreased") + " on " + Planets(reached)).c_str());
+        StatusShow(s, (name + (step > 0 ? " increased" : " decreased") + " on " + Planets(reached)).c_str());
     return 0;
 }

@@ -9,10 +9,6 @@
 
 namespace {
 
-// The prompt offers the text searched last, for the whole run of the
-// program, as the file picker keeps its directory.
-std::string g_lastFind;
-
 constexpr uint16_t kFindWidth = 11;   // a planet name's characters
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
@@ -30,37 +26,37 @@ bool NameHolds(const char* name, const std::string& text) {
 
 }  // namespace
 
-uint16_t FindPlanet() {
-    if (!GridHasRows()) {
+uint16_t FindPlanet(Session& s) {
+    if (!GridHasRows(s)) {
         ScrBeep(0);
         return 0;
     }
     const VideoState* v = ScrGetVideo();
     const uint16_t row = static_cast<uint16_t>(v->uRows - 3);
     static const char prompt[] = "Find planet: ";
-    StatusShow(prompt);
+    StatusShow(s, prompt);
     char buf[kFindWidth + 1];
-    const size_t len = g_lastFind.size() < kFindWidth ? g_lastFind.size() : kFindWidth;
-    std::memcpy(buf, g_lastFind.data(), len);
+    const size_t len = s.grid.lastFind.size() < kFindWidth ? s.grid.lastFind.size() : kFindWidth;
+    std::memcpy(buf, s.grid.lastFind.data(), len);
     buf[len] = '\0';
     LineEditSetKeys(nullptr, "", 2);   // Enter and Esc only
     const KeyCode done = LineEdit(buf, row, static_cast<uint16_t>(2 + sizeof prompt - 1), kFindWidth, 2);
-    StatusClear();
+    StatusClear(s);
     if (done == 0 || buf[0] == '\0') return 0;   // Esc, or nothing to look for
-    g_lastFind = buf;
+    s.grid.lastFind = buf;
 
-    const uint32_t n = GridWindow->uItemCount;
-    const uint32_t cur = GridWindow->iSelected >= 0 ? uint32_t(GridWindow->iSelected) : 0;
+    const uint32_t n = s.grid.window->uItemCount;
+    const uint32_t cur = s.grid.window->iSelected >= 0 ? uint32_t(s.grid.window->iSelected) : 0;
     for (uint32_t k = 1; k <= n; ++k) {
         const uint16_t r = static_cast<uint16_t>((uint64_t(cur) + k) % n);
         char name[13];
-        PlanetName(RowPlanet(r), name);
-        if (NameHolds(name, g_lastFind)) {
-            GoToCell(r, CurrentColumn);
+        PlanetName(s, RowPlanet(s, r), name);
+        if (NameHolds(name, s.grid.lastFind)) {
+            GoToCell(s, r, s.grid.column);
             return 0;
         }
     }
     ScrBeep(0);
-    StatusShow(("No planet name contains " + g_lastFind).c_str());
+    StatusShow(s, ("No planet name contains " + s.grid.lastFind).c_str());
     return 0;
 }

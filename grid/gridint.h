@@ -8,12 +8,12 @@
 // column the fleet-table word of its race and design at the planet's slot.
 // False when there is none (no file, the name column, or a slot outside the
 // fleet tables); CellSet then changes nothing.
-bool CellGet(uint16_t planet, const ColumnDef* def, uint16_t* value);
-bool CellSet(uint16_t planet, const ColumnDef* def, uint16_t value);
+bool CellGet(Session& s, uint16_t planet, const ColumnDef* def, uint16_t* value);
+bool CellSet(Session& s, uint16_t planet, const ColumnDef* def, uint16_t value);
 // The field offset of a kind (kinds that name a planet word).
 uint16_t KindOffset(uint16_t kind);
 // The enumeration of a choice kind, or null.
 const char* const* KindEnum(uint16_t kind);
 // Screen position of a grid client cell.
-uint16_t GridScreenRow(uint16_t clientRow);
-uint16_t GridScreenCol(uint16_t clientCol);
+uint16_t GridScreenRow(Session& s, uint16_t clientRow);
+uint16_t GridScreenCol(Session& s, uint16_t clientCol);

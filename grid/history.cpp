@@ -28,42 +28,43 @@ std::string ColumnName(const ColumnDef* def) {
     return upper + " " + lower;
 }
 
-std::string CellWhat(uint16_t planet, const ColumnDef* def) {
+std::string CellWhat(Session& s, uint16_t planet, const ColumnDef* def) {
     char name[13];
-    PlanetName(planet, name);
+    PlanetName(s, planet, name);
     return ColumnName(def) + " of " + name;
 }
 
-void GoToCell(uint16_t row, uint16_t column) {
-    if (!GridHasRows() || ColumnCount == 0) return;
-    if (row >= GridWindow->uItemCount) row = static_cast<uint16_t>(GridWindow->uItemCount - 1);
-    if (column >= ColumnCount) column = static_cast<uint16_t>(ColumnCount - 1);
-    const uint16_t oldScroll = ScrollOffset;
-    CurrentColumn = column;
-    if (VisibleColumns > 1 && column != 0) {
-        if (column <= ScrollOffset)
-            ScrollOffset = static_cast<uint16_t>(column - 1);
-        else if (column >= ScrollOffset + VisibleColumns)
-            ScrollOffset = static_cast<uint16_t>(column - VisibleColumns + 1);
+void GoToCell(Session& s, uint16_t row, uint16_t column) {
+    if (!GridHasRows(s) || s.grid.ColumnCount() == 0) return;
+    if (row >= s.grid.window->uItemCount) row = static_cast<uint16_t>(s.grid.window->uItemCount - 1);
+    if (column >= s.grid.ColumnCount()) column = static_cast<uint16_t>(s.grid.ColumnCount() - 1);
+    const uint16_t oldScroll = s.grid.scroll;
+    s.grid.column = column;
+    if (s.grid.visible > 1 && column != 0) {
+        if (column <= s.grid.scroll)
+            s.grid.scroll = static_cast<uint16_t>(column - 1);
+        else if (column >= s.grid.scroll + s.grid.visible)
+            s.grid.scroll = static_cast<uint16_t>(column - s.grid.visible + 1);
     }
-    const int32_t old = GridWindow->iSelected;
-    ScrSelectItem(GridWindow, row, 1);
-    if (ScrollOffset != oldScroll) {
-        RepaintAll();
+    const int32_t old = s.grid.window->iSelected;
+    ScrSelectItem(s.grid.window, row, 1);
+    if (s.grid.scroll != oldScroll) {
+        RepaintAll(s);
     } else {
-        if (old >= 0) RepaintRow(static_cast<uint16_t>(old));
-        RepaintRow(row);
+        if (old >= 0) RepaintRow(s, static_cast<uint16_t>(old));
+        RepaintRow(s, row);
     }
 }
 
-void GridStepBegin(SaveGame* game, const std::string& what) {
-    if (!GridHasRows() || GridWindow->iSelected < 0) return;
+void GridStepBegin(Session& s, const std::string& what) {
+    if (!GridHasRows(s) || s.grid.window->iSelected < 0) return;
     // The step keeps the planet, so that it finds its row whatever is shown.
-    UndoBegin(game, what, RowPlanet(uint32_t(GridWindow->iSelected)), CurrentColumn);
+    UndoBegin(s.Game(), what, RowPlanet(s, uint32_t(s.grid.window->iSelected)), s.grid.column);
 }
 
-void GridStepBeginCell(SaveGame* game, const std::string& what, uint16_t planet, const ColumnDef* def) {
-    if (!GridHasRows() || GridWindow->iSelected < 0) return;
+void GridStepBeginCell(Session& s, const std::string& what, uint16_t planet, const ColumnDef* def) {
+    if (!GridHasRows(s) || s.grid.window->iSelected < 0) return;
+    SaveGame* game = s.Game();
     std::vector<UndoScope> scope;
     if (game && planet < game->planets.size()) {
         const PlanetRecord& p = game->planets[planet];
@@ -72,34 +73,35 @@ void GridStepBeginCell(SaveGame* game, const std::string& what, uint16_t planet,
             if (const uint16_t* w = FleetWord(*static_cast<const SaveGame*>(game), def->uRace, p.uSlot, def->uDesign))
                 scope.push_back({reinterpret_cast<const uint8_t*>(w), sizeof *w});
     }
-    UndoBeginScoped(game, what, RowPlanet(uint32_t(GridWindow->iSelected)), CurrentColumn, std::move(scope));
+    UndoBeginScoped(game, what, RowPlanet(s, uint32_t(s.grid.window->iSelected)), s.grid.column, std::move(scope));
 }
 
-void GridStepEnd(SaveGame* game) { UndoEnd(game); }
+void GridStepEnd(Session& s) { UndoEnd(s.Game()); }
 
 namespace {
 
-uint16_t Replay(SaveGame* game, bool undo) {
-    const UndoStep* s = game && GridHasRows() ? (undo ? UndoUndo(game) : UndoRedo(game)) : nullptr;
-    if (!s) {
+uint16_t Replay(Session& s, bool undo) {
+    SaveGame* game = s.Game();
+    const UndoStep* step = game && GridHasRows(s) ? (undo ? UndoUndo(game) : UndoRedo(game)) : nullptr;
+    if (!step) {
         ScrBeep(0);
         return 0;
     }
     // A whole version put in or taken out may hold other designs and races:
     // the columns are built anew.
-    if (!s->base.empty()) {
-        ShowAllRows();   // the records stand in another order
-        BuildColumnTable(game);
+    if (!step->base.empty()) {
+        ShowAllRows(s);   // the records stand in another order
+        BuildColumnTable(s);
     }
     // A name, an owner, a sort or a design's name may have changed: every
     // row and header is drawn again.
-    GoToPlanet(s->row, s->column);
-    RepaintAll();
-    StatusShow(((undo ? "Undone: " : "Redone: ") + s->what).c_str());
+    GoToPlanet(s, step->row, step->column);
+    RepaintAll(s);
+    StatusShow(s, ((undo ? "Undone: " : "Redone: ") + step->what).c_str());
     return 0;
 }
 
 }  // namespace
 
-uint16_t UndoCommand(SaveGame* game) { return Replay(game, true); }
-uint16_t RedoCommand(SaveGame* game) { return Replay(game, false); }
+uint16_t UndoCommand(Session& s) { return Replay(s, true); }
+uint16_t RedoCommand(Session& s) { return Replay(s, false); }

@@ -10,16 +10,7 @@
 #include "grid/grid.h"
 #include "platform/platform.h"
 
-namespace {
-
-std::string g_message;
-std::string g_loadMessage;
-std::string g_hint;
-bool g_modified = false;
-
-}  // namespace
-
-void StatusRepaint() {
+void StatusRepaint(Session& s) {
     const VideoState* v = ScrGetVideo();
     if (!v || v->uRows < 4) return;
     const uint16_t row = static_cast<uint16_t>(v->uRows - 3);
@@ -28,44 +19,44 @@ void StatusRepaint() {
     const uint16_t width = shown < v->uCols ? shown : v->uCols;
     ScrWriteRepeated(nullptr, row, 0, JustLeft, AttrNormal, ' ', width);
     const char* marker = "Modified";
-    const unsigned markerRoom = g_modified ? 8 + 2 : 0;
-    std::string text = g_message;
-    if (text.empty()) text = StandingStatus();
-    if (text.empty()) text = g_loadMessage;
-    if (text.empty()) text = GridGame ? g_hint : "No file open: F2 or L loads a save";
+    const unsigned markerRoom = s.status.modified ? 8 + 2 : 0;
+    std::string text = s.status.message;
+    if (text.empty()) text = StandingStatus(s);
+    if (text.empty()) text = s.status.loadResult;
+    if (text.empty()) text = s.Game() ? s.status.hint : "No file open: F2 or L loads a save";
     if (width > markerRoom + 2 && !text.empty())
         ScrWritePlain(nullptr, row, 2, JustLeft, AttrNormal, text.c_str(), width - markerRoom - 2 - 1);
-    if (g_modified && width >= 10)
+    if (s.status.modified && width >= 10)
         ScrWriteText(nullptr, row, static_cast<uint16_t>(width - 2), JustRight, AttrHigh, marker);
 }
 
-void StatusShow(const char* text) {
-    g_message = text ? text : "";
-    StatusRepaint();
+void StatusShow(Session& s, const char* text) {
+    s.status.message = text ? text : "";
+    StatusRepaint(s);
 }
 
-void StatusClear() {
-    if (g_message.empty()) return;
-    g_message.clear();
-    StatusRepaint();
+void StatusClear(Session& s) {
+    if (s.status.message.empty()) return;
+    s.status.message.clear();
+    StatusRepaint(s);
 }
 
-const char* StatusMessage() { return g_message.c_str(); }
+const char* StatusMessage(Session& s) { return s.status.message.c_str(); }
 
-void StatusLoadResult(const char* text) {
-    g_loadMessage = text ? text : "";
-    StatusRepaint();
+void StatusLoadResult(Session& s, const char* text) {
+    s.status.loadResult = text ? text : "";
+    StatusRepaint(s);
 }
 
-void StatusHint(const char* text) {
+void StatusHint(Session& s, const char* text) {
     const std::string hint = text ? text : "";
-    if (hint == g_hint) return;
-    g_hint = hint;
-    StatusRepaint();
+    if (hint == s.status.hint) return;
+    s.status.hint = hint;
+    StatusRepaint(s);
 }
 
-void StatusSetModified(bool modified) {
-    if (g_modified == modified) return;
-    g_modified = modified;
-    StatusRepaint();
+void StatusSetModified(Session& s, bool modified) {
+    if (s.status.modified == modified) return;
+    s.status.modified = modified;
+    StatusRepaint(s);
 }

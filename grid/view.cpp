@@ -10,52 +10,45 @@
 #include "platform/platform.h"
 #include "platform/vio.h"
 
-Window* GridWindow = nullptr;
-uint16_t CurrentColumn = 0;
-uint16_t ScrollOffset = 0;
-uint16_t VisibleColumns = 0;
-uint16_t NameWidth = ColumnWidth;
-uint8_t BlankCell[2] = {' ', 0x07};
-
 namespace {
 
 uint16_t ScreenRows() { return ScrGetVideo()->uRows; }
 
-uint16_t SlotColumn(uint16_t slot) {
-    return slot == 0 ? 0 : static_cast<uint16_t>(slot + ScrollOffset);
+uint16_t SlotColumn(Session& s, uint16_t slot) {
+    return slot == 0 ? 0 : static_cast<uint16_t>(slot + s.grid.scroll);
 }
 
-uint16_t RowsShown() {
-    const uint16_t per = GridWindow->uLinesPerItem ? GridWindow->uLinesPerItem : 1;
-    return static_cast<uint16_t>(GridWindow->uClientHeight / per);
+uint16_t RowsShown(Session& s) {
+    const uint16_t per = s.grid.window->uLinesPerItem ? s.grid.window->uLinesPerItem : 1;
+    return static_cast<uint16_t>(s.grid.window->uClientHeight / per);
 }
 
-uint16_t OwnerOf(uint16_t planet) { return PlanetWord(GridGame->planets[planet], PlOwner); }
+uint16_t OwnerOf(Session& s, uint16_t planet) { return PlanetWord(s.Game()->planets[planet], PlOwner); }
 
 // Blanks the slot in the cell's colours and lets the column draw it.
-void PaintCell(uint32_t row, uint16_t clientRow, uint16_t slot) {
-    const uint16_t k = SlotColumn(slot);
-    if (k >= ColumnCount) return;
-    const uint16_t planet = RowPlanet(row);
-    const bool active = GridWindow->iSelected >= 0 && row == uint32_t(GridWindow->iSelected) &&
-                        k == CurrentColumn;
-    const uint16_t attr = CellAttr(OwnerOf(planet), active);
-    const uint16_t col = SlotX(slot);
-    ScrWriteRepeated(GridWindow, clientRow, col, JustLeft, attr, ' ', SlotWidth(slot));
-    Columns[k].pfnDisplay(planet, clientRow, col, attr, &Columns[k]);
+void PaintCell(Session& s, uint32_t row, uint16_t clientRow, uint16_t slot) {
+    const uint16_t k = SlotColumn(s, slot);
+    if (k >= s.grid.ColumnCount()) return;
+    const uint16_t planet = RowPlanet(s, row);
+    const bool active = s.grid.window->iSelected >= 0 && row == uint32_t(s.grid.window->iSelected) &&
+                        k == s.grid.column;
+    const uint16_t attr = CellAttr(OwnerOf(s, planet), active);
+    const uint16_t col = SlotX(s, slot);
+    ScrWriteRepeated(s.grid.window, clientRow, col, JustLeft, attr, ' ', SlotWidth(s, slot));
+    s.grid.columns[k].pfnDisplay(s, planet, clientRow, col, attr, &s.grid.columns[k]);
 }
 
 // Moves the scrolled slots (all but slot 0) by one column width.
-void ShiftSlots(bool left) {
-    uint16_t top = 0, first = NameWidth;
-    uint16_t bottom = static_cast<uint16_t>(GridWindow->uClientHeight - 1);
-    uint16_t last = static_cast<uint16_t>(GridWindow->uClientWidth - 1);
-    ScrClientToScreen(GridWindow, &top, &first);
-    ScrClientToScreen(GridWindow, &bottom, &last);
+void ShiftSlots(Session& s, bool left) {
+    uint16_t top = 0, first = s.grid.nameWidth;
+    uint16_t bottom = static_cast<uint16_t>(s.grid.window->uClientHeight - 1);
+    uint16_t last = static_cast<uint16_t>(s.grid.window->uClientWidth - 1);
+    ScrClientToScreen(s.grid.window, &top, &first);
+    ScrClientToScreen(s.grid.window, &bottom, &last);
     if (left)
-        VioScrollLf(top, first, bottom, last, ColumnWidth, BlankCell, 0);
+        VioScrollLf(top, first, bottom, last, ColumnWidth, s.grid.blank, 0);
     else
-        VioScrollRt(top, first, bottom, last, ColumnWidth, BlankCell, 0);
+        VioScrollRt(top, first, bottom, last, ColumnWidth, s.grid.blank, 0);
 }
 
 }  // namespace
@@ -75,10 +68,10 @@ uint16_t GridWindowWidth(uint16_t shownCols) {
     return static_cast<uint16_t>(fewer < 8 ? 76 - ColumnWidth * fewer : 76 - ColumnWidth * 7);
 }
 
-void GridLayout(uint16_t shownCols) {
-    if (!GridWindow) return;
+void GridLayout(Session& s, uint16_t shownCols) {
+    if (!s.grid.window) return;
     const VideoState* v = ScrGetVideo();
-    Window* w = GridWindow;
+    Window* w = s.grid.window;
     w->uRow = 4;
     w->uCol = 2;
     w->uHeight = static_cast<uint16_t>(v->uRows > 8 ? v->uRows - 8 : 1);
@@ -88,14 +81,14 @@ void GridLayout(uint16_t shownCols) {
     w->uClientCol = static_cast<uint16_t>(w->uCol + 2);
     w->uClientHeight = static_cast<uint16_t>(w->uHeight >= 2 ? w->uHeight - 2 : 0);
     w->uClientWidth = static_cast<uint16_t>(w->uWidth - 4);
-    NameWidth = GridNameWidth(shownCols < v->uCols ? shownCols : v->uCols);
-    VisibleColumns = w->uClientWidth < NameWidth
+    s.grid.nameWidth = GridNameWidth(shownCols < v->uCols ? shownCols : v->uCols);
+    s.grid.visible = w->uClientWidth < s.grid.nameWidth
                          ? 0
-                         : static_cast<uint16_t>(1 + (w->uClientWidth - NameWidth) / ColumnWidth);
+                         : static_cast<uint16_t>(1 + (w->uClientWidth - s.grid.nameWidth) / ColumnWidth);
 
     // The active row stays in view, and no rows are left blank below the
     // last planet that could be shown.
-    const uint16_t shown = RowsShown();
+    const uint16_t shown = RowsShown(s);
     if (w->iSelected >= 0 && shown > 0) {
         const uint32_t sel = uint32_t(w->iSelected);
         if (sel < w->uTop) w->uTop = sel;
@@ -106,17 +99,17 @@ void GridLayout(uint16_t shownCols) {
 
     // The active column stays in view, and no slots are left empty past the
     // last column.
-    const uint16_t most = ColumnCount > VisibleColumns ? uint16_t(ColumnCount - VisibleColumns) : 0;
-    if (ScrollOffset > most) ScrollOffset = most;
-    if (CurrentColumn != 0 && VisibleColumns > 1) {
-        if (CurrentColumn <= ScrollOffset) ScrollOffset = static_cast<uint16_t>(CurrentColumn - 1);
-        if (CurrentColumn >= ScrollOffset + VisibleColumns)
-            ScrollOffset = static_cast<uint16_t>(CurrentColumn - VisibleColumns + 1);
+    const uint16_t most = s.grid.ColumnCount() > s.grid.visible ? uint16_t(s.grid.ColumnCount() - s.grid.visible) : 0;
+    if (s.grid.scroll > most) s.grid.scroll = most;
+    if (s.grid.column != 0 && s.grid.visible > 1) {
+        if (s.grid.column <= s.grid.scroll) s.grid.scroll = static_cast<uint16_t>(s.grid.column - 1);
+        if (s.grid.column >= s.grid.scroll + s.grid.visible)
+            s.grid.scroll = static_cast<uint16_t>(s.grid.column - s.grid.visible + 1);
     }
 }
 
-bool GridHasRows() {
-    return GridGame && !GridGame->planets.empty() && GridWindow && GridWindow->uItemCount > 0;
+bool GridHasRows(Session& s) {
+    return s.Game() && !s.Game()->planets.empty() && s.grid.window && s.grid.window->uItemCount > 0;
 }
 
 uint8_t OwnerAttr(uint16_t owner, bool active) {
@@ -132,55 +125,56 @@ uint16_t CellAttr(uint16_t owner, bool active) {
     return static_cast<uint16_t>(OwnerAttr(owner, active) * 256 + 0xFF);
 }
 
-uint16_t GridScreenRow(uint16_t clientRow) {
+uint16_t GridScreenRow(Session& s, uint16_t clientRow) {
     uint16_t row = clientRow;
-    ScrClientToScreen(GridWindow, &row, nullptr);
+    ScrClientToScreen(s.grid.window, &row, nullptr);
     return row;
 }
 
-uint16_t GridScreenCol(uint16_t clientCol) {
+uint16_t GridScreenCol(Session& s, uint16_t clientCol) {
     uint16_t col = clientCol;
-    ScrClientToScreen(GridWindow, nullptr, &col);
+    ScrClientToScreen(s.grid.window, nullptr, &col);
     return col;
 }
 
 uint16_t GridRowPainter(Window* w, uint32_t item, uint16_t row) {
+    Session& s = *static_cast<Session*>(w->pUser);
     // The grid's rows are planets, a few hundred at most: a row that passes
     // the checks shows a planet record.
-    if (!GridHasRows() || item >= w->uItemCount || RowPlanet(item) >= GridGame->planets.size() ||
-        item < w->uTop || uint64_t(item) >= uint64_t(w->uTop) + RowsShown()) {
-        ScrWriteRepeated(w, row, 0, JustLeft, AttrNormal, ' ', SlotX(VisibleColumns));
+    if (!GridHasRows(s) || item >= w->uItemCount || RowPlanet(s, item) >= s.Game()->planets.size() ||
+        item < w->uTop || uint64_t(item) >= uint64_t(w->uTop) + RowsShown(s)) {
+        ScrWriteRepeated(w, row, 0, JustLeft, AttrNormal, ' ', SlotX(s, s.grid.visible));
         return 1;
     }
-    for (uint16_t s = 0; s < VisibleColumns; ++s) PaintCell(item, row, s);
+    for (uint16_t slot = 0; slot < s.grid.visible; ++slot) PaintCell(s, item, row, slot);
     return 1;
 }
 
-void RepaintRow(uint16_t row) {
-    if (!GridWindow || row < GridWindow->uTop || row >= GridWindow->uTop + RowsShown()) return;
-    GridRowPainter(GridWindow, row, static_cast<uint16_t>(row - GridWindow->uTop));
+void RepaintRow(Session& s, uint16_t row) {
+    if (!s.grid.window || row < s.grid.window->uTop || row >= s.grid.window->uTop + RowsShown(s)) return;
+    GridRowPainter(s.grid.window, row, static_cast<uint16_t>(row - s.grid.window->uTop));
 }
 
-void RepaintColumn(uint16_t column) {
-    if (!GridHasRows()) return;
-    if (column != 0 && (column <= ScrollOffset || column - ScrollOffset >= VisibleColumns)) return;
-    const uint16_t slot = column == 0 ? 0 : static_cast<uint16_t>(column - ScrollOffset);
-    const uint16_t below = static_cast<uint16_t>(GridWindow->uItemCount > GridWindow->uTop
-                                                     ? GridWindow->uItemCount - GridWindow->uTop
+void RepaintColumn(Session& s, uint16_t column) {
+    if (!GridHasRows(s)) return;
+    if (column != 0 && (column <= s.grid.scroll || column - s.grid.scroll >= s.grid.visible)) return;
+    const uint16_t slot = column == 0 ? 0 : static_cast<uint16_t>(column - s.grid.scroll);
+    const uint16_t below = static_cast<uint16_t>(s.grid.window->uItemCount > s.grid.window->uTop
+                                                     ? s.grid.window->uItemCount - s.grid.window->uTop
                                                      : 0);
-    const uint16_t n = RowsShown() < below ? RowsShown() : below;
-    for (uint16_t k = 0; k < n; ++k) PaintCell(GridWindow->uTop + k, k, slot);
+    const uint16_t n = RowsShown(s) < below ? RowsShown(s) : below;
+    for (uint16_t k = 0; k < n; ++k) PaintCell(s, s.grid.window->uTop + k, k, slot);
 }
 
-void RepaintHeaders() {
-    const unsigned width = SlotX(VisibleColumns);
+void RepaintHeaders(Session& s) {
+    const unsigned width = SlotX(s, s.grid.visible);
     ScrWriteRepeated(nullptr, 2, 4, JustLeft, AttrNormal, ' ', width);
     ScrWriteRepeated(nullptr, 3, 4, JustLeft, AttrNormal, ' ', width);
-    for (uint16_t s = 0; s < VisibleColumns; ++s) {
-        const uint16_t k = SlotColumn(s);
-        if (k >= ColumnCount) break;
-        const ColumnDef& d = Columns[k];
-        const uint16_t col = static_cast<uint16_t>(SlotX(s) + 4);
+    for (uint16_t slot = 0; slot < s.grid.visible; ++slot) {
+        const uint16_t k = SlotColumn(s, slot);
+        if (k >= s.grid.ColumnCount()) break;
+        const ColumnDef& d = s.grid.columns[k];
+        const uint16_t col = static_cast<uint16_t>(SlotX(s, slot) + 4);
         if (d.uKind == KindShip) {
             const uint16_t attr = CellAttr(d.uRace, false);
             ScrWriteTextN(nullptr, 2, static_cast<uint16_t>(col + 9), JustRight, attr, d.pszUpper, 8);
@@ -191,18 +185,18 @@ void RepaintHeaders() {
             ScrWriteTextN(nullptr, 3, col, JustLeft, AttrNormal, d.pszLower, 8);
         }
     }
-    ScrWriteText(nullptr, 3, 1, JustLeft, AttrHigh, ScrollOffset > 0 ? ".." : "  ");
+    ScrWriteText(nullptr, 3, 1, JustLeft, AttrHigh, s.grid.scroll > 0 ? ".." : "  ");
     // The right marker sits over the grid's right frame (column 77 at 80).
-    const uint16_t right = GridWindow ? uint16_t(GridWindow->uCol + GridWindow->uWidth - 1) : 77;
+    const uint16_t right = s.grid.window ? uint16_t(s.grid.window->uCol + s.grid.window->uWidth - 1) : 77;
     ScrWriteText(nullptr, 3, right, JustLeft, AttrHigh,
-                 ScrollOffset + VisibleColumns < ColumnCount ? ".." : "  ");
+                 s.grid.scroll + s.grid.visible < s.grid.ColumnCount() ? ".." : "  ");
 }
 
-void RepaintAll() {
-    if (!GridWindow) return;
-    ScrDrawFrame(GridWindow);
-    ScrPaintItem(GridWindow, PaintAllClear);
-    RepaintHeaders();
+void RepaintAll(Session& s) {
+    if (!s.grid.window) return;
+    ScrDrawFrame(s.grid.window);
+    ScrPaintItem(s.grid.window, PaintAllClear);
+    RepaintHeaders(s);
 }
 
 namespace {
@@ -245,18 +239,18 @@ const AddedKey kAddedKeys[] = {
     {"<Alt-V>", "Versions"}, {"<Alt-D>", "Changes"}, {"<Space>", "Mark"}, {"<Alt-F>", "Filter"},
 };
 constexpr size_t kStartKeys = 4;   // map, races, undo, find
-size_t g_keysShown = 0;
 
 }  // namespace
 
-bool KeyLinesShowStartKeys() { return g_keysShown >= kStartKeys; }
+bool KeyLinesShowStartKeys(Session& s) { return s.grid.keysShown >= kStartKeys; }
 
-void RedrawBars(SaveGame* game) {
+void RedrawBars(Session& s) {
+    const SaveGame* game = s.Game();
     const uint16_t rows = ScreenRows();
     const uint16_t foot = static_cast<uint16_t>(rows >= 4 ? rows - 4 : 0);
     const uint16_t last = static_cast<uint16_t>(ScrGetVideo()->uCols - 1);
-    VioScrollDn(0, 0, 3, last, 4, BlankCell, 0);
-    VioScrollDn(foot, 0, static_cast<uint16_t>(rows - 1), last, 4, BlankCell, 0);
+    VioScrollDn(0, 0, 3, last, 4, s.grid.blank, 0);
+    VioScrollDn(foot, 0, static_cast<uint16_t>(rows - 1), last, 4, s.grid.blank, 0);
     ScrWriteText(nullptr, 0, 0, JustClientCenter, AttrNormal, "--Korvane Save File Editor--");
     ScrWriteText(nullptr, foot, 0, JustLeft, AttrNormal, "  File: ");
     std::vector<KeyText> lines[2];
@@ -278,18 +272,18 @@ void RedrawBars(SaveGame* game) {
     const uint16_t room = static_cast<uint16_t>(PlatDisplayShownCols() < ScrGetVideo()->uCols ? PlatDisplayShownCols()
                                                                                               : ScrGetVideo()->uCols);
     size_t shown[2] = {72, 74};
-    g_keysShown = 0;
+    s.grid.keysShown = 0;
     for (const AddedKey& k : kAddedKeys) {
         const size_t len = 2 + std::strlen(k.key) + 1 + std::strlen(k.what);
         const int line = shown[1] < shown[0] ? 1 : 0;
         if (shown[line] + len + 4 > room) break;
         lines[line].push_back({std::string("  ") + (game ? "\\@01" : "") + k.key + (game ? "\\@00-" : "-") + k.what, len});
         shown[line] += len;
-        ++g_keysShown;
+        ++s.grid.keysShown;
     }
-    KeyLine(static_cast<uint16_t>(rows - 2), lines[0], g_keysShown > 0);
-    KeyLine(static_cast<uint16_t>(rows - 1), lines[1], g_keysShown > 0);
-    StatusRepaint();
+    KeyLine(static_cast<uint16_t>(rows - 2), lines[0], s.grid.keysShown > 0);
+    KeyLine(static_cast<uint16_t>(rows - 1), lines[1], s.grid.keysShown > 0);
+    StatusRepaint(s);
     if (game) {
         char tail[48];
         std::snprintf(tail, sizeof tail, " (ver 1.0%c, %u planets)",
@@ -299,58 +293,58 @@ void RedrawBars(SaveGame* game) {
     }
 }
 
-uint16_t MoveRight() {
-    if (!GridHasRows() || CurrentColumn + 1 >= ColumnCount) {
+uint16_t MoveRight(Session& s) {
+    if (!GridHasRows(s) || s.grid.column + 1 >= s.grid.ColumnCount()) {
         ScrBeep(0);
         return 0;
     }
-    ++CurrentColumn;
-    const uint16_t row = static_cast<uint16_t>(GridWindow->iSelected);
-    if (CurrentColumn < ScrollOffset + VisibleColumns) {
-        RepaintRow(row);
+    ++s.grid.column;
+    const uint16_t row = static_cast<uint16_t>(s.grid.window->iSelected);
+    if (s.grid.column < s.grid.scroll + s.grid.visible) {
+        RepaintRow(s, row);
         return 0;
     }
-    ++ScrollOffset;
-    ShiftSlots(true);
-    RepaintRow(row);
-    RepaintColumn(CurrentColumn);
-    RepaintHeaders();
+    ++s.grid.scroll;
+    ShiftSlots(s, true);
+    RepaintRow(s, row);
+    RepaintColumn(s, s.grid.column);
+    RepaintHeaders(s);
     return 0;
 }
 
-uint16_t MoveLeft() {
-    if (!GridHasRows() || CurrentColumn == 0) {
+uint16_t MoveLeft(Session& s) {
+    if (!GridHasRows(s) || s.grid.column == 0) {
         ScrBeep(0);
         return 0;
     }
-    --CurrentColumn;
-    const uint16_t row = static_cast<uint16_t>(GridWindow->iSelected);
-    if (CurrentColumn > ScrollOffset || ScrollOffset == 0) {
-        RepaintRow(row);
+    --s.grid.column;
+    const uint16_t row = static_cast<uint16_t>(s.grid.window->iSelected);
+    if (s.grid.column > s.grid.scroll || s.grid.scroll == 0) {
+        RepaintRow(s, row);
         return 0;
     }
-    --ScrollOffset;
-    ShiftSlots(false);
-    RepaintRow(row);
-    RepaintColumn(CurrentColumn);
-    RepaintHeaders();
+    --s.grid.scroll;
+    ShiftSlots(s, false);
+    RepaintRow(s, row);
+    RepaintColumn(s, s.grid.column);
+    RepaintHeaders(s);
     return 0;
 }
 
-void JumpLeft() {
-    if (!GridGame || ScrollOffset == 0) return;
-    CurrentColumn = 0;
-    ScrollOffset = 0;
-    RepaintHeaders();
-    RepaintAll();
+void JumpLeft(Session& s) {
+    if (!s.Game() || s.grid.scroll == 0) return;
+    s.grid.column = 0;
+    s.grid.scroll = 0;
+    RepaintHeaders(s);
+    RepaintAll(s);
 }
 
-void JumpRight() {
-    if (!GridGame || ColumnCount <= VisibleColumns ||
-        ScrollOffset >= ColumnCount - VisibleColumns)
+void JumpRight(Session& s) {
+    if (!s.Game() || s.grid.ColumnCount() <= s.grid.visible ||
+        s.grid.scroll >= s.grid.ColumnCount() - s.grid.visible)
         return;
-    ScrollOffset = static_cast<uint16_t>(ColumnCount - VisibleColumns);
-    CurrentColumn = static_cast<uint16_t>(ColumnCount - 1);
-    RepaintHeaders();
-    RepaintAll();
+    s.grid.scroll = static_cast<uint16_t>(s.grid.ColumnCount() - s.grid.visible);
+    s.grid.column = static_cast<uint16_t>(s.grid.ColumnCount() - 1);
+    RepaintHeaders(s);
+    RepaintAll(s);
 }

@@ -34,7 +34,8 @@ uint16_t PlatDisplayShownCols();
 // it was resized, or the program was stopped and continued.  It runs from
 // the key reader, never from a signal handler, and may set a new mode and
 // redraw; the whole terminal is repainted after it.
-void PlatSetRefreshHook(void (*hook)());
+// The hook gets `context` (its owner's state).
+void PlatSetRefreshHook(void (*hook)(void* context), void* context);
 
 // True once either backend runs.
 bool PlatStarted();

@@ -37,13 +37,17 @@ bool g_haveMouse = false;
 MouseEvent g_lastPress{};
 uint64_t g_lastPressAt = 0;
 constexpr uint64_t kDoubleClickMs = 400;
-void (*g_refreshHook)() = nullptr;
+void (*g_refreshHook)(void*) = nullptr;
+void* g_refreshContext = nullptr;
 
 }  // namespace
 
-void PlatSetRefreshHook(void (*hook)()) { g_refreshHook = hook; }
+void PlatSetRefreshHook(void (*hook)(void* context), void* context) {
+    g_refreshHook = hook;
+    g_refreshContext = context;
+}
 void PlatRunRefreshHook() {
-    if (g_refreshHook) g_refreshHook();
+    if (g_refreshHook) g_refreshHook(g_refreshContext);
 }
 
 PlatBackendKind PlatBackend() { return g_ops->kind; }

@@ -92,6 +92,9 @@ uint8_t KeyByte();
 // to deliver in its place.
 using HotKeyHandler = KeyCode (*)(KeyCode key);
 uint16_t KeyAddHot(KeyCode key, HotKeyHandler handler);
+// The same for a handler that needs its owner's state: it gets `context`.
+using HotKeyContextHandler = KeyCode (*)(KeyCode key, void* context);
+uint16_t KeyAddHotWith(KeyCode key, HotKeyContextHandler handler, void* context);
 
 bool KeyRecord(uint8_t* buffer, uint16_t capacity);
 bool KeyPlay(const uint8_t* buffer, uint16_t length);

@@ -57,13 +57,15 @@ uint16_t g_playDelay = 0;
 struct HotKey {
     KeyCode key;
     HotKeyHandler handler;
+    HotKeyContextHandler withContext;   // set instead of handler for KeyAddHotWith
+    void* context;
 };
 
 // The table starts in the program's data and moves into an allocated block
 // at the first registration.
 HotKey g_initialHot[2] = {
-    {KeyCtrlF1, KeyRecordToggle},
-    {KeyCtrlF2, KeyPlayBack},
+    {KeyCtrlF1, KeyRecordToggle, nullptr, nullptr},
+    {KeyCtrlF2, KeyPlayBack, nullptr, nullptr},
 };
 HotKey* g_hot = g_initialHot;
 uint16_t g_hotCount = 2;
@@ -142,17 +144,18 @@ KeyCode ReadOne(bool upcase, bool mouse) {
 
     if (g_hotRunning) return code;
 
-    HotKeyHandler handler = nullptr;
+    const HotKey* hot = nullptr;
     for (uint16_t i = 0; i < g_hotCount; ++i) {
-        if (g_hot[i].key == code && g_hot[i].handler) {
-            handler = g_hot[i].handler;
+        if (g_hot[i].key == code && (g_hot[i].handler || g_hot[i].withContext)) {
+            hot = &g_hot[i];
             break;
         }
     }
-    if (!handler) return code;
+    if (!hot) return code;
 
     g_hotRunning = true;
-    KeyCode result = handler(code);
+    const HotKey h = *hot;   // a handler may register further hot keys
+    KeyCode result = h.handler ? h.handler(code) : h.withContext(code, h.context);
     g_hotRunning = false;
     return result;
 }
@@ -209,9 +212,11 @@ KeyCode KeyGetOneOf(const char* chars, const char* scans) {
     }
 }
 
-uint16_t KeyAddHot(KeyCode key, HotKeyHandler handler) {
+namespace {
+
+uint16_t AddHot(const HotKey& entry) {
     for (uint16_t i = 0; i < g_hotCount; ++i)
-        if (g_hot[i].key == key) return 0;
+        if (g_hot[i].key == entry.key) return 0;
 
     HotKey* table = g_hot;
     if (!g_hotAllocated) {
@@ -225,8 +230,15 @@ uint16_t KeyAddHot(KeyCode key, HotKeyHandler handler) {
         MemRealloc(g_hot, sizeof(HotKey) * (g_hotCount + 1u), "Kbd0", __LINE__));
     if (!table) return 0;
     g_hot = table;
-    g_hot[g_hotCount].key = key;
-    g_hot[g_hotCount].handler = handler;
+    g_hot[g_hotCount] = entry;
     ++g_hotCount;
     return 1;
+}
+
+}  // namespace
+
+uint16_t KeyAddHot(KeyCode key, HotKeyHandler handler) { return AddHot({key, handler, nullptr, nullptr}); }
+
+uint16_t KeyAddHotWith(KeyCode key, HotKeyContextHandler handler, void* context) {
+    return AddHot({key, nullptr, handler, context});
 }

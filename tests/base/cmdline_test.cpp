@@ -34,11 +34,11 @@ ChildResult RunCommandLine(const std::vector<std::string>& words) {
         std::vector<char*> argv{const_cast<char*>("quib")};
         for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
         argv.push_back(nullptr);
-        ParseCommandLine(static_cast<int>(argv.size() - 1), argv.data());
-        std::printf("debug=%d release=%u lines=%u file=%s%s%s|screen=%d", AppSettings.debug,
-                    AppSettings.releaseOption, AppSettings.requestedLines,
-                    AppSettings.haveFile ? "yes:" : "no", AppSettings.startupFile.c_str(),
-                    AppSettings.noMouse ? " nomouse" : "", PlatStarted() ? 1 : 0);
+        const Settings settings = ParseCommandLine(static_cast<int>(argv.size() - 1), argv.data());
+        std::printf("debug=%d release=%u lines=%u file=%s%s%s|screen=%d", settings.debug,
+                    settings.releaseOption, settings.requestedLines,
+                    settings.haveFile ? "yes:" : "no", settings.startupFile.c_str(),
+                    settings.noMouse ? " nomouse" : "", PlatStarted() ? 1 : 0);
     });
 }
 

@@ -24,16 +24,16 @@ std::string ReadText(const std::string& path) {
 const std::string kPage = std::string(QUIB_SOURCE_DIR) + "/doc/quib.1";
 
 // The keys of the main loop's dispatch table as the manual spells them:
-// every case label of MainLoop() in app/mainloop.cpp ("case KeyAltS:" is
-// "Alt-S", "case 'H':" is "H").
+// every entry of kCommands in app/mainloop.cpp ("{KeyAltS, ..." is "Alt-S",
+// "{'H', ..." is "H").
 std::vector<std::string> MainLoopKeys() {
     const std::string src = ReadText(std::string(QUIB_SOURCE_DIR) + "/app/mainloop.cpp");
-    const size_t start = src.find("void MainLoop()");
-    EXPECT_NE(start, std::string::npos) << "MainLoop not found";
+    const size_t start = src.find("const Command kCommands[] = {");
+    EXPECT_NE(start, std::string::npos) << "the main loop's table not found";
     if (start == std::string::npos) return {};
-    const std::string body = src.substr(start);
+    const std::string body = src.substr(start, src.find("\n};", start) - start);
     std::vector<std::string> keys;
-    static const std::regex label(R"(case\s+(Key\w+|'[^']+')\s*:)");
+    static const std::regex label(R"(\{(Key\w+|'[^']+'),)");
     for (std::sregex_iterator it(body.begin(), body.end(), label), end; it != end; ++it) {
         std::string k = (*it)[1];
         if (k[0] == '\'') {

@@ -108,7 +108,7 @@ TEST(Propagate, OwnerRecoloursAndShipColumnsCopyFleets) {
     sc.keys = ToColumn(17) + Keys({KeyDown, KeyAltEnter});
     sc.probe = [] {
         std::string out;
-        for (uint16_t slot = 0; slot < 4; ++slot) out += std::to_string(*FleetWord(*CurrentGame, 1, slot, 0)) + " ";
+        for (uint16_t slot = 0; slot < 4; ++slot) out += std::to_string(*FleetWord(*ScenarioGame(), 1, slot, 0)) + " ";
         return out;
     };
     ScenarioResult r = RunScenario(sc);

@@ -35,17 +35,20 @@ inline std::string ProbeState() {
     std::string s;
     auto wide = [&s](int64_t v) { s.append(reinterpret_cast<const char*>(&v), 8); };
     auto put = [&s](uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); };
-    const uint32_t rows = GridWindow ? GridWindow->uItemCount : 0;
+    const Session* session = ScenarioSession();
+    const Window* w = session ? session->grid.window : nullptr;
+    const SaveGame* game = session ? session->Game() : nullptr;
+    const uint32_t rows = w ? w->uItemCount : 0;
     wide(rows);
-    wide(GridWindow ? GridWindow->iSelected : 0);
-    wide(GridWindow ? GridWindow->uTop : 0);
-    put(CurrentColumn);
-    put(ScrollOffset);
-    put(ColumnCount);
-    put(CurrentGame ? CurrentGame->uRaceCount : 0);
-    put(CurrentGame ? 1 : 0);
-    if (CurrentGame && CurrentGame->planets.size() >= rows)
-        s.append(reinterpret_cast<const char*>(CurrentGame->planets.data()), sizeof(PlanetRecord) * rows);
+    wide(w ? w->iSelected : 0);
+    wide(w ? w->uTop : 0);
+    put(session ? session->grid.column : 0);
+    put(session ? session->grid.scroll : 0);
+    put(session ? session->grid.ColumnCount() : 0);
+    put(game ? game->uRaceCount : 0);
+    put(game ? 1 : 0);
+    if (game && game->planets.size() >= rows)
+        s.append(reinterpret_cast<const char*>(game->planets.data()), sizeof(PlanetRecord) * rows);
     return s;
 }
 

@@ -239,8 +239,8 @@ TEST(Mouse, DetailEditorsMoveToTheClick) {
         s.input = edit.input;
         s.probe = [] {
             const int entry = TechEntryIndex(1, 10);
-            if (!CurrentGame || entry < 0) return std::string("none");
-            return std::to_string(TechIsKnown(*CurrentGame, 0, 1, uint16_t(entry)));
+            if (!ScenarioGame() || entry < 0) return std::string("none");
+            return std::to_string(TechIsKnown(*ScenarioGame(), 0, 1, uint16_t(entry)));
         };
         EXPECT_EQ(RunScenario(s).probe, "1");
     }

@@ -31,8 +31,8 @@ struct Final {
 
 std::string ProbeImage() {
     std::string s;
-    if (!CurrentGame) return s;
-    const SaveGame& g = *CurrentGame;
+    if (!ScenarioGame()) return s;
+    const SaveGame& g = *ScenarioGame();
     auto put = [&s](const void* p, size_t n) { s.append(static_cast<const char*>(p), n); };
     const uint16_t n = uint16_t(g.planets.size());
     put(&g.uLayout, 2);

@@ -381,7 +381,7 @@ const FaultCase kFaults[] = {
      },
      nullptr,
      [] {
-         AppSaveIo = &kReadsFailIo;
+         ScenarioUseSaveIo(&kReadsFailIo);
          g_meddle = [] { g_failReads = true; };
      }},
     // 15. A save whose directory could not be synced is a save: no unsaved
@@ -394,7 +394,7 @@ const FaultCase kFaults[] = {
          EXPECT_EQ(s.r.Row(StatusRow).find("Modified"), std::string::npos) << s.r.Row(StatusRow);
      },
      [](const std::string& path) { FixtureWriteFile(Bak(path), {1}); },   // the backup's own sync is not reached
-     [] { AppSaveIo = &kDirSyncFailsIo; }},
+     [] { ScenarioUseSaveIo(&kDirSyncFailsIo); }},
     {"replaced by a directory, confirmed", Genuine, EditKeys() + Keys({KeyF7}) + SaveKeys() + Keys("Y"),
      [](Seen& s) {
          EXPECT_TRUE(s.r.Shows("Unable to replace the file; nothing was changed")) << s.r.Screen();
@@ -464,10 +464,12 @@ TEST(Safety, AFailedLoadKeepsTheOpenGame) {
         bad = c.path;
         Scenario s;
         s.body = [] {
-            StartUp();
-            LoadCommand(good.c_str());
-            LoadCommand(bad.c_str());
-            MainLoop();
+            Session session;   // lives while the program runs: the probe looks at it
+            ScenarioSetSession(&session);
+            StartUp(session, Settings{});
+            LoadCommand(session, good.c_str());
+            LoadCommand(session, bad.c_str());
+            MainLoop(session);
         };
         s.probe = ProbeState;
         s.keys = {KeyDown};
@@ -537,7 +539,7 @@ TEST(Safety, EveryStepOfASaveFailedInTurnLeavesTheOldOrTheNewFile) {
             s.setup = [] {
                 g_failOp = op;
                 g_failAt = at;
-                AppSaveIo = &kFaultyIo;
+                ScenarioUseSaveIo(&kFaultyIo);
             };
             s.probe = [] { return std::to_string(g_calls[op]); };
             ScenarioResult r = RunScenario(s);
@@ -583,7 +585,7 @@ TEST(Safety, ASignalDuringASaveWaitsUntilTheSaveIsDone) {
         Scenario s;
         s.args = {path};
         s.keys = EditKeys() + SaveKeys();
-        s.setup = [] { AppSaveIo = &kSignalIo; };
+        s.setup = [] { ScenarioUseSaveIo(&kSignalIo); };
         ScenarioResult r = RunScenario(s);
         EXPECT_FALSE(r.completed);
         EXPECT_EQ(r.signal, sig);
@@ -610,15 +612,17 @@ namespace {
 TEST(LeakCheck, ALeakInTheProgramIsCaught) {
     Scenario s;
     s.body = [] {
-        StartUp();
+        Session session;
+        StartUp(session, Settings{});
         LoseBlocks();
-        MainLoop();
+        MainLoop(session);
     };
     ScenarioResult r = RunScenario(s);
     EXPECT_FALSE(r.completed);
     s.body = [] {
-        StartUp();
-        MainLoop();
+        Session session;
+        StartUp(session, Settings{});
+        MainLoop(session);
     };
     EXPECT_TRUE(RunScenario(s).completed);
 }

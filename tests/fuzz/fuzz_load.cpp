@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,31 +71,36 @@ SaveGame Load(const std::vector<uint8_t>& file, uint16_t option, ReadResult* res
 
 // Shows the image on the memory screen as a load does, walks across its
 // columns and rows, and takes the grid off it again.
-void Draw(SaveGame& g) {
+void Draw(const SaveGame& g) {
+    // One session for the whole run, as the program has; each input's
+    // image is opened in it and closed again.
+    static Session s;
     static bool started = false;
     if (!started) {
         PlatStartMemory(25, true);
-        StartUp();
+        StartUp(s, Settings{});
         started = true;
     }
-    GridWindow->uItemCount = static_cast<uint32_t>(g.planets.size());
-    GridWindow->iSelected = 0;
-    GridWindow->uTop = 0;
-    CurrentColumn = 0;
-    ScrollOffset = 0;
-    BuildColumnTable(&g);
-    RedrawBars(&g);
-    RepaintAll();
-    if (GridHasRows()) {
-        MoveRight();
-        JumpRight();   // the last columns: the ship designs' names
-        JumpLeft();
-        ScrListKey(GridWindow, KeyEnd);
-        RepaintAll();
+    s.game = std::make_unique<SaveGame>(g);
+    s.grid.window->uItemCount = static_cast<uint32_t>(g.planets.size());
+    s.grid.window->iSelected = 0;
+    s.grid.window->uTop = 0;
+    s.grid.column = 0;
+    s.grid.scroll = 0;
+    BuildColumnTable(s);
+    RedrawBars(s);
+    RepaintAll(s);
+    if (GridHasRows(s)) {
+        MoveRight(s);
+        JumpRight(s);   // the last columns: the ship designs' names
+        JumpLeft(s);
+        ScrListKey(s.grid.window, KeyEnd);
+        RepaintAll(s);
     }
-    GridWindow->uItemCount = 0;
-    BuildColumnTable(nullptr);
-    RedrawBars(nullptr);
+    s.grid.window->uItemCount = 0;
+    s.game.reset();
+    BuildColumnTable(s);
+    RedrawBars(s);
 }
 
 }  // namespace

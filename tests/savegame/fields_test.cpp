@@ -79,23 +79,24 @@ TEST(Fields, IdsAndNamesAreUnique) {
 }
 
 TEST(Fields, TheGridFindsTheColumnOfEachFieldItShows) {
-    SaveGame game;
-    ASSERT_EQ(ReadImage(game, FixtureBytes(FixtureDemo()), 0), ReadOk);
-    BuildColumnTable(&game);
-    ASSERT_GT(ColumnCount, 18);
+    Session s;
+    s.game = std::make_unique<SaveGame>();
+    ASSERT_EQ(ReadImage(*s.game, FixtureBytes(FixtureDemo()), 0), ReadOk);
+    BuildColumnTable(s);
+    const std::vector<ColumnDef>& columns = s.grid.columns;
+    ASSERT_GT(columns.size(), 18u);
     std::set<int> shown;
-    for (uint16_t c = 0; c < ColumnCount; ++c) {
-        const FieldId id = KindField(Columns[c].uKind);
+    for (uint16_t c = 0; c < columns.size(); ++c) {
+        const FieldId id = KindField(columns[c].uKind);
         ASSERT_NE(FieldOf(id), nullptr) << c;
-        EXPECT_EQ(ColumnOfField(id, Columns[c].uRace, Columns[c].uDesign), c) << c;
+        EXPECT_EQ(ColumnOfField(s, id, columns[c].uRace, columns[c].uDesign), c) << c;
         if (id != FieldFleetShips) shown.insert(id);
     }
     // Every planet field with a grid position has its column; the others none.
     for (const FieldDef* f : FieldsOfArea(AreaPlanet))
         EXPECT_EQ(shown.count(f->id) == 1, f->iColumn >= 0) << f->pszTitle;
-    EXPECT_EQ(ColumnOfField(FieldFunding1), -1);
-    EXPECT_EQ(ColumnOfField(FieldFleetShips, 1, 5), -1) << "Race#1 has five designs";
-    BuildColumnTable(nullptr);
+    EXPECT_EQ(ColumnOfField(s, FieldFunding1), -1);
+    EXPECT_EQ(ColumnOfField(s, FieldFleetShips, 1, 5), -1) << "Race#1 has five designs";
 }
 
 }  // namespace

@@ -21,6 +21,13 @@ FILE* g_err = nullptr;
 uint16_t g_rows = 0;
 const Scenario* g_scenario = nullptr;
 size_t g_next = 0;            // next script entry
+Session* g_session = nullptr;
+const SaveIo* g_saveIo = nullptr;
+
+void OnSessionStarted(Session& s) {
+    g_session = &s;
+    if (g_saveIo) s.io = g_saveIo;
+}
 bool g_typeAtPoll = false;    // a wait ran out: the next key arrives at a poll
 
 class Writer {
@@ -198,7 +205,7 @@ void OnIdlePoll() {
     argv.push_back(const_cast<char*>("quib"));
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    QuibMain(static_cast<int>(argv.size() - 1), argv.data());
+    QuibMain(static_cast<int>(argv.size() - 1), argv.data(), OnSessionStarted);
 }
 
 }  // namespace
@@ -317,3 +324,8 @@ std::string MouseReport(unsigned b, unsigned row, unsigned col, bool press) {
 std::string MouseClick(unsigned row, unsigned col) {
     return MouseReport(0, row, col, true) + MouseReport(0, row, col, false);
 }
+
+Session* ScenarioSession() { return g_session; }
+SaveGame* ScenarioGame() { return g_session ? g_session->Game() : nullptr; }
+void ScenarioSetSession(Session* session) { g_session = session; }
+void ScenarioUseSaveIo(const SaveIo* io) { g_saveIo = io; }

@@ -36,6 +36,10 @@
 
 #include "platform/memscreen.h"
 
+struct SaveGame;
+struct SaveIo;
+struct Session;
+
 struct Scenario {
     uint16_t rows = 25;
     bool color = true;
@@ -85,6 +89,15 @@ struct ScenarioResult {
 };
 
 ScenarioResult RunScenario(const Scenario& s);
+
+// From inside the child (a probe, a body): the session of the program it
+// runs, null before the program made one; and that session's open game.
+Session* ScenarioSession();
+SaveGame* ScenarioGame();
+// A body that makes its own session shows it to the probe.
+void ScenarioSetSession(Session* session);
+// From a setup: the file operations the program's session starts with.
+void ScenarioUseSaveIo(const SaveIo* io);
 
 // A script entry: the next n polls for a waiting key find none (1 <= n < 4096).
 constexpr uint16_t ScriptWaitBase = 0xE000;
