@@ -132,6 +132,89 @@ uint16_t LoadCommand(Session& s, const char* name) {
     return 0;
 }
 
+namespace {
+
+// What stands before a save writes: Star Index values that place every
+// record, the file as it was loaded (or the user's word to overwrite it),
+// and a kept copy of what the file holds now (or the user's word to go on
+// without one).  False when nothing is to be written; *kept tells whether
+// a copy was kept.
+bool ReadyToSave(Session& s, const SaveGame& game, bool* kept) {
+    std::vector<uint8_t> bytes;
+    if (ImageBytes(game, &bytes) == WriteBadSlots) {
+        // Records are placed by their Star Index; anything but 0 to n-1 would
+        // leave slots unwritten or write one twice.
+        char line[80];
+        std::snprintf(line, sizeof line, "Star Index values must be 0 to %u, each once; nothing was written",
+                      unsigned(game.planets.size() - 1));
+        ScrMessageBoxPlain("Write Error", line, StarIndexProblems(game, BoxLineWidth()).c_str());
+        return false;
+    }
+    int err = 0;
+    std::optional<std::vector<uint8_t>> now;
+    switch (FileChangedOnDisk(game, s.Io(), &err, &now)) {
+    case DiskUnchanged: break;
+    case DiskChanged:
+        if (!Confirm("[Save]", "The file has changed since it was loaded. Overwrite it?")) return false;
+        break;
+    case DiskUnreadable:
+        FileBox("Write Error", "Unable to read the file to check it; nothing was written", game.fileName, err);
+        return false;
+    }
+    // What the file holds now is kept before anything is written (a file
+    // that is gone has nothing to keep).
+    *kept = false;
+    if (!now) return true;
+    int verr = 0;
+    *kept = KeepVersion(game.fileName, *now, &verr) != VersionFailed;
+    if (!*kept && SaveWritesInPlace(game, s.Io())) {
+        FileBox("Write Error", "No copy could be kept to write in place; nothing was written", VersionStoreRoot(),
+                verr);
+        return false;
+    }
+    return *kept || Confirm("[Save]", "No copy of the current file could be kept. Save anyway?");
+}
+
+// Tells the save's outcome: the status row for a save, a box for a failure.
+void ReportSave(Session& s, const SaveGame& game, FileResult r, const SaveOutcome& outcome, int err) {
+    const std::string backup = BackupName(game.fileName);
+    const std::string saved = "Saved " + FileBaseName(game.fileName) + (outcome.inPlace ? ", written in place" : "") +
+                              (game.backupWritten ? "; the original is " + FileBaseName(backup)
+                                                  : std::string("; earlier versions: Alt-V"));
+    switch (r) {
+    case FileOk: StatusShow(s, saved.c_str()); break;
+    case FileReadOnly:
+        FileBox("Write Error", "The file is read-only; nothing was written", game.fileName);
+        break;
+    case FileBackupFailed:
+        FileBox("Write Error", "Unable to write the backup; nothing was written", backup, err);
+        break;
+    case FileTempFailed:
+        FileBox("Write Error", "Unable to write the new file; nothing was changed", game.fileName, err);
+        break;
+    case FileReplaceFailed:
+        FileBox("Write Error", "Unable to replace the file; nothing was changed", game.fileName, err);
+        break;
+    case FileSyncFailed:
+        StatusShow(s, saved.c_str());
+        FileBox("Write Error", "Saved, but its directory could not be synced", game.fileName, err);
+        break;
+    case FileCurrentUnread:
+        FileBox("Write Error", "Unable to read the file; nothing was written", game.fileName, err);
+        break;
+    case FileInPlaceRefused:
+        FileBox("Write Error", "No copy could be kept to write in place; nothing was written", game.fileName);
+        break;
+    case FileInPlaceFailed:
+        FileBox("Write Error", "Writing in place failed; the old contents are a kept version", game.fileName,
+                err);
+        break;
+    default: FileBox("Write Error", "Unable to complete the save", game.fileName, err); break;
+    }
+}
+
+}  // namespace
+
 uint16_t SaveCommand(Session& s) {
     SaveGame* game = s.Game();
     const uint32_t rows = s.grid.window ? s.grid.window->uItemCount : 0;
@@ -140,84 +223,18 @@ uint16_t SaveCommand(Session& s) {
         return 0;
     }
     if (!Confirm("[Save]", "Are you sure you want to save?")) return 0;
-
-    std::vector<uint8_t> bytes;
-    if (ImageBytes(*game, &bytes) == WriteBadSlots) {
-        // Records are placed by their Star Index; anything but 0 to n-1 would
-        // leave slots unwritten or write one twice.
-        char line[80];
-        std::snprintf(line, sizeof line, "Star Index values must be 0 to %u, each once; nothing was written",
-                      unsigned(game->planets.size() - 1));
-        ScrMessageBoxPlain("Write Error", line, StarIndexProblems(*game, BoxLineWidth()).c_str());
-        return 0;
-    }
-    int err = 0;
-    std::optional<std::vector<uint8_t>> now;
-    switch (FileChangedOnDisk(*game, s.Io(), &err, &now)) {
-    case DiskUnchanged: break;
-    case DiskChanged:
-        if (!Confirm("[Save]", "The file has changed since it was loaded. Overwrite it?")) return 0;
-        break;
-    case DiskUnreadable:
-        FileBox("Write Error", "Unable to read the file to check it; nothing was written", game->fileName, err);
-        return 0;
-    }
-    // What the file holds now is kept before anything is written (a file
-    // that is gone has nothing to keep).
     bool kept = false;
-    if (now) {
-        int verr = 0;
-        kept = KeepVersion(game->fileName, *now, &verr) != VersionFailed;
-        if (!kept && SaveWritesInPlace(*game, s.Io())) {
-            FileBox("Write Error", "No copy could be kept to write in place; nothing was written",
-                    VersionStoreRoot(), verr);
-            return 0;
-        }
-        if (!kept && !Confirm("[Save]", "No copy of the current file could be kept. Save anyway?")) return 0;
-    }
+    if (!ReadyToSave(s, *game, &kept)) return 0;
 
     Window* progress = ScrCreateCentered(5, 20, nullptr);
     if (progress) ScrWriteText(progress, 1, 0, JustClientCenter, AttrNormal, "Saving ...");
     SaveOutcome outcome;
+    int err = 0;
     const FileResult r = SaveSaveFile(*game, s.Io(), kept, &outcome, &err);
     // The marker tells the truth before any box: a save whose directory
     // could not be synced is saved.
     StatusSetModified(s, UnsavedChanges(s));
-
-    const std::string backup = BackupName(game->fileName);
-    const std::string saved = "Saved " + FileBaseName(game->fileName) + (outcome.inPlace ? ", written in place" : "") +
-                              (game->backupWritten ? "; the original is " + FileBaseName(backup)
-                                                   : std::string("; earlier versions: Alt-V"));
-    switch (r) {
-    case FileOk: StatusShow(s, saved.c_str()); break;
-    case FileReadOnly:
-        FileBox("Write Error", "The file is read-only; nothing was written", game->fileName);
-        break;
-    case FileBackupFailed:
-        FileBox("Write Error", "Unable to write the backup; nothing was written", backup, err);
-        break;
-    case FileTempFailed:
-        FileBox("Write Error", "Unable to write the new file; nothing was changed", game->fileName, err);
-        break;
-    case FileReplaceFailed:
-        FileBox("Write Error", "Unable to replace the file; nothing was changed", game->fileName, err);
-        break;
-    case FileSyncFailed:
-        StatusShow(s, saved.c_str());
-        FileBox("Write Error", "Saved, but its directory could not be synced", game->fileName, err);
-        break;
-    case FileCurrentUnread:
-        FileBox("Write Error", "Unable to read the file; nothing was written", game->fileName, err);
-        break;
-    case FileInPlaceRefused:
-        FileBox("Write Error", "No copy could be kept to write in place; nothing was written", game->fileName);
-        break;
-    case FileInPlaceFailed:
-        FileBox("Write Error", "Writing in place failed; the old contents are a kept version", game->fileName,
-                err);
-        break;
-    default: FileBox("Write Error", "Unable to complete the save", game->fileName, err); break;
-    }
+    ReportSave(s, *game, r, outcome, err);
     // A box stands over the progress window, which goes last.
     if (progress) ScrDestroyWindow(progress);
     return 0;

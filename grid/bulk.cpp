@@ -27,7 +27,7 @@ uint16_t SortKey(const SaveGame& game, const PlanetRecord& p, const ColumnDef* d
         const uint16_t* w = FleetWord(game, def->uRace, p.uSlot, def->uDesign);
         return w ? *w : 0;
     }
-    return PlanetWord(p, KindOffset(def->uKind));
+    return PlanetWord(p, def->uOffset);
 }
 
 // The difference of the keys read as a signed 16-bit number.  Not a

@@ -21,7 +21,7 @@ void TextDisplay(Session& s, uint16_t planet, uint16_t row, uint16_t col, uint16
         return;
     }
     uint16_t word = 0;
-    const char* const* names = KindEnum(def->uKind);
+    const char* const* names = def->ppszNames;
     if (!names || !CellGet(s, planet, def, &word)) return;
     unsigned v = word;
     if (def->uKind == KindShield) v /= 5;
@@ -65,11 +65,11 @@ uint16_t FieldKind(FieldId field) {
 
 ColumnDef Make(uint16_t kind, const char* upper, const char* lower, uint16_t race,
                uint16_t design) {
-    ColumnDef d{kind, upper, lower, NumberDisplay, NumberEdit, race, design};
+    ColumnDef d{kind, upper, lower, NumberDisplay, NumberEdit, race, design, KindOffset(kind), KindEnum(kind)};
     if (kind == KindName) {
         d.pfnDisplay = TextDisplay;
         d.pfnEdit = NameEdit;
-    } else if (KindEnum(kind)) {
+    } else if (d.ppszNames) {
         d.pfnDisplay = TextDisplay;
         d.pfnEdit = ChoiceEdit;
     }
@@ -119,7 +119,7 @@ bool CellGet(Session& s, uint16_t planet, const ColumnDef* def, uint16_t* value)
         *value = *w;
         return true;
     }
-    *value = PlanetWord(p, KindOffset(def->uKind));
+    *value = PlanetWord(p, def->uOffset);
     return true;
 }
 
@@ -132,7 +132,7 @@ bool CellSet(Session& s, uint16_t planet, const ColumnDef* def, uint16_t value) 
         *w = value;
         return true;
     }
-    SetPlanetWord(p, KindOffset(def->uKind), value);
+    SetPlanetWord(p, def->uOffset, value);
     return true;
 }
 

@@ -95,7 +95,7 @@ uint16_t NumberEdit(Session& s, uint16_t planet, uint16_t row, uint16_t col, int
 
 uint16_t ChoiceEdit(Session& s, uint16_t planet, uint16_t row, uint16_t col, int step, const ColumnDef* def, uint16_t firstKey) {
     uint16_t value = 0;
-    const char* const* names = KindEnum(def->uKind);
+    const char* const* names = def->ppszNames;
     if (!names || !CellGet(s, planet, def, &value)) return 0;
     if (def->uKind == KindShield) value = static_cast<uint16_t>(value / 5);
     const char* items[17];
@@ -180,7 +180,7 @@ uint16_t EditActiveCell(Session& s, int step, uint16_t firstKey) {
         RepaintAll(s);
         if (reached) {
             char shown[24] = "";
-            const char* const* names = KindEnum(def->uKind);
+            const char* const* names = def->ppszNames;
             if (names) {
                 const unsigned v = def->uKind == KindShield ? value / 5u : value;
                 std::snprintf(shown, sizeof shown, "%s", names[v < 16 ? v : 16]);

@@ -35,6 +35,11 @@ struct ColumnDef {
     ColEditFn pfnEdit;
     uint16_t uRace;
     uint16_t uDesign;
+    // The planet word the column shows and its enumeration (null for a
+    // number), taken from the table of fields when the column is made:
+    // every cell drawn needs them.
+    uint16_t uOffset = 0;
+    const char* const* ppszNames = nullptr;
 };
 
 constexpr uint16_t ColumnWidth = 9;
