@@ -34,27 +34,24 @@ std::string Beyond(const FieldDef& f, uint32_t v) {
 // A text field holds its terminator within its bytes (at most uMax characters).
 bool TextEnds(const uint8_t* p, const FieldDef& f) { return strnlen(reinterpret_cast<const char*>(p), f.uWidth) <= f.uMax; }
 
-}  // namespace
-
-std::vector<Problem> CheckImage(const SaveGame& g) {
-    std::vector<Problem> out;
-    auto add = [&out](Problem p) { out.push_back(std::move(p)); };
-
-    // The planet count the file claims: the game makes four galaxy sizes.
+// The planet count the file claims: the game makes four galaxy sizes.
+void CheckPlanetCount(const SaveGame& g, std::vector<Problem>* out) {
     const size_t countAt = g.uLayout == LayoutNew ? FileCountNew : FileCountOld;
     const uint16_t claimed = WordIn(g.bytes, countAt);
-    if (!IsGalaxySize(claimed)) {
-        Problem p;
-        p.kind = Problem::Layout;
-        p.text = "Layout: the planet count " + std::to_string(claimed) + " is none of the galaxy sizes 24, 48, 70, 108";
-        add(p);
-    }
+    if (IsGalaxySize(claimed)) return;
+    Problem p;
+    p.kind = Problem::Layout;
+    p.text = "Layout: the planet count " + std::to_string(claimed) + " is none of the galaxy sizes 24, 48, 70, 108";
+    out->push_back(std::move(p));
+}
 
-    // Planets: names and enumerations; each Star Index a slot, once.
+// Planets: names and enumerations; each Star Index a slot, once.  A slot no
+// record holds leaves another record out of range or doubled: that record's
+// line tells it.
+void CheckPlanets(const SaveGame& g, std::vector<Problem>* out) {
     const size_t n = g.planets.size();
     std::vector<int> holder(n, -1);
     const std::vector<const FieldDef*> planetFields = FieldsOfArea(AreaPlanet);
-    const std::vector<const FieldDef*> designFields = FieldsOfArea(AreaDesign);
     for (size_t i = 0; i < n; ++i) {
         const PlanetRecord& rec = g.planets[i];
         for (const FieldDef* f : planetFields) {
@@ -71,124 +68,141 @@ std::vector<Problem> CheckImage(const SaveGame& g) {
                 if (FieldValueAllowed(*f, v)) continue;
                 p.text = PlanetLabel(rec) + ": " + Beyond(*f, v);
             } else if (f->type == TypeSlot) {
-                Problem q = p;
-                q.kind = Problem::StarIndex;
+                p.kind = Problem::StarIndex;
                 if (rec.uSlot >= n) {
-                    q.text = PlanetLabel(rec) + ": Star Index " + std::to_string(rec.uSlot) + " is beyond the last slot " +
+                    p.text = PlanetLabel(rec) + ": Star Index " + std::to_string(rec.uSlot) + " is beyond the last slot " +
                              std::to_string(n - 1);
                 } else if (holder[rec.uSlot] >= 0) {
-                    q.text = PlanetLabel(rec) + ": Star Index " + std::to_string(rec.uSlot) + " is also " +
+                    p.text = PlanetLabel(rec) + ": Star Index " + std::to_string(rec.uSlot) + " is also " +
                              PlanetLabel(g.planets[holder[rec.uSlot]]) + "'s";
                 } else {
                     holder[rec.uSlot] = int(i);
                     continue;
                 }
-                add(q);
-                continue;
             } else {
                 continue;
             }
-            add(p);
+            out->push_back(std::move(p));
         }
     }
-    // A slot no record holds leaves another record out of range or doubled:
-    // that record's line tells it.
+}
+
+// A race's design count, then each design's names and numbers.
+void CheckDesigns(const SaveGame& g, const std::vector<uint8_t>& bytes, unsigned r, std::vector<Problem>* out) {
+    const RaceBlock& b = g.races[r];
+    const FieldDef& designCount = *FieldOf(FieldDesignCount);
+    const size_t dcAt = FieldOffset(designCount, r, 0);
+    if (dcAt + 2 <= bytes.size() && WordIn(bytes, dcAt) > designCount.uMax) {
+        Problem p;
+        p.kind = Problem::RaceField;
+        p.race = int(r);
+        p.field = FieldDesignCount;
+        p.text = std::string(EnumOwner[r]) + ": " + Beyond(designCount, WordIn(bytes, dcAt)) +
+                 ", the designs a race has room for";
+        out->push_back(std::move(p));
+    }
+    const std::vector<const FieldDef*> designFields = FieldsOfArea(AreaDesign);
+    for (unsigned d = 0; d < b.uDesignCount && d < DesignMax; ++d) {
+        for (const FieldDef* f : designFields) {
+            Problem p;
+            p.kind = Problem::DesignField;
+            p.race = int(r);
+            p.design = int(d);
+            p.field = f->id;
+            if (f->type == TypeText) {
+                if (TextEnds(b.designs[d].bytes + f->uOffset, *f)) continue;
+                p.text = DesignLabel(g, r, d) + ": " + f->pszTitle + " has no end within its " +
+                         std::to_string(f->uWidth) + " bytes";
+            } else {
+                const uint16_t v = DesignWord(b.designs[d], uint16_t(f->uOffset));
+                if (v <= f->uMax) continue;
+                p.text = DesignLabel(g, r, d) + ": " + Beyond(*f, v);
+            }
+            out->push_back(std::move(p));
+        }
+    }
+}
+
+// Ships of a design the race does not have.
+void CheckFleets(const SaveGame& g, unsigned r, std::vector<Problem>* out) {
+    const RaceBlock& b = g.races[r];
+    for (unsigned s = 0; s < MaxPlanetSlots; ++s)
+        for (unsigned d = b.uDesignCount; d < DesignMax; ++d) {
+            const uint16_t* w = FleetWord(g, uint16_t(r), uint16_t(s), uint16_t(d));
+            if (!w || *w == 0) continue;
+            Problem p;
+            p.kind = Problem::FleetField;
+            p.race = int(r);
+            p.slot = int(s);
+            p.design = int(d);
+            p.field = FieldFleetShips;
+            std::string at = "star " + std::to_string(s);
+            for (size_t i = 0; i < g.planets.size(); ++i)
+                if (g.planets[i].uSlot == s) at = PlanetLabel(g.planets[i]), p.row = int(i);
+            p.text = std::string(EnumOwner[r]) + ": " + std::to_string(*w) + " ships of design " + std::to_string(d) +
+                     " at " + at + ", a design the race does not have (it has " + std::to_string(b.uDesignCount) + ")";
+            out->push_back(std::move(p));
+        }
+}
+
+// One field of a race's technology: its count, its level, then the ids the
+// count takes, each a technology of the field, once.
+void CheckTechField(const std::vector<uint8_t>& bytes, unsigned r, unsigned k, std::vector<Problem>* out) {
+    const FieldDef& techCount = *FieldOf(FieldTechCount);
+    const FieldDef& techLevel = *FieldOf(FieldTechLevel);
+    const TechField& tf = TechCatalogue[k];
+    const std::string where = std::string(EnumOwner[r]) + " " + tf.pszName + ": ";
+    const uint16_t count = WordIn(bytes, FieldOffset(techCount, r, k));
+    const uint16_t level = WordIn(bytes, FieldOffset(techLevel, r, k));
+    Problem p;
+    p.kind = Problem::RaceField;
+    p.race = int(r);
+    p.techField = int(k);
+    if (count > techCount.uMax) {
+        p.field = FieldTechCount;
+        p.text = where + Beyond(techCount, count) + ", the ids the list has room for";
+        out->push_back(p);
+    }
+    if (level > techLevel.uMax) {
+        p.field = FieldTechLevel;
+        p.text = where + Beyond(techLevel, level);
+        out->push_back(p);
+    }
+    const size_t at = FieldOffset(*FieldOf(FieldTechKnown), r, k);
+    bool seen[256] = {};
+    for (size_t i = 0; i < count && i < TechListBytes && at + i < bytes.size(); ++i) {
+        const uint8_t id = bytes[at + i];
+        Problem q;
+        q.kind = Problem::TechKnown;
+        q.race = int(r);
+        q.techField = int(k);
+        q.techId = id;
+        q.field = FieldTechKnown;
+        if (TechEntryIndex(uint16_t(k), int8_t(id)) < 0)
+            q.text = where + "the known id " + std::to_string(id) + " is no technology of the catalogue";
+        else if (seen[id])
+            q.text = where + "the id " + std::to_string(id) + " is listed twice";
+        seen[id] = true;
+        if (!q.text.empty()) out->push_back(std::move(q));
+    }
+}
+
+}  // namespace
+
+std::vector<Problem> CheckImage(const SaveGame& g) {
+    std::vector<Problem> out;
+    CheckPlanetCount(g, &out);
+    CheckPlanets(g, &out);
     if (g.uLayout != LayoutNew) return out;
 
     // The race areas as a save would write them.
     std::vector<uint8_t> bytes;
     if (ImageBytes(g, &bytes) != WriteOk) bytes = g.bytes;
-    const FieldDef& designCount = *FieldOf(FieldDesignCount);
-    const FieldDef& techCount = *FieldOf(FieldTechCount);
-    const FieldDef& techLevel = *FieldOf(FieldTechLevel);
     for (unsigned r = 0; r < g.uRaceCount && r < RaceMax; ++r) {
-        const RaceBlock& b = g.races[r];
-        const std::string race = EnumOwner[r];
-        const size_t dcAt = FieldOffset(designCount, r, 0);
-        if (dcAt + 2 <= bytes.size() && WordIn(bytes, dcAt) > designCount.uMax) {
-            Problem p;
-            p.kind = Problem::RaceField;
-            p.race = int(r);
-            p.field = FieldDesignCount;
-            p.text = race + ": " + Beyond(designCount, WordIn(bytes, dcAt)) + ", the designs a race has room for";
-            add(p);
-        }
-        for (unsigned d = 0; d < b.uDesignCount && d < DesignMax; ++d) {
-            for (const FieldDef* f : designFields) {
-                Problem p;
-                p.kind = Problem::DesignField;
-                p.race = int(r);
-                p.design = int(d);
-                p.field = f->id;
-                if (f->type == TypeText) {
-                    if (TextEnds(b.designs[d].bytes + f->uOffset, *f)) continue;
-                    p.text = DesignLabel(g, r, d) + ": " + f->pszTitle + " has no end within its " +
-                             std::to_string(f->uWidth) + " bytes";
-                } else {
-                    const uint16_t v = DesignWord(b.designs[d], uint16_t(f->uOffset));
-                    if (v <= f->uMax) continue;
-                    p.text = DesignLabel(g, r, d) + ": " + Beyond(*f, v);
-                }
-                add(p);
-            }
-        }
-        // Ships of a design the race does not have.
-        for (unsigned s = 0; s < MaxPlanetSlots; ++s)
-            for (unsigned d = b.uDesignCount; d < DesignMax; ++d) {
-                const uint16_t* w = FleetWord(g, uint16_t(r), uint16_t(s), uint16_t(d));
-                if (!w || *w == 0) continue;
-                Problem p;
-                p.kind = Problem::FleetField;
-                p.race = int(r);
-                p.slot = int(s);
-                p.design = int(d);
-                p.field = FieldFleetShips;
-                std::string at = "star " + std::to_string(s);
-                for (size_t i = 0; i < n; ++i)
-                    if (g.planets[i].uSlot == s) at = PlanetLabel(g.planets[i]), p.row = int(i);
-                p.text = race + ": " + std::to_string(*w) + " ships of design " + std::to_string(d) + " at " + at +
-                         ", a design the race does not have (it has " + std::to_string(b.uDesignCount) + ")";
-                add(p);
-            }
+        CheckDesigns(g, bytes, r, &out);
+        CheckFleets(g, r, &out);
         if (!g.techAreaRead[r]) continue;
-        for (unsigned k = 0; k < TechFieldCount; ++k) {
-            const TechField& tf = TechCatalogue[k];
-            const std::string where = race + " " + tf.pszName + ": ";
-            const uint16_t count = WordIn(bytes, FieldOffset(techCount, r, k));
-            const uint16_t level = WordIn(bytes, FieldOffset(techLevel, r, k));
-            Problem p;
-            p.kind = Problem::RaceField;
-            p.race = int(r);
-            p.techField = int(k);
-            if (count > techCount.uMax) {
-                p.field = FieldTechCount;
-                p.text = where + Beyond(techCount, count) + ", the ids the list has room for";
-                add(p);
-            }
-            if (level > techLevel.uMax) {
-                p.field = FieldTechLevel;
-                p.text = where + Beyond(techLevel, level);
-                add(p);
-            }
-            // The ids the count takes: each a technology of the field, once.
-            const size_t at = FieldOffset(*FieldOf(FieldTechKnown), r, k);
-            bool seen[256] = {};
-            for (size_t i = 0; i < count && i < TechListBytes && at + i < bytes.size(); ++i) {
-                const uint8_t id = bytes[at + i];
-                Problem q;
-                q.kind = Problem::TechKnown;
-                q.race = int(r);
-                q.techField = int(k);
-                q.techId = id;
-                q.field = FieldTechKnown;
-                if (TechEntryIndex(uint16_t(k), int8_t(id)) < 0)
-                    q.text = where + "the known id " + std::to_string(id) + " is no technology of the catalogue";
-                else if (seen[id])
-                    q.text = where + "the id " + std::to_string(id) + " is listed twice";
-                seen[id] = true;
-                if (!q.text.empty()) add(q);
-            }
-        }
+        for (unsigned k = 0; k < TechFieldCount; ++k) CheckTechField(bytes, r, k, &out);
     }
     return out;
 }

@@ -89,6 +89,71 @@ void AddKnown(const FieldPlace& p, const SaveGame& a, const SaveGame& b, std::ve
     }
 }
 
+// Two files of other layouts, planet counts or lengths: one line for that.
+Difference LayoutDifference(const SaveGame& a, const SaveGame& b) {
+    Difference d;
+    d.kind = Difference::Layout;
+    auto describe = [](const SaveGame& g) {
+        return std::string(LayoutName(g.uLayout)) + " (" + std::to_string(g.planets.size()) + " planets, " +
+               std::to_string(g.bytes.size()) + " bytes)";
+    };
+    d.before = describe(a);
+    d.after = describe(b);
+    d.length = uint32_t(std::max(a.bytes.size(), b.bytes.size()));
+    d.text = "Layout " + d.before + " -> " + d.after;
+    return d;
+}
+
+// The line for one field whose value reads "was" in x and "now" in y, its
+// value taking n bytes; the field's area says whose it is.
+Difference ValueDifference(const FieldPlace& p, const std::vector<uint8_t>& x, const std::vector<uint8_t>& y,
+                           size_t planets, const std::string& was, const std::string& now, size_t n) {
+    const FieldDef& f = *p.f;
+    Difference d;
+    d.kind = Difference::PlanetField;
+    d.field = f.id;
+    d.offset = uint32_t(p.at);
+    d.length = uint32_t(n);
+    d.before = f.type == TypeText ? RawText(p, x) : was;
+    d.after = f.type == TypeText ? RawText(p, y) : now;
+    d.beforeValue = NumberValue(p, x);
+    d.afterValue = NumberValue(p, y);
+    const std::string change = std::string(f.pszTitle) + " " + was + " -> " + now;
+    switch (f.area) {
+    case AreaPlanet:
+        d.slot = uint16_t(p.index);
+        d.text = PlanetLabel(x, planets, p.index) + ": " + change;
+        break;
+    case AreaRace:
+        d.kind = Difference::RaceField;
+        d.race = int(p.race);
+        d.text = std::string(EnumOwner[p.race]) + ": " + change;
+        break;
+    case AreaRaceTech:
+        d.kind = Difference::RaceField;
+        d.race = int(p.race);
+        d.techField = int(p.index);
+        d.text = std::string(EnumOwner[p.race]) + " " + TechCatalogue[p.index].pszName + ": " + change;
+        break;
+    case AreaDesign:
+        d.kind = Difference::DesignField;
+        d.race = int(p.race);
+        d.design = int(p.index);
+        d.text = DesignLabel(x, p.race, p.index) + ": " + change;
+        break;
+    case AreaFleet:
+        d.kind = Difference::FleetField;
+        d.race = int(p.race);
+        d.slot = uint16_t(p.index);
+        d.design = int(p.design);
+        d.text = PlanetLabel(x, planets, p.index) + ": " + DesignLabel(x, p.race, p.design) + " ships " + was +
+                 " -> " + now;
+        break;
+    case AreaTechList: break;
+    }
+    return d;
+}
+
 }  // namespace
 
 const char* DifferenceKindName(Difference::Kind kind) {
@@ -109,17 +174,7 @@ std::vector<Difference> DiffImages(const SaveGame& a, const SaveGame& b) {
     const std::vector<uint8_t>& x = a.bytes;
     const std::vector<uint8_t>& y = b.bytes;
     if (a.uLayout != b.uLayout || a.planets.size() != b.planets.size() || x.size() != y.size()) {
-        Difference d;
-        d.kind = Difference::Layout;
-        auto describe = [](const SaveGame& g) {
-            return std::string(LayoutName(g.uLayout)) + " (" + std::to_string(g.planets.size()) + " planets, " +
-                   std::to_string(g.bytes.size()) + " bytes)";
-        };
-        d.before = describe(a);
-        d.after = describe(b);
-        d.length = uint32_t(std::max(x.size(), y.size()));
-        d.text = "Layout " + d.before + " -> " + d.after;
-        out.push_back(std::move(d));
+        out.push_back(LayoutDifference(a, b));
         AddOtherBytes(a, {}, &out, x, y);
         return out;
     }
@@ -144,50 +199,7 @@ std::vector<Difference> DiffImages(const SaveGame& a, const SaveGame& b) {
         if (was == now) continue;
         const size_t n = std::max(ValueBytes(p, x), ValueBytes(p, y));
         std::fill(explained.begin() + p.at, explained.begin() + p.at + n, true);
-
-        Difference d;
-        d.kind = Difference::PlanetField;
-        d.field = f.id;
-        d.offset = uint32_t(p.at);
-        d.length = uint32_t(n);
-        d.before = f.type == TypeText ? RawText(p, x) : was;
-        d.after = f.type == TypeText ? RawText(p, y) : now;
-        d.beforeValue = NumberValue(p, x);
-        d.afterValue = NumberValue(p, y);
-        const std::string change = std::string(f.pszTitle) + " " + was + " -> " + now;
-        switch (f.area) {
-        case AreaPlanet:
-            d.slot = uint16_t(p.index);
-            d.text = PlanetLabel(x, planets, p.index) + ": " + change;
-            break;
-        case AreaRace:
-            d.kind = Difference::RaceField;
-            d.race = int(p.race);
-            d.text = std::string(EnumOwner[p.race]) + ": " + change;
-            break;
-        case AreaRaceTech:
-            d.kind = Difference::RaceField;
-            d.race = int(p.race);
-            d.techField = int(p.index);
-            d.text = std::string(EnumOwner[p.race]) + " " + TechCatalogue[p.index].pszName + ": " + change;
-            break;
-        case AreaDesign:
-            d.kind = Difference::DesignField;
-            d.race = int(p.race);
-            d.design = int(p.index);
-            d.text = DesignLabel(x, p.race, p.index) + ": " + change;
-            break;
-        case AreaFleet:
-            d.kind = Difference::FleetField;
-            d.race = int(p.race);
-            d.slot = uint16_t(p.index);
-            d.design = int(p.design);
-            d.text = PlanetLabel(x, planets, p.index) + ": " + DesignLabel(x, p.race, p.design) + " ships " + was +
-                     " -> " + now;
-            break;
-        case AreaTechList: break;
-        }
-        out.push_back(std::move(d));
+        out.push_back(ValueDifference(p, x, y, planets, was, now, n));
     }
     AddOtherBytes(a, explained, &out, x, y);
     return out;

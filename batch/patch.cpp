@@ -661,6 +661,56 @@ struct JsonWalk {
         }
     }
 
+    // One technology of a field's list: {"id": n}, {"name": "..."} or both,
+    // agreeing.  Its index in the field's catalogue, or -1 with the error said.
+    int TechEntry(const Json& x, const std::string& q, const std::string& subject, unsigned field) {
+        const TechField& tf = TechCatalogue[field];
+        int entry = -1;
+        std::string why;
+        if (!x.is_object() || (!x.contains("id") && !x.contains("name"))) {
+            Error(q, subject, "{\"id\": n, \"name\": \"...\"} is needed");
+            return -1;
+        }
+        bool ok = true;
+        for (auto& [xk, xv] : x.items())
+            if (xk != "id" && xk != "name") {
+                Error(q + PointerPart(xk), subject, "unknown key " + Quoted(xk));
+                ok = false;
+            }
+        if (!ok) return -1;
+        if (x.contains("id")) {
+            uint64_t id = 0;
+            if (!JsonUnsigned(x["id"], &id, &why)) {
+                Error(q + "/id", subject, why);
+                return -1;
+            }
+            entry = id <= 255 ? TechEntryIndex(uint16_t(field), int(id)) : -1;
+            if (entry < 0) {
+                Error(q + "/id", subject, "the catalogue has no technology " + std::to_string(id) + " here");
+                return -1;
+            }
+        }
+        if (x.contains("name")) {
+            if (!x["name"].is_string()) {
+                Error(q + "/name", subject, "a name is needed");
+                return -1;
+            }
+            const std::string n = x["name"].get<std::string>();
+            int byName = -1;
+            for (uint16_t t = 0; t < tf.uCount; ++t)
+                if (n == tf.pEntries[t].pszName) byName = t;
+            if (byName < 0 || (entry >= 0 && byName != entry)) {
+                Error(q + "/name", subject,
+                      entry >= 0 ? "the name " + Quoted(n) + " does not agree with the id" +
+                                       " (" + tf.pEntries[entry].pszName + ")"
+                                 : "the catalogue has no technology " + Quoted(n) + " here");
+                return -1;
+            }
+            entry = byName;
+        }
+        return entry;
+    }
+
     void Technologies(const Json& j, const std::string& ptr, unsigned r) {
         if (!j.is_object()) {
             Error(ptr, EnumOwner[r], "an object of technology fields is needed");
@@ -675,8 +725,7 @@ struct JsonWalk {
                 Error(p, EnumOwner[r], "no technology field is called " + Quoted(k));
                 continue;
             }
-            const TechField& tf = TechCatalogue[field];
-            const std::string subject = std::string(EnumOwner[r]) + " " + tf.pszName;
+            const std::string subject = std::string(EnumOwner[r]) + " " + TechCatalogue[field].pszName;
             if (!v.is_array()) {
                 Error(p, subject, "an array of technologies is needed");
                 continue;
@@ -688,56 +737,9 @@ struct JsonWalk {
             e.index = unsigned(field);
             bool ok = true;
             for (size_t i = 0; i < v.size() && ok; ++i) {
-                const std::string q = p + "/" + std::to_string(i);
-                const Json& x = v[i];
-                int entry = -1;
-                std::string why;
-                if (!x.is_object() || (!x.contains("id") && !x.contains("name"))) {
-                    Error(q, subject, "{\"id\": n, \"name\": \"...\"} is needed");
-                    ok = false;
-                    break;
-                }
-                for (auto& [xk, xv] : x.items())
-                    if (xk != "id" && xk != "name") {
-                        Error(q + PointerPart(xk), subject, "unknown key " + Quoted(xk));
-                        ok = false;
-                    }
-                if (!ok) break;
-                if (x.contains("id")) {
-                    uint64_t id = 0;
-                    if (!JsonUnsigned(x["id"], &id, &why)) {
-                        Error(q + "/id", subject, why);
-                        ok = false;
-                        break;
-                    }
-                    entry = id <= 255 ? TechEntryIndex(uint16_t(field), int(id)) : -1;
-                    if (entry < 0) {
-                        Error(q + "/id", subject, "the catalogue has no technology " + std::to_string(id) + " here");
-                        ok = false;
-                        break;
-                    }
-                }
-                if (x.contains("name")) {
-                    if (!x["name"].is_string()) {
-                        Error(q + "/name", subject, "a name is needed");
-                        ok = false;
-                        break;
-                    }
-                    const std::string n = x["name"].get<std::string>();
-                    int byName = -1;
-                    for (uint16_t t = 0; t < tf.uCount; ++t)
-                        if (n == tf.pEntries[t].pszName) byName = t;
-                    if (byName < 0 || (entry >= 0 && byName != entry)) {
-                        Error(q + "/name", subject,
-                              entry >= 0 ? "the name " + Quoted(n) + " does not agree with the id" +
-                                               " (" + tf.pEntries[entry].pszName + ")"
-                                         : "the catalogue has no technology " + Quoted(n) + " here");
-                        ok = false;
-                        break;
-                    }
-                    entry = byName;
-                }
-                e.known[size_t(entry)] = 1;
+                const int entry = TechEntry(v[i], p + "/" + std::to_string(i), subject, unsigned(field));
+                if (entry < 0) ok = false;
+                else e.known[size_t(entry)] = 1;
             }
             if (ok) Add(std::move(e), p);
         }
@@ -844,8 +846,9 @@ size_t LineOf(const std::string& text, size_t at) {
     return size_t(1) + size_t(std::count(text.begin(), text.begin() + std::min(at, text.size()), '\n'));
 }
 
-void ParseJsonPatch(Session& s, const std::string& text) {
-    // Nesting deeper than the export's is refused before parsing.
+// Nesting deeper than the export's is refused before parsing: true (with
+// the error said) when the text opens more than kMostDepth levels.
+bool NestedTooDeep(Session& s, const std::string& text) {
     int depth = 0;
     bool inString = false, escaped = false;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -860,50 +863,57 @@ void ParseJsonPatch(Session& s, const std::string& text) {
             if (++depth > kMostDepth) {
                 s.Error(s.name + ":" + std::to_string(LineOf(text, i)), "",
                         "nested deeper than " + std::to_string(kMostDepth) + " levels");
-                return;
+                return true;
             }
         } else if (c == '}' || c == ']') {
             --depth;
         }
     }
-    // A first pass finds syntax errors and keys given twice in one object
-    // (the parser would keep only the last); the second builds the document.
-    struct Watch : nlohmann::json_sax<Json> {
-        std::vector<std::set<std::string>> keys;
-        std::string duplicate, error;
-        size_t errorAt = 0;
-        bool null() override { return true; }
-        bool boolean(bool) override { return true; }
-        bool number_integer(number_integer_t) override { return true; }
-        bool number_unsigned(number_unsigned_t) override { return true; }
-        bool number_float(number_float_t, const string_t&) override { return true; }
-        bool string(string_t&) override { return true; }
-        bool binary(binary_t&) override { return true; }
-        bool start_object(std::size_t) override {
-            keys.emplace_back();
-            return true;
-        }
-        bool key(string_t& k) override {
-            if (!keys.empty() && !keys.back().insert(k).second && duplicate.empty()) duplicate = k;
-            return true;
-        }
-        bool end_object() override {
-            if (!keys.empty()) keys.pop_back();
-            return true;
-        }
-        bool start_array(std::size_t) override { return true; }
-        bool end_array() override { return true; }
-        bool parse_error(std::size_t at, const std::string&, const nlohmann::detail::exception& e) override {
-            errorAt = at;
-            error = e.what();
-            return false;
-        }
-    } watch;
-    Json doc;
+    return false;
+}
+
+// A first pass over the JSON text: the first syntax error, and the first key
+// given twice in one object (the parser would keep only the last).
+struct KeyWatch : nlohmann::json_sax<Json> {
+    std::vector<std::set<std::string>> keys;
+    std::string duplicate, error;
+    size_t errorAt = 0;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override {
+        keys.emplace_back();
+        return true;
+    }
+    bool key(string_t& k) override {
+        if (!keys.empty() && !keys.back().insert(k).second && duplicate.empty()) duplicate = k;
+        return true;
+    }
+    bool end_object() override {
+        if (!keys.empty()) keys.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t at, const std::string&, const nlohmann::detail::exception& e) override {
+        errorAt = at;
+        error = e.what();
+        return false;
+    }
+};
+
+// The document of a JSON patch: the watch finds syntax errors and doubled
+// keys, then the parser builds it.  False with the error said.
+bool ReadJson(Session& s, const std::string& text, Json* doc) {
+    KeyWatch watch;
     bool parsed = false;
     try {
         parsed = Json::sax_parse(text, &watch) && watch.error.empty();
-        if (parsed) doc = Json::parse(text);
+        if (parsed) *doc = Json::parse(text);
     } catch (const std::exception&) {
         parsed = false;
     }
@@ -913,12 +923,19 @@ void ParseJsonPatch(Session& s, const std::string& text) {
         what = colon == std::string::npos ? what.substr(what.find(']') + 1) : what.substr(colon + 2);
         s.Error(s.name + ":" + std::to_string(LineOf(text, watch.errorAt ? watch.errorAt - 1 : 0)), "",
                 "not valid JSON: " + Shown(what).substr(0, 120));
-        return;
+        return false;
     }
     if (!watch.duplicate.empty()) {
         s.Error(s.name + ":1", "", "the key " + Quoted(watch.duplicate) + " is given twice in one object");
-        return;
+        return false;
     }
+    return true;
+}
+
+void ParseJsonPatch(Session& s, const std::string& text) {
+    if (NestedTooDeep(s, text)) return;
+    Json doc;
+    if (!ReadJson(s, text, &doc)) return;
     try {
         JsonWalk{s}.Top(doc);
     } catch (const std::exception&) {
@@ -1049,8 +1066,105 @@ bool TextValue(const std::string& raw, const FieldDef& f, Edit* e, std::string* 
     return false;
 }
 
-void ParseCsvPatch(Session& s, const std::string& text) {
+// The column a title of the header names: a field of the grid or a ship
+// column ("Player: Scout").  The number of columns it matches; col gets the
+// last of them.
+int CsvColumnOf(const SaveGame& g, const std::string& title, CsvColumn* col) {
+    int matches = 0;
+    for (const FieldDef* f : GridFieldOrder())
+        if (title == f->pszTitle) col->f = f, ++matches;
+    if (g.uLayout == LayoutNew)
+        for (unsigned r = 0; r < g.uRaceCount && r < RaceMax; ++r)
+            for (unsigned d = 0; d < g.races[r].uDesignCount && d < DesignMax; ++d)
+                if (title == std::string(EnumOwner[r]) + ": " + Glyphs(DesignNameBytes(g.races[r].designs[d])))
+                    *col = {FieldOf(FieldFleetShips), r, d}, ++matches;
+    return matches;
+}
+
+// The header: the export's titles, each once, the Star Index among them.
+// False (with every error said) when the rows cannot be read by it.
+bool ReadCsvHeader(Session& s, const CsvRecord& head, std::vector<CsvColumn>* columns, int* slotColumn) {
+    bool headerOk = true;
+    for (size_t c = 0; c < head.cells.size(); ++c) {
+        const std::string title = Unguard(head.cells[c]);
+        CsvColumn col;
+        const int matches = CsvColumnOf(s.game, title, &col);
+        const std::string where = s.name + ":" + std::to_string(head.line);
+        if (matches != 1) {
+            s.Error(where, "", matches ? "the column " + Quoted(title) + " names more than one ship column"
+                                       : "no column of the export is titled " + Quoted(title));
+            headerOk = false;
+            continue;
+        }
+        for (size_t k = 0; k < columns->size(); ++k)
+            if ((*columns)[k].f == col.f && (*columns)[k].race == col.race && (*columns)[k].design == col.design) {
+                s.Error(where, "", "the column " + Quoted(title) + " is given twice");
+                headerOk = false;
+            }
+        if (col.f->id == FieldStarIndex) *slotColumn = int(c);
+        columns->push_back(col);
+    }
+    if (!headerOk) return false;
+    if (*slotColumn < 0) {
+        s.Error(s.name + ":" + std::to_string(head.line), "", "the rows are matched by their \"Star Index\": give that column");
+        return false;
+    }
+    return true;
+}
+
+// One row of a CSV patch: the planet its Star Index names (once in the
+// patch), then an edit for each cell that differs from what the export
+// writes.  rowsSeen: the line each planet's row was on.
+void ReadCsvRow(Session& s, const CsvRecord& rec, const std::vector<CsvColumn>& columns, int slotColumn,
+                std::map<int, size_t>* rowsSeen) {
     const SaveGame& g = s.game;
+    const std::string where = s.name + ":" + std::to_string(rec.line);
+    if (rec.cells.size() != columns.size()) {
+        s.Error(where, "", "the line has " + std::to_string(rec.cells.size()) + " fields, the header " +
+                               std::to_string(columns.size()));
+        return;
+    }
+    uint64_t slot = 0;
+    if (!ParseUnsigned(rec.cells[size_t(slotColumn)], &slot)) {
+        s.Error(where, "", "the Star Index " + Quoted(rec.cells[size_t(slotColumn)]) + " is no number");
+        return;
+    }
+    const int row = s.RowOfSlot(slot);
+    if (row < 0) {
+        s.Error(where, "", "no planet has Star Index " + std::to_string(slot));
+        return;
+    }
+    if (rowsSeen->count(row)) {
+        s.Error(where, "", "Star Index " + std::to_string(slot) + " is in line " + std::to_string((*rowsSeen)[row]) + " already");
+        return;
+    }
+    (*rowsSeen)[row] = rec.line;
+    std::string why;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const CsvColumn& col = columns[c];
+        if (int(c) == slotColumn) continue;
+        // A cell as the export writes the file's value is no change.
+        const std::string& cell = rec.cells[c];
+        if (cell == ExportCell(g, row, col)) continue;
+        Edit e;
+        e.f = col.f;
+        e.row = row;
+        e.index = g.planets[row].uSlot;
+        if (col.f->id == FieldFleetShips) {
+            e.kind = Kind::Fleet;
+            e.race = col.race;
+            e.design = col.design;
+        }
+        if (!TextValue(col.f->type == TypeText ? Unguard(cell) : Unguard(Trim(cell)), *col.f, &e, &why)) {
+            s.Error(where, s.Subject(e), why);
+            continue;
+        }
+        e.where = where;
+        s.edits.push_back(std::move(e));
+    }
+}
+
+void ParseCsvPatch(Session& s, const std::string& text) {
     const size_t bad = BadUtf8At(text);
     if (bad != std::string::npos) {
         s.Error(s.name + ":" + std::to_string(LineOf(text, bad)), "", "not valid UTF-8");
@@ -1067,42 +1181,9 @@ void ParseCsvPatch(Session& s, const std::string& text) {
         s.Error(s.name + ":1", "", "the patch is empty");
         return;
     }
-    // The header: the export's titles.
     std::vector<CsvColumn> columns;
     int slotColumn = -1;
-    bool headerOk = true;
-    const CsvRecord& head = records[0];
-    for (size_t c = 0; c < head.cells.size(); ++c) {
-        const std::string title = Unguard(head.cells[c]);
-        CsvColumn col;
-        int matches = 0;
-        for (const FieldDef* f : GridFieldOrder())
-            if (title == f->pszTitle) col.f = f, ++matches;
-        if (g.uLayout == LayoutNew)
-            for (unsigned r = 0; r < g.uRaceCount && r < RaceMax; ++r)
-                for (unsigned d = 0; d < g.races[r].uDesignCount && d < DesignMax; ++d)
-                    if (title == std::string(EnumOwner[r]) + ": " + Glyphs(DesignNameBytes(g.races[r].designs[d])))
-                        col = {FieldOf(FieldFleetShips), r, d}, ++matches;
-        const std::string where = s.name + ":" + std::to_string(head.line);
-        if (matches != 1) {
-            s.Error(where, "", matches ? "the column " + Quoted(title) + " names more than one ship column"
-                                       : "no column of the export is titled " + Quoted(title));
-            headerOk = false;
-            continue;
-        }
-        for (size_t k = 0; k < columns.size(); ++k)
-            if (columns[k].f == col.f && columns[k].race == col.race && columns[k].design == col.design) {
-                s.Error(where, "", "the column " + Quoted(title) + " is given twice");
-                headerOk = false;
-            }
-        if (col.f->id == FieldStarIndex) slotColumn = int(c);
-        columns.push_back(col);
-    }
-    if (!headerOk) return;
-    if (slotColumn < 0) {
-        s.Error(s.name + ":" + std::to_string(head.line), "", "the rows are matched by their \"Star Index\": give that column");
-        return;
-    }
+    if (!ReadCsvHeader(s, records[0], &columns, &slotColumn)) return;
     std::map<int, size_t> rowsSeen;
     for (size_t k = 1; k < records.size() && !s.Full(); ++k) {
         const CsvRecord& rec = records[k];
@@ -1110,49 +1191,7 @@ void ParseCsvPatch(Session& s, const std::string& text) {
             s.Error(s.name + ":" + std::to_string(rec.line), "", "the patch holds more than " + std::to_string(kMostEdits) + " values");
             break;
         }
-        const std::string where = s.name + ":" + std::to_string(rec.line);
-        if (rec.cells.size() != columns.size()) {
-            s.Error(where, "", "the line has " + std::to_string(rec.cells.size()) + " fields, the header " +
-                                   std::to_string(columns.size()));
-            continue;
-        }
-        uint64_t slot = 0;
-        if (!ParseUnsigned(rec.cells[size_t(slotColumn)], &slot)) {
-            s.Error(where, "", "the Star Index " + Quoted(rec.cells[size_t(slotColumn)]) + " is no number");
-            continue;
-        }
-        const int row = s.RowOfSlot(slot);
-        if (row < 0) {
-            s.Error(where, "", "no planet has Star Index " + std::to_string(slot));
-            continue;
-        }
-        if (rowsSeen.count(row)) {
-            s.Error(where, "", "Star Index " + std::to_string(slot) + " is in line " + std::to_string(rowsSeen[row]) + " already");
-            continue;
-        }
-        rowsSeen[row] = rec.line;
-        for (size_t c = 0; c < columns.size(); ++c) {
-            const CsvColumn& col = columns[c];
-            if (int(c) == slotColumn) continue;
-            // A cell as the export writes the file's value is no change.
-            const std::string& cell = rec.cells[c];
-            if (cell == ExportCell(g, row, col)) continue;
-            Edit e;
-            e.f = col.f;
-            e.row = row;
-            e.index = g.planets[row].uSlot;
-            if (col.f->id == FieldFleetShips) {
-                e.kind = Kind::Fleet;
-                e.race = col.race;
-                e.design = col.design;
-            }
-            if (!TextValue(col.f->type == TypeText ? Unguard(cell) : Unguard(Trim(cell)), *col.f, &e, &why)) {
-                s.Error(where, s.Subject(e), why);
-                continue;
-            }
-            e.where = where;
-            s.edits.push_back(std::move(e));
-        }
+        ReadCsvRow(s, rec, columns, slotColumn, &rowsSeen);
     }
 }
 
@@ -1326,6 +1365,173 @@ bool SetValue(const SetArg& a, const FieldDef& f, uint64_t now, Edit* e, std::st
     return TextValue(a.value, f, e, why);
 }
 
+// One --where: clears in chosen the planets it does not hold for.  A name
+// of an enumeration picks the planets the grid shows with it.
+void ApplyWhere(Session& s, const SetArg& w, std::vector<bool>* chosen) {
+    const SaveGame& g = s.game;
+    const std::string where = "--where " + Shown(w.text);
+    CsvColumn col;
+    if (!PlanetField(g, w.field, &col)) {
+        s.Error(where, "", "no planet field is called " + Quoted(w.field));
+        return;
+    }
+    const FieldDef& f = *col.f;
+    std::string why;
+    const bool isName = f.type == TypeText;
+    uint64_t wanted = 0;
+    std::string wantedText;
+    if (isName) {
+        if (!ToCp437(w.value, &wantedText, &why)) {
+            s.Error(where, "", Quoted(w.value) + " " + why);
+            return;
+        }
+    } else if (!ParseUnsigned(w.value, &wanted) && !f.ppszNames) {
+        s.Error(where, "", Quoted(w.value) + " is no number");
+        return;
+    }
+    const bool byNumber = isName || ParseUnsigned(w.value, &wanted);
+    bool anyName = false;
+    for (uint16_t i = 0; !byNumber && i < 17; ++i) anyName = anyName || (f.ppszNames[i][0] && SameNoCase(Trim(w.value), f.ppszNames[i]));
+    if (!byNumber && !anyName) {
+        s.Error(where, "", Quoted(w.value) + " is not a name of " + f.pszTitle + " (" + FieldValueList(f) + ")");
+        return;
+    }
+    for (size_t i = 0; i < g.planets.size(); ++i) {
+        const PlanetRecord& p = g.planets[i];
+        bool holds;
+        if (isName) {
+            holds = PlanetNameBytes(p) == wantedText;
+        } else if (f.id == FieldFleetShips) {
+            const uint16_t* x = FleetWord(g, uint16_t(col.race), p.uSlot, uint16_t(col.design));
+            holds = x && *x == wanted;
+        } else {
+            const uint16_t v = PlanetWord(p, uint16_t(f.uOffset));
+            holds = byNumber ? v == wanted : SameNoCase(Trim(w.value), FieldEnumName(f, v));
+        }
+        (*chosen)[i] = (*chosen)[i] && holds;
+    }
+}
+
+// What a --set's target names: "star N", "race N", a race's name or a
+// planet's name (exact, else letter case ignored).  rows gets the planets,
+// race the race (-1 for none); false (with the error said) when it names
+// nothing, or more than one thing.
+bool SetTarget(Session& s, const std::string& t, const std::string& where, std::vector<int>* rows, int* race) {
+    const SaveGame& g = s.game;
+    uint64_t n = 0;
+    std::string bytes;
+    std::string why;
+    if (t.size() > 5 && SameNoCase(t.substr(0, 5), "star ") && ParseUnsigned(t.substr(5), &n)) {
+        const int row = s.RowOfSlot(n);
+        if (row < 0) {
+            s.Error(where, "", "no planet has Star Index " + std::to_string(n));
+            return false;
+        }
+        rows->push_back(row);
+        return true;
+    }
+    if (t.size() > 5 && SameNoCase(t.substr(0, 5), "race ") && ParseUnsigned(t.substr(5), &n)) {
+        *race = int(std::min<uint64_t>(n, 99));
+        return true;
+    }
+    for (int r = 0; r < RaceMax; ++r)
+        if (SameNoCase(t, EnumOwner[r])) *race = r;
+    if (ToCp437(t, &bytes, &why)) {
+        std::vector<int> exact, loose;
+        for (size_t i = 0; i < g.planets.size(); ++i) {
+            const std::string pn = PlanetNameBytes(g.planets[i]);
+            if (pn == bytes) exact.push_back(int(i));
+            else if (SameNoCase(pn, bytes)) loose.push_back(int(i));
+        }
+        *rows = exact.empty() ? loose : exact;
+    }
+    if (*race >= 0 && !rows->empty()) {
+        s.Error(where, "", Quoted(t) + " names a race and a planet; write \"race N\" or \"star N\"");
+        return false;
+    }
+    if (rows->size() > 1) {
+        s.Error(where, "", std::to_string(rows->size()) + " planets are named " + Quoted(t) + "; write \"star N\"");
+        return false;
+    }
+    if (*race < 0 && rows->empty()) {
+        s.Error(where, "", "no planet or race is named " + Quoted(t));
+        return false;
+    }
+    return true;
+}
+
+// A --set of a race's field: its treasury or its leader's name.
+void SetRaceField(Session& s, const SetArg& a, const std::string& where, int race) {
+    const SaveGame& g = s.game;
+    if (g.uLayout != LayoutNew || race >= g.uRaceCount) {
+        s.Error(where, "", g.uLayout != LayoutNew ? "a release 1.0 save holds no races"
+                                                  : "the file holds races 0 to " + std::to_string(g.uRaceCount - 1));
+        return;
+    }
+    const FieldDef* leader = FieldOf(FieldLeaderName);
+    const bool isLeader = SameNoCase(a.field, leader->pszTitle) || SameNoCase(a.field, leader->pszJson);
+    const FieldDef* t = isLeader ? leader : FieldOf(FieldTreasury);
+    if (!(SameNoCase(a.field, t->pszTitle) || SameNoCase(a.field, t->pszJson))) {
+        const FieldDef* dc = FieldOf(FieldDesignCount);
+        const bool readOnly = SameNoCase(a.field, dc->pszTitle) || SameNoCase(a.field, dc->pszJson) ||
+                              SameNoCase(a.field, "name");
+        s.Error(where, EnumOwner[race],
+                readOnly ? Quoted(a.field) + " is only for reading" : "no race field is called " + Quoted(a.field));
+        return;
+    }
+    Edit e;
+    e.kind = Kind::Race;
+    e.f = t;
+    e.race = unsigned(race);
+    e.where = where;
+    std::string why;
+    if (isLeader ? !g.races[race].bLeaderRead : !g.races[race].bTreasuryRead) {
+        s.Error(where, s.Subject(e), isLeader ? "the file holds no leader's name for this race"
+                                              : "the file holds no treasury for this race");
+        return;
+    }
+    if (!SetValue(a, *t, isLeader ? 0 : g.races[race].uTreasury, &e, &why)) {
+        s.Error(where, s.Subject(e), why);
+        return;
+    }
+    s.edits.push_back(std::move(e));
+}
+
+// A --set of a planet field on the planets of rows; the first value that
+// cannot be set ends it.
+void SetPlanetField(Session& s, const SetArg& a, const std::string& where, const std::vector<int>& rows) {
+    const SaveGame& g = s.game;
+    CsvColumn col;
+    if (!PlanetField(g, a.field, &col)) {
+        s.Error(where, "", "no planet field is called " + Quoted(a.field));
+        return;
+    }
+    if (col.f->type == TypeSlot) {
+        s.Error(where, "", "the Star Index places a planet in the file and is not set from the command line");
+        return;
+    }
+    for (int row : rows) {
+        Edit e;
+        e.f = col.f;
+        e.row = row;
+        e.index = g.planets[row].uSlot;
+        e.where = where;
+        if (col.f->id == FieldFleetShips) {
+            e.kind = Kind::Fleet;
+            e.race = col.race;
+            e.design = col.design;
+        }
+        uint64_t now = 0;
+        std::string nowText, why;
+        s.Current(e, &now, &nowText);
+        if (!SetValue(a, *col.f, now, &e, &why)) {
+            s.Error(where, s.Subject(e), why);
+            break;
+        }
+        s.edits.push_back(std::move(e));
+    }
+}
+
 }  // namespace
 
 // The stored values an enumeration allows: its choices times the divisor,
@@ -1395,54 +1601,9 @@ bool ParseSetArg(const std::string& text, bool allowTarget, SetArg* out) {
 bool ApplySetArgs(SaveGame& game, const std::vector<SetArg>& sets, const std::vector<SetArg>& wheres,
                   std::vector<std::string>* errors, size_t* picked) {
     Session s{game, "", {}, errors, {}};
-    const SaveGame& g = game;
     // The planets every --where holds for.
-    std::vector<bool> chosen(g.planets.size(), true);
-    for (const SetArg& w : wheres) {
-        const std::string where = "--where " + Shown(w.text);
-        CsvColumn col;
-        if (!PlanetField(g, w.field, &col)) {
-            s.Error(where, "", "no planet field is called " + Quoted(w.field));
-            continue;
-        }
-        const FieldDef& f = *col.f;
-        Edit probe;
-        std::string why;
-        const bool isName = f.type == TypeText;
-        uint64_t wanted = 0;
-        std::string wantedText;
-        if (isName) {
-            if (!ToCp437(w.value, &wantedText, &why)) {
-                s.Error(where, "", Quoted(w.value) + " " + why);
-                continue;
-            }
-        } else if (!ParseUnsigned(w.value, &wanted) && !f.ppszNames) {
-            s.Error(where, "", Quoted(w.value) + " is no number");
-            continue;
-        }
-        const bool byNumber = isName || ParseUnsigned(w.value, &wanted);
-        bool anyName = false;
-        for (uint16_t i = 0; !byNumber && i < 17; ++i) anyName = anyName || (f.ppszNames[i][0] && SameNoCase(Trim(w.value), f.ppszNames[i]));
-        if (!byNumber && !anyName) {
-            s.Error(where, "", Quoted(w.value) + " is not a name of " + f.pszTitle + " (" + FieldValueList(f) + ")");
-            continue;
-        }
-        for (size_t i = 0; i < g.planets.size(); ++i) {
-            const PlanetRecord& p = g.planets[i];
-            bool holds;
-            if (isName) {
-                holds = PlanetNameBytes(p) == wantedText;
-            } else if (f.id == FieldFleetShips) {
-                const uint16_t* x = FleetWord(g, uint16_t(col.race), p.uSlot, uint16_t(col.design));
-                holds = x && *x == wanted;
-            } else {
-                const uint16_t v = PlanetWord(p, uint16_t(f.uOffset));
-                // A name picks the planets the grid shows with it.
-                holds = byNumber ? v == wanted : SameNoCase(Trim(w.value), FieldEnumName(f, v));
-            }
-            chosen[i] = chosen[i] && holds;
-        }
-    }
+    std::vector<bool> chosen(game.planets.size(), true);
+    for (const SetArg& w : wheres) ApplyWhere(s, w, &chosen);
     if (picked) *picked = wheres.empty() ? 0 : size_t(std::count(chosen.begin(), chosen.end(), true));
 
     for (const SetArg& a : sets) {
@@ -1452,110 +1613,11 @@ bool ApplySetArgs(SaveGame& game, const std::vector<SetArg>& sets, const std::ve
         if (a.target.empty()) {
             for (size_t i = 0; i < chosen.size(); ++i)
                 if (chosen[i] && !wheres.empty()) rows.push_back(int(i));
-        } else {
-            uint64_t n = 0;
-            const std::string t = a.target;
-            std::string bytes;
-            std::string why;
-            if (t.size() > 5 && SameNoCase(t.substr(0, 5), "star ") && ParseUnsigned(t.substr(5), &n)) {
-                const int row = s.RowOfSlot(n);
-                if (row < 0) {
-                    s.Error(where, "", "no planet has Star Index " + std::to_string(n));
-                    continue;
-                }
-                rows.push_back(row);
-            } else if (t.size() > 5 && SameNoCase(t.substr(0, 5), "race ") && ParseUnsigned(t.substr(5), &n)) {
-                race = int(std::min<uint64_t>(n, 99));
-            } else {
-                for (int r = 0; r < RaceMax; ++r)
-                    if (SameNoCase(t, EnumOwner[r])) race = r;
-                if (ToCp437(t, &bytes, &why)) {
-                    std::vector<int> exact, loose;
-                    for (size_t i = 0; i < g.planets.size(); ++i) {
-                        const std::string pn = PlanetNameBytes(g.planets[i]);
-                        if (pn == bytes) exact.push_back(int(i));
-                        else if (SameNoCase(pn, bytes)) loose.push_back(int(i));
-                    }
-                    rows = exact.empty() ? loose : exact;
-                }
-                if (race >= 0 && !rows.empty()) {
-                    s.Error(where, "", Quoted(t) + " names a race and a planet; write \"race N\" or \"star N\"");
-                    continue;
-                }
-                if (rows.size() > 1) {
-                    s.Error(where, "", std::to_string(rows.size()) + " planets are named " + Quoted(t) + "; write \"star N\"");
-                    continue;
-                }
-                if (race < 0 && rows.empty()) {
-                    s.Error(where, "", "no planet or race is named " + Quoted(t));
-                    continue;
-                }
-            }
-        }
-        if (race >= 0) {
-            if (g.uLayout != LayoutNew || race >= g.uRaceCount) {
-                s.Error(where, "", g.uLayout != LayoutNew ? "a release 1.0 save holds no races"
-                                                          : "the file holds races 0 to " + std::to_string(g.uRaceCount - 1));
-                continue;
-            }
-            const FieldDef* leader = FieldOf(FieldLeaderName);
-            const bool isLeader = SameNoCase(a.field, leader->pszTitle) || SameNoCase(a.field, leader->pszJson);
-            const FieldDef* t = isLeader ? leader : FieldOf(FieldTreasury);
-            if (!(SameNoCase(a.field, t->pszTitle) || SameNoCase(a.field, t->pszJson))) {
-                const FieldDef* dc = FieldOf(FieldDesignCount);
-                const bool readOnly = SameNoCase(a.field, dc->pszTitle) || SameNoCase(a.field, dc->pszJson) ||
-                                      SameNoCase(a.field, "name");
-                s.Error(where, EnumOwner[race],
-                        readOnly ? Quoted(a.field) + " is only for reading" : "no race field is called " + Quoted(a.field));
-                continue;
-            }
-            Edit e;
-            e.kind = Kind::Race;
-            e.f = t;
-            e.race = unsigned(race);
-            e.where = where;
-            std::string why;
-            if (isLeader ? !g.races[race].bLeaderRead : !g.races[race].bTreasuryRead) {
-                s.Error(where, s.Subject(e), isLeader ? "the file holds no leader's name for this race"
-                                                      : "the file holds no treasury for this race");
-                continue;
-            }
-            if (!SetValue(a, *t, isLeader ? 0 : g.races[race].uTreasury, &e, &why)) {
-                s.Error(where, s.Subject(e), why);
-                continue;
-            }
-            s.edits.push_back(std::move(e));
+        } else if (!SetTarget(s, a.target, where, &rows, &race)) {
             continue;
         }
-        CsvColumn col;
-        if (!PlanetField(g, a.field, &col)) {
-            s.Error(where, "", "no planet field is called " + Quoted(a.field));
-            continue;
-        }
-        if (col.f->type == TypeSlot) {
-            s.Error(where, "", "the Star Index places a planet in the file and is not set from the command line");
-            continue;
-        }
-        for (int row : rows) {
-            Edit e;
-            e.f = col.f;
-            e.row = row;
-            e.index = g.planets[row].uSlot;
-            e.where = where;
-            if (col.f->id == FieldFleetShips) {
-                e.kind = Kind::Fleet;
-                e.race = col.race;
-                e.design = col.design;
-            }
-            uint64_t now = 0;
-            std::string nowText, why;
-            s.Current(e, &now, &nowText);
-            if (!SetValue(a, *col.f, now, &e, &why)) {
-                s.Error(where, s.Subject(e), why);
-                break;
-            }
-            s.edits.push_back(std::move(e));
-        }
+        if (race >= 0) SetRaceField(s, a, where, race);
+        else SetPlanetField(s, a, where, rows);
     }
     return Finish(s);
 }

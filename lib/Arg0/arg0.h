@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-uint16_t ArgBuildBlk(const char* spec);
+uint16_t ArgBuildBlk(const char* optionString);
 // argv is null-terminated; its first element (the program's name) is skipped.
 uint16_t ArgParseCmdLine(char** argv);
 // Occurrences of the option, the number of free arguments for a null name,

@@ -1,9 +1,9 @@
 // The declarative command-line parser.
 //
 // Owns the option table, the free-argument list, the position counter and
-// the last error.  A program describes its options in one specification
-// string (ArgBuildBlk), hands over its argument vector (ArgParseCmdLine) and
-// then asks what was given (ArgIs, ArgGet).  The parser knows nothing of
+// the last error.  A program describes its options in one option string
+// (ArgBuildBlk), hands over its argument vector (ArgParseCmdLine) and then
+// asks what was given (ArgIs, ArgGet).  The parser knows nothing of
 // what the options mean.
 //
 // The tables are allocated through the allocation table (module Arg0) and
@@ -36,7 +36,7 @@ enum : uint16_t {
     ArgUnknown = 1,
     ArgBadForm = 2,
     ArgNotBuilt = 3,
-    ArgEolInSpec = 4,
+    ArgEolInOptionString = 4,
     ArgNoValue = 5,
     ArgNotDefined = 6,
     ArgAmbiguous = 7,
@@ -352,8 +352,8 @@ void ReleaseTables() {
 
 }  // namespace
 
-uint16_t ArgBuildBlk(const char* spec) {
-    if (!spec) {
+uint16_t ArgBuildBlk(const char* optionString) {
+    if (!optionString) {
         SetError(ArgNotBuilt, "");
         return ArgNotBuilt;
     }
@@ -373,7 +373,7 @@ uint16_t ArgBuildBlk(const char* spec) {
     }
 
     // A quoted option string loses its first and its last character.
-    std::string text(spec);
+    std::string text(optionString);
     if (!text.empty() && text[0] == '"') text = text.size() >= 2 ? text.substr(1, text.size() - 2) : "";
 
     const char* s = SkipBlanks(text.c_str());
@@ -388,8 +388,8 @@ uint16_t ArgBuildBlk(const char* spec) {
             ++s;
         }
         if (!*s) {
-            SetError(ArgEolInSpec, "");
-            return ArgEolInSpec;
+            SetError(ArgEolInOptionString, "");
+            return ArgEolInOptionString;
         }
         const char* name = s++;
         while (*s && !std::strchr(kNameStop, *s)) ++s;

@@ -427,6 +427,102 @@ bool IsParent(const char* e) {
     return e[0] == '.' && e[1] == '.' && e[2] == DosPathSep && e[3] == '\0';
 }
 
+// The drive the picker starts on: the current one, unless an earlier call
+// left it on a drive other than A: or B:.
+void StartDrive() {
+    if (g_drive != 0 && g_drive != 'A' && g_drive != 'B') return;
+    uint16_t drive = 0;
+    uint32_t map = 0;
+    DosError(0);
+    DosQCurDisk(&drive, &map);
+    DosError(1);
+    g_drive = DosDriveLetter(drive);
+    if (QueryDir(g_drive) != 0) Set(&g_dir, "", 0);
+}
+
+// The picker's window, its list below the directory line, with its frame
+// drawn; nullptr when it cannot be made.
+Window* OpenPicker(const char* title, char** entries) {
+    uint16_t height = Rows() - 2 < 21 ? uint16_t(Rows() - 2) : 21;
+    uint16_t width = Cols() - 2 < 55 ? uint16_t(Cols() - 2) : 55;
+    Window* w = ScrCreateCentered(height, width, PickerPaint);
+    if (!w) return nullptr;
+    w->pszTitle = title;
+    w->pszFooter = kFooter;
+    w->ppszItems = entries;
+    w->uClientRow = uint16_t(w->uClientRow + 3);
+    w->uClientCol = uint16_t(w->uClientCol + 1);
+    w->uClientHeight = w->uClientHeight > 4 ? uint16_t(w->uClientHeight - 4) : 0;
+    w->uClientWidth = w->uClientWidth > 2 ? uint16_t(w->uClientWidth - 2) : 0;
+    w->bThumb = 1;
+    ScrDrawFrame(w);
+    return w;
+}
+
+// Lists the current directory's subdirectories and matching files (unless
+// a disk error is pending) after the drives, and draws the list with the
+// selection near `selection`, the directory line and, when the listing was
+// cut short, its notice.  *shortShown: that notice is on the screen.
+void ShowListing(Window* w, Text* path, const char* patterns, int64_t selection, bool* shortShown) {
+    ScrDrawThumb(w, w->uTop, 0);
+    if (*shortShown) Blank(uint16_t(w->uRow + 3), sizeof kShortText - 1, ScrAttr(nullptr, AttrNormal));
+    if (!g_diskError) AddDirectories(w, path);
+    if (!g_diskError) AddFiles(w, path, patterns);
+
+    w->ppszItems = g_entries;
+    w->uItemCount = g_count;
+    ScrFitListEnd(w);
+    const int64_t last = int64_t(g_count) - 1;
+    ScrSelectItem(w, int32_t(selection < last ? selection : last), 1);
+    ScrPaintItem(w, PaintAllClear);
+    DrawDirLine(w);
+    *shortShown = g_short;
+    // The next listing tries again.
+    g_short = false;
+    if (*shortShown)
+        WriteRaw(uint16_t(w->uRow + 3), CentredCol(sizeof kShortText - 1), kShortText,
+                 sizeof kShortText - 1, ScrAttr(nullptr, AttrNormal));
+    ScrDrawFrame(w);
+    // The frame line runs over the thumb; put it back.
+    ScrDrawThumb(w, w->uTop, 1);
+}
+
+// Moves in the list until Enter (or a double click) or Esc; that key.
+KeyCode WaitChoice(Window* w) {
+    for (;;) {
+        KeyCode key = KeyGetMouse(true);
+        if (key == KeyMouse) {
+            MouseEvent ev{};
+            if (!KeyMouseEvent(&ev) || ScrListMouse(w, ev) != 2) continue;
+            key = KeyEnter;   // a double click chooses
+        }
+        if (key == KeyEsc || key == KeyEnter) return key;
+        if (!ScrListKey(w, key)) ScrBeep(0);
+    }
+}
+
+// Goes to the drive or directory of entry e (the i-th); the entry to
+// select in the next listing.
+int64_t Browse(Window* w, const char* e, int64_t i) {
+    if (IsDrive(e)) {
+        g_drive = e[1];
+        uint16_t rc = QueryDir(g_drive);
+        if (rc != 0) {
+            DosBeep(700, 75);
+            ScrShowDiskError(rc, w);
+            Set(&g_dir, "", 0);
+        } else {
+            ScrShowDiskError(0, w);
+        }
+        return DriveEntries();
+    }
+    if (IsParent(e))
+        GoUp();
+    else
+        Append(&g_dir, e);
+    return i;
+}
+
 }  // namespace
 
 uint16_t ScrShowDiskError(uint16_t code, Window* w) {
@@ -462,16 +558,7 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
                      uint32_t maxEntries) {
     result.clear();
     ScrPushCursor(0);
-
-    if (g_drive == 0 || g_drive == 'A' || g_drive == 'B') {
-        uint16_t drive = 0;
-        uint32_t map = 0;
-        DosError(0);
-        DosQCurDisk(&drive, &map);
-        DosError(1);
-        g_drive = DosDriveLetter(drive);
-        if (QueryDir(g_drive) != 0) Set(&g_dir, "", 0);
-    }
+    StartDrive();
 
     g_entries = entries;
     g_max = entries ? (maxEntries < ScrMostItems ? maxEntries : ScrMostItems) : 0;
@@ -479,23 +566,12 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
     g_short = false;
     AddDrives();
 
-    uint16_t height = Rows() - 2 < 21 ? uint16_t(Rows() - 2) : 21;
-    uint16_t width = Cols() - 2 < 55 ? uint16_t(Cols() - 2) : 55;
-    Window* w = ScrCreateCentered(height, width, PickerPaint);
+    Window* w = OpenPicker(title, entries);
     if (!w) {
         ReleaseList();
         ScrPopCursor();
         return 0;
     }
-    w->pszTitle = title;
-    w->pszFooter = kFooter;
-    w->ppszItems = entries;
-    w->uClientRow = uint16_t(w->uClientRow + 3);
-    w->uClientCol = uint16_t(w->uClientCol + 1);
-    w->uClientHeight = w->uClientHeight > 4 ? uint16_t(w->uClientHeight - 4) : 0;
-    w->uClientWidth = w->uClientWidth > 2 ? uint16_t(w->uClientWidth - 2) : 0;
-    w->bThumb = 1;
-    ScrDrawFrame(w);
     // An error still pending from the last call keeps the list to the
     // drives; say why.
     if (g_diskError) ScrShowDiskError(g_diskError, w);
@@ -505,40 +581,8 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
     bool shortShown = false;   // the notice of a listing cut short is on the screen
     Text path;
     for (;;) {
-        ScrDrawThumb(w, w->uTop, 0);
-        if (shortShown) Blank(uint16_t(w->uRow + 3), sizeof kShortText - 1, ScrAttr(nullptr, AttrNormal));
-        if (!g_diskError) AddDirectories(w, &path);
-        if (!g_diskError) AddFiles(w, &path, patterns);
-
-        w->ppszItems = g_entries;
-        w->uItemCount = g_count;
-        ScrFitListEnd(w);
-        const int64_t last = int64_t(g_count) - 1;
-        ScrSelectItem(w, int32_t(selection < last ? selection : last), 1);
-        ScrPaintItem(w, PaintAllClear);
-        DrawDirLine(w);
-        shortShown = g_short;
-        // The next listing tries again.
-        g_short = false;
-        if (shortShown)
-            WriteRaw(uint16_t(w->uRow + 3), CentredCol(sizeof kShortText - 1), kShortText,
-                     sizeof kShortText - 1, ScrAttr(nullptr, AttrNormal));
-        ScrDrawFrame(w);
-        // The frame line runs over the thumb; put it back.
-        ScrDrawThumb(w, w->uTop, 1);
-
-        KeyCode key = 0;
-        for (;;) {
-            key = KeyGetMouse(true);
-            if (key == KeyMouse) {
-                MouseEvent ev{};
-                if (!KeyMouseEvent(&ev) || ScrListMouse(w, ev) != 2) continue;
-                key = KeyEnter;   // a double click chooses
-            }
-            if (key == KeyEsc || key == KeyEnter) break;
-            if (!ScrListKey(w, key)) ScrBeep(0);
-        }
-        if (key == KeyEsc) break;
+        ShowListing(w, &path, patterns, selection, &shortShown);
+        if (WaitChoice(w) == KeyEsc) break;
 
         const int64_t i = w->iSelected;
         if (i < 0 || i >= int64_t(g_count)) {
@@ -547,29 +591,13 @@ uint16_t ScrPickFile(std::string& result, const char* patterns, const char* titl
             continue;
         }
         const char* e = g_entries[i];
-        if (IsDrive(e)) {
-            g_drive = e[1];
-            uint16_t rc = QueryDir(g_drive);
-            if (rc != 0) {
-                DosBeep(700, 75);
-                ScrShowDiskError(rc, w);
-                Set(&g_dir, "", 0);
-            } else {
-                ScrShowDiskError(0, w);
-            }
-            selection = DriveEntries();
-        } else if (IsDirectory(e)) {
-            if (IsParent(e))
-                GoUp();
-            else
-                Append(&g_dir, e);
-            selection = i;
-        } else {
+        if (!IsDrive(e) && !IsDirectory(e)) {
             // A file: keep its name before the entries go.
             Set(&path, FileName(e), std::strlen(FileName(e)));
             chosen = true;
             break;
         }
+        selection = Browse(w, e, i);
         DropBrowsed();
     }
 

@@ -15,10 +15,10 @@ namespace {
 
 constexpr const char* kProgram = "*^debug ? *^help *^lines% *^new *^old";
 
-// Builds the table from spec and parses the words (the program's name is
-// added in front).
-uint16_t Parse(const char* spec, const std::vector<std::string>& words) {
-    EXPECT_EQ(ArgBuildBlk(spec), 0);
+// Builds the table from the option string and parses the words (the
+// program's name is added in front).
+uint16_t Parse(const char* optionString, const std::vector<std::string>& words) {
+    EXPECT_EQ(ArgBuildBlk(optionString), 0);
     std::vector<char*> argv{const_cast<char*>("quib")};
     for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
@@ -29,7 +29,7 @@ using Count = std::pair<const char*, int>;
 using Value = std::tuple<const char*, int, const char*>;   // name, index, value (null: none)
 
 struct Case {
-    const char* spec;
+    const char* optionString;
     std::vector<std::string> words;
     uint16_t code;
     const char* err;   // ArgGetErr after the parse, when checked
@@ -40,8 +40,8 @@ struct Case {
 void Check(const Case& c) {
     std::string line;
     for (const std::string& w : c.words) line += "[" + w + "]";
-    SCOPED_TRACE(std::string(c.spec) + " with " + line);
-    EXPECT_EQ(Parse(c.spec, c.words), c.code);
+    SCOPED_TRACE(std::string(c.optionString) + " with " + line);
+    EXPECT_EQ(Parse(c.optionString, c.words), c.code);
     EXPECT_EQ(ArgGetErrNum(), c.code);
     if (c.err) {
         EXPECT_STREQ(ArgGetErr(), c.err);
@@ -246,8 +246,8 @@ TEST(Args, OverlongAndUnusualInput) {
     EXPECT_EQ(std::string(ArgGetErr()),
               "Unknown Parameter, or, argument required for : \"" + longWord + "\"");
     // A long option string.
-    std::string spec = "*^" + longWord + "% x";
-    EXPECT_EQ(Parse(spec.c_str(), {"/" + longWord.substr(0, 500) + "=3", "/x"}), 0);
+    std::string optionString = "*^" + longWord + "% x";
+    EXPECT_EQ(Parse(optionString.c_str(), {"/" + longWord.substr(0, 500) + "=3", "/x"}), 0);
     EXPECT_STREQ(ArgGet(longWord.c_str(), 0), "3");
     EXPECT_EQ(ArgIs("x"), 1);
 

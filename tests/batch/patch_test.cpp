@@ -314,6 +314,56 @@ TEST(Set, TargetsFieldsAndSteps) {
     }
 }
 
+// Several mistakes in one run: each is told, in the order of the arguments
+// (every --where before the --set edits) or of the patch (a JSON object's
+// keys in the order of their names), and the image is left as it was.  A planet named "Player" and a second design of
+// Race#1 called "Raider" make a target and a column name two things.
+TEST(Patch, SeveralErrorsAreToldInTheirOrder) {
+    FixtureDesc d = Desc();
+    d.planets[4].name = "Player";
+    d.races[1].designs.push_back({"Raider", {{SdCost, 9}}});
+    const Bytes base = FixtureBytes(d);
+    struct Case {
+        std::vector<SetArg> sets, wheres;   // empty sets: the patch is given
+        std::string patch;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {Args({"Player.Factory=1", "Race#1.Bogus=1", "Sol.Factory=70000", "Vega.Factory=5", "Mira.Factory=x"}),
+         Args({"Owner=Martian", "Factory=many", "Bogus=1"}, false), "",
+         {"--where Owner=Martian: \"Martian\" is not a name of Owner (Player (0), Race#1 (1), Race#2 (2), Race#3 (3), "
+          "Race#4 (4), Race#5 (5), Race#6 (6), Nobody (65535))",
+          "--where Factory=many: \"many\" is no number", "--where Bogus=1: no planet field is called \"Bogus\"",
+          "--set Player.Factory=1: \"Player\" names a race and a planet; write \"race N\" or \"star N\"",
+          "--set Race#1.Bogus=1: Race#1: no race field is called \"Bogus\"",
+          "--set Sol.Factory=70000: planet \"Sol\" Factory: 70000 is above 65535",
+          "--set Mira.Factory=x: planet \"Mira\" Factory: \"x\" is no number"}},
+        {{}, {}, "Bogus,Race#1: Raider,Factory,Factory,Star Index\r\n1,2,3,4,0\r\n",
+         {"p:1: no column of the export is titled \"Bogus\"",
+          "p:1: the column \"Race#1: Raider\" names more than one ship column",
+          "p:1: the column \"Factory\" is given twice"}},
+        {{}, {}, "Factory,Star Index\r\n70000,0\r\n5,0\r\n1,1,1\r\nx,1\r\n",
+         {"p:2: planet \"Sol\" Factory: 70000 is above 65535", "p:3: Star Index 0 is in line 2 already",
+          "p:4: the line has 3 fields, the header 2", "p:5: planet \"Altair\" Factory: \"x\" is no number"}},
+        {{}, {},
+         R"({"races": [{"race": 1, "technologies": {"Weapons": [{"id": 1, "x": 1, "y": 2}, {"id": 3}],
+                                                    "Computer": [{"id": 1}, {"name": 2}, {"id": 99}]}}]})",
+         {"p:/races/0/technologies/Computer/1/name: Race#1 Computer: a name is needed",
+          "p:/races/0/technologies/Weapons/0/x: Race#1 Weapons: unknown key \"x\"",
+          "p:/races/0/technologies/Weapons/0/y: Race#1 Weapons: unknown key \"y\""}},
+    };
+    for (const Case& c : cases) {
+        SaveGame g = Image(base);
+        std::vector<std::string> errors;
+        size_t picked = 0;
+        const bool ok = c.sets.empty() ? ApplyPatchText(g, c.patch, "p", &errors)
+                                       : ApplySetArgs(g, c.sets, c.wheres, &errors, &picked);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(errors, c.errors) << (c.sets.empty() ? c.patch : c.sets[0].text);
+        EXPECT_EQ(FixtureDiffText(base, Saved(g)), "");
+    }
+}
+
 TEST(Set, ArgumentsSplitAtTheFirstEqualsAndTheLastDotBeforeIt) {
     struct Case {
         const char* text;

@@ -23,17 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else
             pieces.back() += static_cast<char>(data[i]);
     }
-    std::string spec = "*^debug ? *^help *^lines% *^new *^old";
+    std::string optionString = "*^debug ? *^help *^lines% *^new *^old";
     size_t first = 0;
     if (size > 0 && data[0] == 1) {
-        spec = pieces[0].substr(1);
+        optionString = pieces[0].substr(1);
         first = 1;
     }
     std::vector<char*> argv{const_cast<char*>("quib")};
     for (size_t i = first; i < pieces.size(); ++i) argv.push_back(pieces[i].data());
     argv.push_back(nullptr);
 
-    ArgBuildBlk(spec.c_str());
+    ArgBuildBlk(optionString.c_str());
     if (ArgParseCmdLine(argv.data()) != 0) (void)ArgGetErr();
     static const char* const names[] = {"help", "?", "debug", "old", "new", "lines", "LINES", "zz"};
     for (const char* n : names) {
