@@ -28,8 +28,9 @@ constexpr uint32_t kTreasuryMax = 0xFFFFFFFFu;
 constexpr uint16_t kColourWidth = 8;
 constexpr uint16_t kNarrowWidth = 75;     // the window without the colour column
 
-// The colour names of the grid's race colours (foreground 15 - race).
-const char* const kColourNames[7] = {"White", "Yellow", "Magenta", "Red", "Cyan", "Green", "Blue"};
+// The colour names of the grid's race colours (foreground 15 - race), held
+// as text rather than pointers so the table needs no relocation.
+constexpr char kColourNames[7][8] = {"White", "Yellow", "Magenta", "Red", "Cyan", "Green", "Blue"};
 
 enum RaceCell : uint16_t { CellTreasury = 0, CellLeader = 1 };
 

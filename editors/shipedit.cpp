@@ -15,9 +15,10 @@
 namespace {
 
 // A form field: its label and the design field it edits (place and range
-// from the table of fields).
+// from the table of fields).  The label is held as text rather than a
+// pointer so the table needs no relocation.
 struct ShipField {
-    const char* pszLabel;
+    char szLabel[18];
     FieldId field;
     uint16_t Offset() const { return static_cast<uint16_t>(FieldOf(field)->uOffset); }
     uint16_t Max() const { return static_cast<uint16_t>(FieldOf(field)->uMax); }
@@ -154,7 +155,7 @@ void ShipEdit(SaveGame* game, const ColumnDef* column) {
 
     for (int f = 0; f < kFieldCount; ++f) {
         const uint16_t row = uint16_t(f + 1);
-        ScrWriteText(w, row, 19, JustRight, AttrNormal, kFields[f].pszLabel);
+        ScrWriteText(w, row, 19, JustRight, AttrNormal, kFields[f].szLabel);
         ScrWriteRepeated(w, row, 20, JustLeft, valueType, ' ', kTextWidth);
         ScrWritePlain(w, row, 20, JustLeft, valueType, s.texts[f], unsigned(std::strlen(s.texts[f])));
     }
