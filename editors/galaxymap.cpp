@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "editors/editors.h"
+#include "editors/keytable.h"
 #include "lib/Scr1/scr1.h"
 
 namespace {
@@ -29,6 +30,9 @@ namespace {
 constexpr KeyCode kShiftTab = 256 + 0x0F;
 constexpr uint16_t kMinRows = 8;
 constexpr uint16_t kMinCols = 40;
+// The footer in full, where the frame has room for it.
+constexpr char kFullFooter[] =
+    "[<Arrows>=nearest <Tab>=by name <Space>=same cell <Enter>=go <Esc>=back]";
 
 struct MapPlanet {
     uint16_t row;         // the planet's row in the grid (array index)
@@ -239,6 +243,77 @@ bool Nearest(const MapState& m, int dx, int dy, size_t* found) {
     return best >= 0;
 }
 
+// Makes planet `next` current when `moved`; refuses the key otherwise.
+KeyOutcome MoveTo(MapState& m, bool moved, size_t next) {
+    if (!moved) {
+        ScrBeep(0);
+        return KeyOutcome::Stay;
+    }
+    m.current = next;
+    DrawMap(m);
+    return KeyOutcome::Stay;
+}
+
+// A left press on a planet's cell makes it current (again on the same
+// cell: the next one there); a double press goes there as Enter does.
+// Presses elsewhere and other events do nothing.
+KeyOutcome Click(MapState& m, KeyCode) {
+    MouseEvent ev{};
+    uint16_t row = 0, col = 0;
+    if (!KeyMouseEvent(&ev) || !PressOn(ev, m.w, &row, &col) || row >= m.mapRows)
+        return KeyOutcome::Stay;
+    const MapPlanet& cur = m.planets[m.current];
+    const bool onCurrent = cur.cellRow == row && cur.cellCol == col;
+    if (ev.clicks >= 2 && onCurrent) return KeyOutcome::Accept;
+    const size_t n = m.planets.size();
+    for (size_t k = onCurrent ? 1 : 0; k < n; ++k) {
+        const size_t i = (m.current + k) % n;
+        if (m.planets[i].cellRow == row && m.planets[i].cellCol == col) {
+            m.current = i;
+            DrawMap(m);
+            break;
+        }
+    }
+    return KeyOutcome::Stay;
+}
+
+KeyOutcome Go(MapState&, KeyCode) { return KeyOutcome::Accept; }
+KeyOutcome Back(MapState&, KeyCode) { return KeyOutcome::Leave; }
+
+// The arrows: the nearest planet that way.
+KeyOutcome Step(MapState& m, KeyCode key) {
+    const int dx = key == KeyRight ? 1 : key == KeyLeft ? -1 : 0;
+    const int dy = key == KeyDown ? 1 : key == KeyUp ? -1 : 0;
+    size_t next = m.current;
+    const bool moved = Nearest(m, dx, dy, &next);
+    return MoveTo(m, moved, next);
+}
+
+// Tab and Shift-Tab: the next or previous planet by name, round again.
+KeyOutcome ByName(MapState& m, KeyCode key) {
+    const size_t n = m.byName.size();
+    const size_t at = size_t(std::find(m.byName.begin(), m.byName.end(), m.current) - m.byName.begin());
+    return MoveTo(m, true, m.byName[key == KeyTab ? (at + 1) % n : (at + n - 1) % n]);
+}
+
+// Space: the next planet on the same cell, in row order, round again.
+KeyOutcome SameCellNext(MapState& m, KeyCode) {
+    const size_t n = m.planets.size();
+    for (size_t k = 1; k < n; ++k) {
+        const size_t i = (m.current + k) % n;
+        if (SameCell(m.planets[i], m.planets[m.current])) return MoveTo(m, true, i);
+    }
+    return MoveTo(m, false, m.current);
+}
+
+KeyOutcome Refuse(MapState& m, KeyCode) { return MoveTo(m, false, m.current); }
+
+constexpr KeyBinding<MapState> kMapKeys[] = {
+    {KeyMouse, Click}, {KeyEnter, Go},       {KeyEsc, Back},        {KeyRight, Step},
+    {KeyLeft, Step},   {KeyDown, Step},      {KeyUp, Step},         {KeyTab, ByName},
+    {kShiftTab, ByName}, {KeySpace, SameCellNext},
+};
+
 }  // namespace
 
 int GalaxyMap(const SaveGame* game, int current) {
@@ -271,9 +346,7 @@ int GalaxyMap(const SaveGame* game, int current) {
     }
     m.w->bShadow = 0;
     m.w->pszTitle = "[Galaxy Map]";
-    // The footer in full where the frame has room for it.
-    static const char kKeys[] = "[<Arrows>=nearest <Tab>=by name <Space>=same cell <Enter>=go <Esc>=back]";
-    m.w->pszFooter = m.w->uWidth >= sizeof kKeys + 3 ? kKeys : "[<Enter>=go <Esc>=back]";
+    m.w->pszFooter = m.w->uWidth >= sizeof kFullFooter + 3 ? kFullFooter : "[<Enter>=go <Esc>=back]";
     ScrDrawFrame(m.w);
     ScrPushCursor(1);
     m.mapRows = uint16_t(m.w->uClientHeight - 2);
@@ -281,74 +354,9 @@ int GalaxyMap(const SaveGame* game, int current) {
     Layout(m);
     DrawMap(m);
 
-    int chosen = -1;
-    for (;;) {
-        const KeyCode key = KeyGetMouse(true);
-        size_t next = m.current;
-        bool moved = true;
-        if (key == KeyMouse) {
-            // A left press on a planet's cell makes it current (again on the
-            // same cell: the next one there); a double press goes there as
-            // Enter does.  Presses elsewhere and other events do nothing.
-            MouseEvent ev{};
-            uint16_t row = 0, col = 0;
-            if (!KeyMouseEvent(&ev) || ev.kind != MousePress || ev.button != 0 ||
-                !ScrClientHit(m.w, ev.row, ev.col, &row, &col) || row >= m.mapRows)
-                continue;
-            const MapPlanet& cur = m.planets[m.current];
-            if (ev.clicks >= 2 && cur.cellRow == row && cur.cellCol == col) {
-                chosen = cur.row;
-                break;
-            }
-            bool found = false;
-            const size_t n = m.planets.size();
-            const bool onCurrent = cur.cellRow == row && cur.cellCol == col;
-            for (size_t k = onCurrent ? 1 : 0; k < n && !found; ++k) {
-                const size_t i = (m.current + k) % n;
-                if (m.planets[i].cellRow == row && m.planets[i].cellCol == col) {
-                    next = i;
-                    found = true;
-                }
-            }
-            if (!found) continue;
-            m.current = next;
-            DrawMap(m);
-            continue;
-        }
-        if (key == KeyEsc) break;
-        if (key == KeyEnter) {
-            chosen = m.planets[m.current].row;
-            break;
-        }
-        if (key == KeyRight) moved = Nearest(m, 1, 0, &next);
-        else if (key == KeyLeft) moved = Nearest(m, -1, 0, &next);
-        else if (key == KeyDown) moved = Nearest(m, 0, 1, &next);
-        else if (key == KeyUp) moved = Nearest(m, 0, -1, &next);
-        else if (key == KeyTab || key == kShiftTab) {
-            const size_t n = m.byName.size();
-            const size_t at = size_t(std::find(m.byName.begin(), m.byName.end(), m.current) - m.byName.begin());
-            next = m.byName[key == KeyTab ? (at + 1) % n : (at + n - 1) % n];
-        } else if (key == KeySpace) {
-            // The next planet on the same cell, in row order, round again.
-            moved = false;
-            const size_t n = m.planets.size();
-            for (size_t k = 1; k < n && !moved; ++k) {
-                const size_t i = (m.current + k) % n;
-                if (SameCell(m.planets[i], m.planets[m.current])) {
-                    next = i;
-                    moved = true;
-                }
-            }
-        } else {
-            moved = false;
-        }
-        if (!moved) {
-            ScrBeep(0);
-            continue;
-        }
-        m.current = next;
-        DrawMap(m);
-    }
+    KeyOutcome next = KeyOutcome::Stay;
+    while (next == KeyOutcome::Stay) next = RunKey(kMapKeys, m, KeyGetMouse(true), Refuse);
+    const int chosen = next == KeyOutcome::Accept ? m.planets[m.current].row : -1;
     ScrPopCursor();
     ScrDestroyWindow(m.w);
     return chosen;

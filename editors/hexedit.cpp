@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "editors/editors.h"
+#include "editors/keytable.h"
 #include "lib/Scr1/scr1.h"
 #include "platform/vio.h"
 
@@ -18,6 +19,7 @@ constexpr int kRows = 12;
 constexpr int kDigitCols = 32;
 constexpr uint16_t kFirstDumpRow = 3;
 constexpr uint16_t kWindowRows = 18;
+constexpr char kHex[] = "0123456789ABCDEF";
 
 // Client column of digit column k of a row.
 uint16_t DigitColumn(int k) {
@@ -29,11 +31,87 @@ int DigitValue(char c) {
     return c <= '9' ? c - 48 : c - 55;
 }
 
+// What the dump's loop works on: the window, the typed digits and the
+// cursor's row and digit column.
+struct HexState {
+    Window* w = nullptr;
+    char digits[kRows][kDigitCols];
+    int cr = 0, ck = 0;
+};
+
+void StepRight(HexState& s) {
+    if (++s.ck == kDigitCols) {
+        s.ck = 0;
+        s.cr = (s.cr + 1) % kRows;
+    }
+}
+
+// A click on a digit moves the cursor there.
+KeyOutcome Click(HexState& s, KeyCode) {
+    MouseEvent ev{};
+    uint16_t row = 0, col = 0;
+    if (!KeyMouseEvent(&ev) || !PressOn(ev, s.w, &row, &col) || row < kFirstDumpRow ||
+        row >= kFirstDumpRow + kRows)
+        return KeyOutcome::Stay;
+    for (int k = 0; k < kDigitCols; ++k) {
+        if (DigitColumn(k) == col) {
+            s.cr = row - kFirstDumpRow;
+            s.ck = k;
+            break;
+        }
+    }
+    return KeyOutcome::Stay;
+}
+
+KeyOutcome Up(HexState& s, KeyCode) {
+    s.cr = (s.cr + kRows - 1) % kRows;
+    return KeyOutcome::Stay;
+}
+
+KeyOutcome Down(HexState& s, KeyCode) {
+    s.cr = (s.cr + 1) % kRows;
+    return KeyOutcome::Stay;
+}
+
+KeyOutcome Left(HexState& s, KeyCode) {
+    if (--s.ck < 0) {
+        s.ck = kDigitCols - 1;
+        s.cr = (s.cr + kRows - 1) % kRows;
+    }
+    return KeyOutcome::Stay;
+}
+
+KeyOutcome Right(HexState& s, KeyCode) {
+    StepRight(s);
+    return KeyOutcome::Stay;
+}
+
+KeyOutcome Accept(HexState&, KeyCode) { return KeyOutcome::Accept; }
+KeyOutcome Abort(HexState&, KeyCode) { return KeyOutcome::Leave; }
+
+// A hex digit overtypes the one under the cursor; any other key is refused.
+KeyOutcome Type(HexState& s, KeyCode key) {
+    if (key >= 256 || key == 0 || !std::strchr(kHex, char(key))) {
+        ScrBeep(0);
+        return KeyOutcome::Stay;
+    }
+    const char text[2] = {char(key), 0};
+    ScrWriteText(s.w, uint16_t(kFirstDumpRow + s.cr), DigitColumn(s.ck), JustLeft, AttrHigh, text);
+    s.digits[s.cr][s.ck] = char(key);
+    StepRight(s);
+    return KeyOutcome::Stay;
+}
+
+constexpr KeyBinding<HexState> kHexKeys[] = {
+    {KeyMouse, Click}, {KeyEnter, Accept}, {KeyEsc, Abort}, {KeyUp, Up},
+    {KeyDown, Down},   {KeyLeft, Left},    {KeyRight, Right},
+};
+
 }  // namespace
 
-void HexEdit(Session& s, uint16_t row) {
-    SaveGame* game = s.Game();
-    if (!game || row >= game->planets.size() || !s.grid.window || s.grid.window->uItemCount == 0) {
+void HexEdit(Session& session, uint16_t row) {
+    SaveGame* game = session.Game();
+    if (!game || row >= game->planets.size() || !session.grid.window || session.grid.window->uItemCount == 0) {
         ScrBeep(0);
         return;
     }
@@ -46,15 +124,15 @@ void HexEdit(Session& s, uint16_t row) {
     PlanetRecord& record = game->planets[row];
 
     // The digits of the dump: two per byte, blanks behind the last byte.
-    char digits[kRows][kDigitCols];
-    std::memset(digits, ' ', sizeof digits);
-    static const char kHex[] = "0123456789ABCDEF";
+    HexState s;
+    std::memset(s.digits, ' ', sizeof s.digits);
     for (int n = 0; n < PlanetBytes; ++n) {
-        digits[n / 16][2 * (n % 16)] = kHex[record.bytes[n] >> 4];
-        digits[n / 16][2 * (n % 16) + 1] = kHex[record.bytes[n] & 15];
+        s.digits[n / 16][2 * (n % 16)] = kHex[record.bytes[n] >> 4];
+        s.digits[n / 16][2 * (n % 16) + 1] = kHex[record.bytes[n] & 15];
     }
 
     Window* w = ScrCreateCentered(kWindowRows, 60, nullptr);
+    s.w = w;
     w->pszTitle = "[Edit Offset]";
     w->pszFooter = "[<Enter>=accept <esc>=abort]";
     ScrDrawFrame(w);
@@ -64,63 +142,20 @@ void HexEdit(Session& s, uint16_t row) {
     ScrWriteWrapped(w, kFirstDumpRow, 1, kRows, 4, JustLeft, AttrNormal,
                     "00:\n10:\n20:\n30:\n40:\n50:\n60:\n70:\n80:\n90:\nA0:\nB0:\n");
     for (int n = 0; n < PlanetBytes; ++n) {
-        const char text[3] = {digits[n / 16][2 * (n % 16)], digits[n / 16][2 * (n % 16) + 1], 0};
+        const char text[3] = {s.digits[n / 16][2 * (n % 16)], s.digits[n / 16][2 * (n % 16) + 1], 0};
         ScrWriteText(w, uint16_t(kFirstDumpRow + n / 16), DigitColumn(2 * (n % 16)), JustLeft,
                      AttrNormal, text);
     }
 
     ScrPushCursor(1);
-    int cr = 0, ck = 0;   // cursor row and digit column
-    auto right = [&]() {
-        if (++ck == kDigitCols) {
-            ck = 0;
-            cr = (cr + 1) % kRows;
-        }
-    };
     for (;;) {
-        ScrSetCursor(w, uint16_t(kFirstDumpRow + cr), DigitColumn(ck));
-        KeyCode key = KeyGetMouse(true);
-        if (key == KeyMouse) {
-            // A click on a digit moves the cursor there.
-            MouseEvent ev{};
-            uint16_t row = 0, col = 0;
-            if (!KeyMouseEvent(&ev) || ev.kind != MousePress || ev.button != 0 ||
-                !ScrClientHit(w, ev.row, ev.col, &row, &col) || row < kFirstDumpRow ||
-                row >= kFirstDumpRow + kRows)
-                continue;
-            for (int k = 0; k < kDigitCols; ++k) {
-                if (DigitColumn(k) == col) {
-                    cr = row - kFirstDumpRow;
-                    ck = k;
-                    break;
-                }
-            }
-            continue;
-        }
-        if (key == KeyEnter) break;
-        if (key == KeyEsc) {
+        ScrSetCursor(w, uint16_t(kFirstDumpRow + s.cr), DigitColumn(s.ck));
+        const KeyOutcome next = RunKey(kHexKeys, s, KeyGetMouse(true), Type);
+        if (next == KeyOutcome::Accept) break;
+        if (next == KeyOutcome::Leave) {
             ScrPopCursor();
             ScrDestroyWindow(w);
             return;
-        }
-        if (key == KeyUp) {
-            cr = (cr + kRows - 1) % kRows;
-        } else if (key == KeyDown) {
-            cr = (cr + 1) % kRows;
-        } else if (key == KeyLeft) {
-            if (--ck < 0) {
-                ck = kDigitCols - 1;
-                cr = (cr + kRows - 1) % kRows;
-            }
-        } else if (key == KeyRight) {
-            right();
-        } else if (key < 256 && key != 0 && std::strchr(kHex, char(key))) {
-            const char text[2] = {char(key), 0};
-            ScrWriteText(w, uint16_t(kFirstDumpRow + cr), DigitColumn(ck), JustLeft, AttrHigh, text);
-            digits[cr][ck] = char(key);
-            right();
-        } else {
-            ScrBeep(0);
         }
     }
 
@@ -131,7 +166,7 @@ void HexEdit(Session& s, uint16_t row) {
     for (int r = 0; r < kRows; ++r) {
         for (int b = 0; b < 16; ++b) {
             bytes[r * 16 + b] =
-                uint8_t(16 * DigitValue(digits[r][2 * b]) + DigitValue(digits[r][2 * b + 1]));
+                uint8_t(16 * DigitValue(s.digits[r][2 * b]) + DigitValue(s.digits[r][2 * b + 1]));
             uint16_t srow = uint16_t(kFirstDumpRow + r), scol = DigitColumn(2 * b);
             ScrClientToScreen(w, &srow, &scol);
             VioWrtCharStr("..", 2, srow, scol, 0);
@@ -139,5 +174,5 @@ void HexEdit(Session& s, uint16_t row) {
     }
     ScrDestroyWindow(w);
     std::memcpy(record.bytes, bytes, PlanetBytes);
-    RepaintRow(s, row);
+    RepaintRow(session, row);
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "editors/editors.h"
+#include "editors/keytable.h"
 #include "lib/Kbd1/kbd1.h"
 #include "lib/Scr1/scr1.h"
 
@@ -27,8 +28,9 @@ constexpr uint32_t kTreasuryMax = 0xFFFFFFFFu;
 constexpr uint16_t kColourWidth = 8;
 constexpr uint16_t kNarrowWidth = 75;     // the window without the colour column
 
-// The colour names of the grid's race colours (foreground 15 - race).
-const char* const kColourNames[7] = {"White", "Yellow", "Magenta", "Red", "Cyan", "Green", "Blue"};
+// The colour names of the grid's race colours (foreground 15 - race), held
+// as text rather than pointers so the table needs no relocation.
+constexpr char kColourNames[7][8] = {"White", "Yellow", "Magenta", "Red", "Cyan", "Green", "Blue"};
 
 enum RaceCell : uint16_t { CellTreasury = 0, CellLeader = 1 };
 
@@ -148,12 +150,135 @@ void EditLeader(Window* w, RaceBlock& b, uint16_t race) {
     std::memcpy(b.leader, buf, std::strlen(buf));
 }
 
-bool IsEditKey(KeyCode key) { return key == KeyEnter || key == KeyDel || key == KeyAltMinus; }
+// What the window's loop works on: the image, the window and its layout,
+// the chosen race and field, and the race chosen when the key came.
+struct RaceState {
+    Session* session = nullptr;
+    SaveGame* game = nullptr;
+    Window* w = nullptr;
+    Layout l{};
+    uint16_t races = 0;
+    uint16_t current = 0;
+    uint16_t field = CellTreasury;
+    uint16_t before = 0;
+};
+
+// After a key: the rows of the race chosen before and now, and the title
+// when the race changed or an edit may have changed its leader.
+KeyOutcome Shown(RaceState& s, KeyCode key) {
+    PaintRace(s.w, s.l, s.game, s.before, s.before == s.current, s.field);
+    PaintRace(s.w, s.l, s.game, s.current, true, s.field);
+    if (s.current != s.before || key == KeyEnter) DrawTitle(s.w, s.game, s.current);
+    return KeyOutcome::Stay;
+}
+
+// A key the chosen field takes no part in.
+KeyOutcome Refuse(RaceState& s, KeyCode key) {
+    ScrBeep(0);
+    return Shown(s, key);
+}
+
+// Up and Down a race, Home and PgUp the first, End and PgDn the last; a
+// move that goes nowhere is refused.
+KeyOutcome Move(RaceState& s, KeyCode key) {
+    if (key == KeyUp && s.current > 0) --s.current;
+    else if (key == KeyDown && s.current + 1 < s.races) ++s.current;
+    else if (key == KeyHome || key == KeyPgUp) s.current = 0;
+    else if (key == KeyEnd || key == KeyPgDn) s.current = uint16_t(s.races - 1);
+    if (s.current == s.before) ScrBeep(0);
+    return Shown(s, key);
+}
+
+// Left, Right and Tab: the other field.
+KeyOutcome OtherField(RaceState& s, KeyCode key) {
+    s.field = s.field == CellLeader ? CellTreasury : CellLeader;
+    return Shown(s, key);
+}
+
+// Runs one change of the chosen race's treasury as one step of the edit
+// history; refused where the file holds no treasury for this race to
+// write back.
+template <typename Change>
+KeyOutcome TreasuryStep(RaceState& s, KeyCode key, Change change) {
+    RaceBlock& b = s.game->races[s.current];
+    if (!b.bTreasuryRead) return Refuse(s, key);
+    GridStepBegin(*s.session, std::string("treasury of ") + EnumOwner[s.current]);
+    change(b);
+    GridStepEnd(*s.session);
+    return Shown(s, key);
+}
+
+// Enter, Del and Alt-Minus edit the chosen field in place; the leader's
+// name only where the file holds one to write back.
+KeyOutcome Edit(RaceState& s, KeyCode key) {
+    RaceBlock& b = s.game->races[s.current];
+    if (s.field == CellTreasury)
+        return TreasuryStep(s, key, [&](RaceBlock& t) { EditTreasury(s.w, s.l, t, s.current, 1); });
+    if (!b.bLeaderRead) return Refuse(s, key);
+    GridStepBegin(*s.session, std::string("leader of ") + EnumOwner[s.current]);
+    EditLeader(s.w, b, s.current);
+    GridStepEnd(*s.session);
+    return Shown(s, key);
+}
+
+// A digit starts a fresh treasury with that digit.
+KeyOutcome Digit(RaceState& s, KeyCode key) {
+    if (s.field != CellTreasury) return Refuse(s, key);
+    return TreasuryStep(s, key, [&](RaceBlock& t) { EditTreasury(s.w, s.l, t, s.current, key); });
+}
+
+// Plus and Minus add or take one, refused at the ends of the range.
+KeyOutcome AddOne(RaceState& s, KeyCode key) {
+    if (s.field != CellTreasury) return Refuse(s, key);
+    return TreasuryStep(s, key, [](RaceBlock& t) {
+        if (t.uTreasury == kTreasuryMax) ScrBeep(0);
+        else ++t.uTreasury;
+    });
+}
+
+KeyOutcome TakeOne(RaceState& s, KeyCode key) {
+    if (s.field != CellTreasury) return Refuse(s, key);
+    return TreasuryStep(s, key, [](RaceBlock& t) {
+        if (t.uTreasury == 0) ScrBeep(0);
+        else --t.uTreasury;
+    });
+}
+
+// A left press on a race's row chooses it (and the field under the
+// pointer); a double press on the chosen field edits it as Enter does.
+KeyOutcome Click(RaceState& s, KeyCode) {
+    MouseEvent ev{};
+    uint16_t row = 0, col = 0;
+    if (!KeyMouseEvent(&ev) || !PressOn(ev, s.w, &row, &col) || row < 1 || row > s.races)
+        return KeyOutcome::Stay;
+    const uint16_t fieldBefore = s.field;
+    s.current = uint16_t(row - 1);
+    if (col >= kLeaderCol && col < kLeaderCol + kLeaderWidth) s.field = CellLeader;
+    else if (col >= s.l.treasuryCol) s.field = CellTreasury;
+    if (ev.clicks >= 2 && s.current == s.before && s.field == fieldBefore) return Edit(s, KeyEnter);
+    PaintRace(s.w, s.l, s.game, s.before, false, s.field);
+    PaintRace(s.w, s.l, s.game, s.current, true, s.field);
+    if (s.current != s.before) DrawTitle(s.w, s.game, s.current);
+    return KeyOutcome::Stay;
+}
+
+KeyOutcome Close(RaceState&, KeyCode) { return KeyOutcome::Leave; }
+
+constexpr KeyBinding<RaceState> kRaceKeys[] = {
+    {KeyMouse, Click},     {KeyEsc, Close},
+    {KeyUp, Move},         {KeyDown, Move},         {KeyHome, Move},      {KeyEnd, Move},
+    {KeyPgUp, Move},       {KeyPgDn, Move},
+    {KeyLeft, OtherField}, {KeyRight, OtherField},  {KeyTab, OtherField},
+    {KeyEnter, Edit},      {KeyDel, Edit},          {KeyAltMinus, Edit},
+    {'0', Digit}, {'1', Digit}, {'2', Digit}, {'3', Digit}, {'4', Digit},
+    {'5', Digit}, {'6', Digit}, {'7', Digit}, {'8', Digit}, {'9', Digit},
+    {KeyPlus, AddOne},     {KeyMinus, TakeOne},
+};
 
 }  // namespace
 
-void RacesEdit(Session& s, uint16_t race) {
-    SaveGame* game = s.Game();
+void RacesEdit(Session& session, uint16_t race) {
+    SaveGame* game = session.Game();
     if (!game || game->uLayout != LayoutNew) {
         ScrBeep(0);
         return;
@@ -170,7 +295,14 @@ void RacesEdit(Session& s, uint16_t race) {
         return;
     }
 
-    Window* w = ScrCreateCentered(uint16_t(races + 3), l.width, nullptr);
+    RaceState s;
+    s.session = &session;
+    s.game = game;
+    s.l = l;
+    s.races = races;
+    s.current = current;
+    s.w = ScrCreateCentered(uint16_t(races + 3), l.width, nullptr);
+    Window* w = s.w;
     if (!w) {
         ScrBeep(0);
         return;
@@ -180,72 +312,12 @@ void RacesEdit(Session& s, uint16_t race) {
     DrawTitle(w, game, current);
     ScrWriteText(w, 0, 0, JustLeft, AttrHigh, l.colour ? " Race    Leader         Colour  Planets Population Factories Designs   Treasury"
                                                        : " Race    Leader         Planets Population Factories Designs   Treasury");
-    uint16_t field = CellTreasury;
-    for (uint16_t r = 0; r < races; ++r) PaintRace(w, l, game, r, r == current, field);
+    for (uint16_t r = 0; r < races; ++r) PaintRace(w, l, game, r, r == current, s.field);
 
     for (;;) {
-        KeyCode key = KeyGetMouse(true);
-        const uint16_t before = current, fieldBefore = field;
-        if (key == KeyMouse) {
-            // A left press on a race's row chooses it (and the field under
-            // the pointer); a double press on the chosen field edits it as
-            // Enter does.
-            MouseEvent ev{};
-            uint16_t row = 0, col = 0;
-            if (!KeyMouseEvent(&ev) || ev.kind != MousePress || ev.button != 0 ||
-                !ScrClientHit(w, ev.row, ev.col, &row, &col) || row < 1 || row > races)
-                continue;
-            current = uint16_t(row - 1);
-            if (col >= kLeaderCol && col < kLeaderCol + kLeaderWidth) field = CellLeader;
-            else if (col >= l.treasuryCol) field = CellTreasury;
-            if (ev.clicks < 2 || current != before || field != fieldBefore) {
-                PaintRace(w, l, game, before, false, field);
-                PaintRace(w, l, game, current, true, field);
-                if (current != before) DrawTitle(w, game, current);
-                continue;
-            }
-            key = KeyEnter;
-        }
-        RaceBlock& b = game->races[current];
-        if (key == KeyEsc) break;
-        if (key == KeyUp || key == KeyDown || key == KeyHome || key == KeyEnd || key == KeyPgUp ||
-            key == KeyPgDn) {
-            if (key == KeyUp && current > 0) --current;
-            else if (key == KeyDown && current + 1 < races) ++current;
-            else if (key == KeyHome || key == KeyPgUp) current = 0;
-            else if (key == KeyEnd || key == KeyPgDn) current = uint16_t(races - 1);
-            if (current == before) ScrBeep(0);
-        } else if (key == KeyLeft || key == KeyRight || key == KeyTab) {
-            field = field == CellLeader ? CellTreasury : CellLeader;
-        } else if (field == CellLeader) {
-            if (!IsEditKey(key) || !b.bLeaderRead) {
-                ScrBeep(0);   // the file holds no name for this race to write back
-            } else {
-                GridStepBegin(s, std::string("leader of ") + EnumOwner[current]);
-                EditLeader(w, b, current);
-                GridStepEnd(s);
-            }
-        } else if (!b.bTreasuryRead) {
-            ScrBeep(0);   // the file holds no treasury for this race to write back
-        } else if (IsEditKey(key) || (key >= '0' && key <= '9') || key == KeyPlus || key == KeyMinus) {
-            // Each change of a treasury is one step of the edit history.
-            GridStepBegin(s, std::string("treasury of ") + EnumOwner[current]);
-            if (key == KeyPlus) {
-                if (b.uTreasury == kTreasuryMax) ScrBeep(0);
-                else ++b.uTreasury;
-            } else if (key == KeyMinus) {
-                if (b.uTreasury == 0) ScrBeep(0);
-                else --b.uTreasury;
-            } else {
-                EditTreasury(w, l, b, current, key >= '0' && key <= '9' ? key : 1);
-            }
-            GridStepEnd(s);
-        } else {
-            ScrBeep(0);
-        }
-        PaintRace(w, l, game, before, before == current, field);
-        PaintRace(w, l, game, current, true, field);
-        if (current != before || key == KeyEnter) DrawTitle(w, game, current);
+        const KeyCode key = KeyGetMouse(true);
+        s.before = s.current;
+        if (RunKey(kRaceKeys, s, key, Refuse) == KeyOutcome::Leave) break;
     }
     ScrDestroyWindow(w);
 }

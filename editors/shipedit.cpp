@@ -8,15 +8,17 @@
 #include <cstring>
 
 #include "editors/editors.h"
+#include "editors/keytable.h"
 #include "lib/Kbd1/kbd1.h"
 #include "lib/Scr1/scr1.h"
 
 namespace {
 
 // A form field: its label and the design field it edits (place and range
-// from the table of fields).
+// from the table of fields).  The label is held as text rather than a
+// pointer so the table needs no relocation.
 struct ShipField {
-    const char* pszLabel;
+    char szLabel[18];
     FieldId field;
     uint16_t Offset() const { return static_cast<uint16_t>(FieldOf(field)->uOffset); }
     uint16_t Max() const { return static_cast<uint16_t>(FieldOf(field)->uMax); }
@@ -72,10 +74,49 @@ uint16_t ConvertNumber(const char* text, uint16_t max) {
     return value > max ? max : uint16_t(value);
 }
 
+// What the form's loop works on: the window, the texts of the fields and
+// the field being edited.
+struct ShipState {
+    Window* w = nullptr;
+    char texts[kFieldCount][kTextWidth + 1];   // the line editor needs room for the width and a 0
+    int field = 0;
+};
+
+// A click on a field's row (label or value) moves there.
+KeyOutcome Click(ShipState& s, KeyCode) {
+    MouseEvent ev{};
+    uint16_t row = 0;
+    if (KeyMouseEvent(&ev) && PressOn(ev, s.w, &row, nullptr) && row >= 1 && row <= kFieldCount)
+        s.field = row - 1;
+    return KeyOutcome::Stay;
+}
+
+KeyOutcome Abandon(ShipState&, KeyCode) { return KeyOutcome::Leave; }
+KeyOutcome Accept(ShipState&, KeyCode) { return KeyOutcome::Accept; }
+
+KeyOutcome PreviousField(ShipState& s, KeyCode) {
+    s.field = s.field == 0 ? kFieldCount - 1 : s.field - 1;
+    return KeyOutcome::Stay;
+}
+
+// Tab or Down, the line editor's other exits.
+KeyOutcome NextField(ShipState& s, KeyCode) {
+    s.field = s.field == kFieldCount - 1 ? 0 : s.field + 1;
+    return KeyOutcome::Stay;
+}
+
+// The line editor gives 0 for Esc: the whole form is abandoned.
+constexpr KeyBinding<ShipState> kShipKeys[] = {
+    {0, Abandon},
+    {KeyMouse, Click},
+    {KeyEnter, Accept},
+    {KeyUp, PreviousField},
+};
+
 }  // namespace
 
-void ShipEdit(Session& s, const ColumnDef* column) {
-    SaveGame* game = s.Game();
+void ShipEdit(Session& session, const ColumnDef* column) {
+    SaveGame* game = session.Game();
     if (!game) {
         ScrBeep(0);
         return;
@@ -100,61 +141,44 @@ void ShipEdit(Session& s, const ColumnDef* column) {
     w->pszFooter = "[<Arrows>=move <Enter>=accept <esc>=abort]";
     ScrDrawFrame(w);
 
-    // One text per field; the line editor needs room for the width and a 0.
-    char texts[kFieldCount][kTextWidth + 1];
+    // One text per field.
+    ShipState s;
+    s.w = w;
     {
         const char* name = reinterpret_cast<const char*>(design.bytes + SdName);
         size_t n = strnlen(name, kNameBytes);
         if (n > kTextWidth) n = kTextWidth;
-        std::memcpy(texts[0], name, n);
-        texts[0][n] = 0;
+        std::memcpy(s.texts[0], name, n);
+        s.texts[0][n] = 0;
     }
     for (int f = 1; f < kFieldCount; ++f)
-        std::snprintf(texts[f], sizeof texts[f], "%u", unsigned(DesignWord(design, kFields[f].Offset())));
+        std::snprintf(s.texts[f], sizeof s.texts[f], "%u", unsigned(DesignWord(design, kFields[f].Offset())));
 
     for (int f = 0; f < kFieldCount; ++f) {
         const uint16_t row = uint16_t(f + 1);
-        ScrWriteText(w, row, 19, JustRight, AttrNormal, kFields[f].pszLabel);
+        ScrWriteText(w, row, 19, JustRight, AttrNormal, kFields[f].szLabel);
         ScrWriteRepeated(w, row, 20, JustLeft, valueType, ' ', kTextWidth);
-        ScrWritePlain(w, row, 20, JustLeft, valueType, texts[f], unsigned(std::strlen(texts[f])));
+        ScrWritePlain(w, row, 20, JustLeft, valueType, s.texts[f], unsigned(std::strlen(s.texts[f])));
     }
 
     LineEditSetKeys("\r\x1b\t", "HP", 2);
     LineEditSetMouseExit(true);
-    bool accepted = false;
-    int f = 0;
-    for (;;) {
-        KeyCode key = LineEdit(texts[f], uint16_t(w->uRow + 2 + f), uint16_t(w->uCol + 21),
-                               kTextWidth, 1);
-        if (key == 0) break;                     // Esc: the whole form is abandoned
-        if (key == KeyMouse) {
-            // A click on a field's row (label or value) moves there.
-            MouseEvent ev{};
-            uint16_t row = 0;
-            if (KeyMouseEvent(&ev) && ScrClientHit(w, ev.row, ev.col, &row, nullptr) && row >= 1 &&
-                row <= kFieldCount)
-                f = row - 1;
-            continue;
-        }
-        if (key == KeyEnter) {
-            accepted = true;
-            break;
-        }
-        if (key == KeyUp)
-            f = f == 0 ? kFieldCount - 1 : f - 1;
-        else                                     // Tab or Down
-            f = f == kFieldCount - 1 ? 0 : f + 1;
+    KeyOutcome next = KeyOutcome::Stay;
+    while (next == KeyOutcome::Stay) {
+        const KeyCode key = LineEdit(s.texts[s.field], uint16_t(w->uRow + 2 + s.field),
+                                     uint16_t(w->uCol + 21), kTextWidth, 1);
+        next = RunKey(kShipKeys, s, key, NextField);
     }
 
     LineEditSetMouseExit(false);
     ScrDestroyWindow(w);
-    if (!accepted) return;
+    if (next != KeyOutcome::Accept) return;
 
-    size_t n = std::strlen(texts[0]);
-    std::memcpy(design.bytes + SdName, texts[0], n);
+    size_t n = std::strlen(s.texts[0]);
+    std::memcpy(design.bytes + SdName, s.texts[0], n);
     design.bytes[SdName + n] = 0;
     for (int i = 1; i < kFieldCount; ++i)
-        SetDesignWord(design, kFields[i].Offset(), ConvertNumber(texts[i], kFields[i].Max()));
+        SetDesignWord(design, kFields[i].Offset(), ConvertNumber(s.texts[i], kFields[i].Max()));
     // The ship columns' headers point at the design names, so this shows the new name.
-    RepaintAll(s);
+    RepaintAll(session);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editors/editors.h"
+#include "editors/keytable.h"
 #include "lib/Scr1/scr1.h"
 #include "savegame/techcat.h"
 
@@ -16,14 +17,27 @@ namespace {
 constexpr uint16_t kPaneWidth = 25;
 constexpr uint16_t kNameWidth = 24;
 
-// The image and race whose flags the line painter shows, for one TechEdit call.
-const SaveGame* g_game = nullptr;
-uint16_t g_race = 0;
+struct TechState;
 
-// The field a pane lists (its pUser is the field's catalogue entry).
-uint16_t PaneField(const Window* w) {
-    return static_cast<uint16_t>(static_cast<const TechField*>(w->pUser) - TechCatalogue);
-}
+// What a pane's pUser points at: the editor whose image and race the line
+// painter shows, and the field the pane lists.
+struct Pane {
+    const TechState* editor;
+    uint16_t field;
+};
+
+// What the editor's loop works on: the image and race, the six panes and
+// the focused one.  The focused pane shows its bar; the others remember
+// theirs.
+struct TechState {
+    Session* session = nullptr;
+    SaveGame* game = nullptr;
+    uint16_t race = 0;
+    Window* panes[TechFieldCount] = {};
+    Pane users[TechFieldCount] = {};
+    int32_t remembered[TechFieldCount] = {};
+    uint16_t focus = 0;
+};
 
 // A frame line: corner, three groups of 25 fill characters parted by the
 // separator, corner.
@@ -49,10 +63,12 @@ void DrawFrame(uint16_t top, uint16_t height) {
 // Paints line `item` of a field's list: "*" for a known advance, the name
 // cut to 24 characters, the bar on the selected line.
 uint16_t TechLinePainter(Window* w, uint32_t item, uint16_t row) {
-    const TechEntry* entries = w->pUser ? static_cast<const TechField*>(w->pUser)->pEntries : nullptr;
+    const Pane* pane = static_cast<const Pane*>(w->pUser);
+    const TechEntry* entries = pane ? TechCatalogue[pane->field].pEntries : nullptr;
     // A field's list is its entries, which a 16-bit count numbers.
     const bool inList = entries && item < w->uItemCount;
-    const bool known = inList && g_game && TechIsKnown(*g_game, g_race, PaneField(w), uint16_t(item));
+    const bool known =
+        inList && TechIsKnown(*pane->editor->game, pane->editor->race, pane->field, uint16_t(item));
     uint16_t type = known ? AttrHigh : AttrNormal;
     if (inList && int64_t(item) == w->iSelected) type = known ? AttrSelectHigh : AttrSelect;
     ScrWriteRepeated(w, row, 0, JustLeft, type, ' ', kPaneWidth);
@@ -75,38 +91,24 @@ bool HasSelection(const Window* w) {
     return w->pUser && w->iSelected >= 0 && w->iSelected < int64_t(w->uItemCount);
 }
 
-}  // namespace
-
-void TechEdit(Session& s, uint16_t race, const char* raceName, uint16_t field, uint16_t entry) {
-    SaveGame* game = s.Game();
-    if (!game || race >= TechRaceCount) {
-        ScrBeep(0);
-        return;
-    }
-    const uint16_t rows = ScrGetVideo()->uRows;
-    const int h = (int(rows) - 5) / 2 - 1;
-    if (h < 3) {
-        // The two frames and their lists need 13 lines.
-        ScrMessageBox("[Error]", "The screen is too small", "for the technology editor (13 lines)");
-        return;
-    }
-    g_game = game;
-    g_race = race;
-
+// The screen around the panes: the two frames, the title and the status
+// line with the race's name.
+void DrawScreen(const uint16_t tops[2], int h, uint16_t race, const char* raceName) {
     ScrClearWindow(nullptr, ' ', AttrNormal, 0);
-    const uint16_t tops[2] = {3, uint16_t(h + 5)};
     DrawFrame(tops[0], uint16_t(h));
     DrawFrame(tops[1], uint16_t(h));
     ScrWriteText(nullptr, 0, 0, JustClientCenter, AttrNormal, "--Korvane Technology Editor--");
-    const uint16_t last = uint16_t(rows - 1);
+    const uint16_t last = uint16_t(ScrGetVideo()->uRows - 1);
     ScrWriteText(nullptr, last, 3, JustLeft, AttrNormal, "Player: ");
     ScrWriteText(nullptr, last, 10, JustLeft, uint16_t(OwnerAttr(race, false) << 8) | 0xFF,
                  raceName);
     ScrWriteText(nullptr, last, 20, JustLeft, AttrNormal,
                  "\\@01<Arrows>\\@00-Move \\@01<Spc>\\@00-Toggle \\@01<Enter>\\@00-Done "
                  "\\@01<+><-><G>\\@00");
+}
 
-    Window* panes[TechFieldCount];
+// One borderless list window per field, each under its field's name.
+void OpenPanes(TechState& s, const uint16_t tops[2], int h) {
     ScrSetAutoClear(0);
     for (uint16_t i = 0; i < TechFieldCount; ++i) {
         const uint16_t top = tops[i / 3];
@@ -123,91 +125,154 @@ void TechEdit(Session& s, uint16_t race, const char* raceName, uint16_t field, u
         w->uClientHeight = w->uHeight;
         w->uClientWidth = w->uWidth;
         ScrClearWindow(w, ' ', AttrNormal, 1);
-        w->pUser = const_cast<TechField*>(&TechCatalogue[i]);
+        s.users[i] = {&s, i};
+        w->pUser = &s.users[i];
         w->uItemCount = FieldLength(TechCatalogue[i]);
         ScrPaintItem(w, PaintAllClear);
-        panes[i] = w;
+        s.panes[i] = w;
     }
     ScrSetAutoClear(1);
+}
 
-    // The focused pane shows its bar; the others remember theirs.
-    int32_t remembered[TechFieldCount] = {};
-    uint16_t focus = field < TechFieldCount ? field : 0;
-    const int32_t first = entry < panes[focus]->uItemCount ? int32_t(entry) : 0;
-    panes[focus]->iSelected = first;
-    ScrEnsureVisible(panes[focus], first);
-    ScrPaintItem(panes[focus], PaintAll);
+void MoveFocus(TechState& s, uint16_t to) {
+    Window* from = s.panes[s.focus];
+    s.remembered[s.focus] = from->iSelected;
+    from->iSelected = -1;
+    ScrPaintItem(from, s.remembered[s.focus]);
+    s.focus = to;
+    s.panes[s.focus]->iSelected = s.remembered[s.focus];
+    ScrPaintItem(s.panes[s.focus], s.remembered[s.focus]);
+}
 
-    auto moveFocus = [&](uint16_t to) {
-        Window* from = panes[focus];
-        remembered[focus] = from->iSelected;
-        from->iSelected = -1;
-        ScrPaintItem(from, remembered[focus]);
-        focus = to;
-        panes[focus]->iSelected = remembered[focus];
-        ScrPaintItem(panes[focus], remembered[focus]);
-    };
-
-    for (;;) {
-        KeyCode key = KeyGetMouse(true);
-        Window* w = panes[focus];
-        if (key == KeyMouse) {
-            // A click on an advance focuses its pane and selects it; the
-            // wheel moves the bar of the focused pane.
-            MouseEvent ev{};
-            if (!KeyMouseEvent(&ev)) continue;
-            if (ev.kind == MouseWheelUp || ev.kind == MouseWheelDown) {
-                ScrListMouse(w, ev);
-                continue;
-            }
-            for (uint16_t i = 0; i < TechFieldCount; ++i) {
-                uint16_t row = 0;
-                if (ev.kind != MousePress || ev.button != 0 ||
-                    !ScrClientHit(panes[i], ev.row, ev.col, &row, nullptr) ||
-                    uint32_t(panes[i]->uTop) + row >= panes[i]->uItemCount)
-                    continue;
-                if (i != focus) moveFocus(i);
-                ScrSelectItem(panes[i], int32_t(panes[i]->uTop + row), 1);
-                break;
-            }
+// A click on an advance focuses its pane and selects it; the wheel moves
+// the bar of the focused pane.
+KeyOutcome Click(TechState& s, KeyCode) {
+    MouseEvent ev{};
+    if (!KeyMouseEvent(&ev)) return KeyOutcome::Stay;
+    if (ev.kind == MouseWheelUp || ev.kind == MouseWheelDown) {
+        ScrListMouse(s.panes[s.focus], ev);
+        return KeyOutcome::Stay;
+    }
+    for (uint16_t i = 0; i < TechFieldCount; ++i) {
+        Window* pane = s.panes[i];
+        uint16_t row = 0;
+        if (!PressOn(ev, pane, &row, nullptr) || uint32_t(pane->uTop) + row >= pane->uItemCount)
             continue;
-        }
-        if (key == KeyEnter || key == KeyEsc) break;
-        if (key == KeyTab || key == KeyRight) {
-            moveFocus(uint16_t((focus + 1) % TechFieldCount));
-        } else if (key == KeyLeft) {
-            moveFocus(uint16_t((focus + TechFieldCount - 1) % TechFieldCount));
-        } else if (key == KeySpace) {
-            if (!HasSelection(w)) {
-                ScrBeep(0);
-                continue;
-            }
-            const uint16_t e = uint16_t(w->iSelected);
-            SetTechKnown(*game, race, focus, e, !TechIsKnown(*game, race, focus, e));
-            ScrPaintItem(w, w->iSelected);
-            ScrListKey(w, KeyDown);
-        } else if (key == KeyPlus || key == KeyMinus) {
-            if (!HasSelection(w)) {
-                ScrBeep(0);
-                continue;
-            }
-            const int32_t sel = w->iSelected;
-            if (key == KeyPlus)
-                for (int i = 0; i <= sel; ++i) SetTechKnown(*game, race, focus, uint16_t(i), true);
-            else
-                for (int64_t i = sel; i < int64_t(w->uItemCount); ++i) SetTechKnown(*game, race, focus, uint16_t(i), false);
-            ScrPaintItem(w, PaintAll);
-        } else if (key == 'G') {
-            TechEvenUp(game, race);
-        } else if (key == KeyAltR) {
-            RacesEdit(s, race);
-        } else if (!ScrListKey(w, key)) {
-            ScrBeep(0);
-        }
+        if (i != s.focus) MoveFocus(s, i);
+        ScrSelectItem(pane, int32_t(pane->uTop + row), 1);
+        break;
+    }
+    return KeyOutcome::Stay;
+}
+
+KeyOutcome Done(TechState&, KeyCode) { return KeyOutcome::Leave; }
+
+KeyOutcome NextPane(TechState& s, KeyCode) {
+    MoveFocus(s, uint16_t((s.focus + 1) % TechFieldCount));
+    return KeyOutcome::Stay;
+}
+
+KeyOutcome PreviousPane(TechState& s, KeyCode) {
+    MoveFocus(s, uint16_t((s.focus + TechFieldCount - 1) % TechFieldCount));
+    return KeyOutcome::Stay;
+}
+
+// Space: the selected advance known or not, then the bar one line down.
+KeyOutcome Toggle(TechState& s, KeyCode) {
+    Window* w = s.panes[s.focus];
+    if (!HasSelection(w)) {
+        ScrBeep(0);
+        return KeyOutcome::Stay;
+    }
+    const uint16_t e = uint16_t(w->iSelected);
+    SetTechKnown(*s.game, s.race, s.focus, e, !TechIsKnown(*s.game, s.race, s.focus, e));
+    ScrPaintItem(w, w->iSelected);
+    ScrListKey(w, KeyDown);
+    return KeyOutcome::Stay;
+}
+
+// Plus: every advance of the field up to the selected one known.
+KeyOutcome KnowUpTo(TechState& s, KeyCode) {
+    Window* w = s.panes[s.focus];
+    if (!HasSelection(w)) {
+        ScrBeep(0);
+        return KeyOutcome::Stay;
+    }
+    for (int i = 0; i <= w->iSelected; ++i) SetTechKnown(*s.game, s.race, s.focus, uint16_t(i), true);
+    ScrPaintItem(w, PaintAll);
+    return KeyOutcome::Stay;
+}
+
+// Minus: every advance of the field from the selected one on unknown.
+KeyOutcome ForgetFrom(TechState& s, KeyCode) {
+    Window* w = s.panes[s.focus];
+    if (!HasSelection(w)) {
+        ScrBeep(0);
+        return KeyOutcome::Stay;
+    }
+    for (int64_t i = w->iSelected; i < int64_t(w->uItemCount); ++i)
+        SetTechKnown(*s.game, s.race, s.focus, uint16_t(i), false);
+    ScrPaintItem(w, PaintAll);
+    return KeyOutcome::Stay;
+}
+
+KeyOutcome EvenUp(TechState& s, KeyCode) {
+    TechEvenUp(s.game, s.race);
+    return KeyOutcome::Stay;
+}
+
+KeyOutcome Races(TechState& s, KeyCode) {
+    RacesEdit(*s.session, s.race);
+    return KeyOutcome::Stay;
+}
+
+// Any other key moves the focused pane's bar, or is refused.
+KeyOutcome ListKey(TechState& s, KeyCode key) {
+    if (!ScrListKey(s.panes[s.focus], key)) ScrBeep(0);
+    return KeyOutcome::Stay;
+}
+
+constexpr KeyBinding<TechState> kTechKeys[] = {
+    {KeyMouse, Click},    {KeyEnter, Done},       {KeyEsc, Done},
+    {KeyTab, NextPane},   {KeyRight, NextPane},   {KeyLeft, PreviousPane},
+    {KeySpace, Toggle},   {KeyPlus, KnowUpTo},    {KeyMinus, ForgetFrom},
+    {'G', EvenUp},        {KeyAltR, Races},
+};
+
+}  // namespace
+
+void TechEdit(Session& session, uint16_t race, const char* raceName, uint16_t field, uint16_t entry) {
+    SaveGame* game = session.Game();
+    if (!game || race >= TechRaceCount) {
+        ScrBeep(0);
+        return;
+    }
+    const uint16_t rows = ScrGetVideo()->uRows;
+    const int h = (int(rows) - 5) / 2 - 1;
+    if (h < 3) {
+        // The two frames and their lists need 13 lines.
+        ScrMessageBox("[Error]", "The screen is too small", "for the technology editor (13 lines)");
+        return;
+    }
+    TechState s;
+    s.session = &session;
+    s.game = game;
+    s.race = race;
+    const uint16_t tops[2] = {3, uint16_t(h + 5)};
+    DrawScreen(tops, h, race, raceName);
+    OpenPanes(s, tops, h);
+
+    s.focus = field < TechFieldCount ? field : 0;
+    Window* focused = s.panes[s.focus];
+    const int32_t first = entry < focused->uItemCount ? int32_t(entry) : 0;
+    focused->iSelected = first;
+    ScrEnsureVisible(focused, first);
+    ScrPaintItem(focused, PaintAll);
+
+    while (RunKey(kTechKeys, s, KeyGetMouse(true), ListKey) == KeyOutcome::Stay) {
     }
 
-    for (uint16_t i = 0; i < TechFieldCount; ++i) ScrDestroyWindow(panes[i]);
-    g_game = nullptr;
+    for (uint16_t i = 0; i < TechFieldCount; ++i) ScrDestroyWindow(s.panes[i]);
 }
 
 void TechEvenUp(SaveGame* game, uint16_t race) {

@@ -130,6 +130,64 @@ TEST(Races, TheTreasuryIsEditedLikeANumberCellAndASaveWritesItsFourBytes) {
     }
 }
 
+// Every key of the window: the moves between races (a move that goes
+// nowhere sounds the tone), the change of field, the three edit keys, and
+// the keys the leader's field refuses.  The title follows the chosen race.
+TEST(Races, EachKeyMovesEditsOrSoundsTheTone) {
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> keys;   // inside the window, which starts on Race#1's treasury
+        const char* title;            // shown when the keys have run; null: not checked
+        unsigned race;
+        uint32_t treasury;            // written to that race; unchanged when equal to the file's
+        const char* leader;           // written to that race; null when nothing may change
+        size_t tones;
+    } cases[] = {
+        {"End: the last race", Keys({KeyEnd}) + Keys("5\r"), "[Races - Race#2: \\@4FRed]", 2, 5, nullptr, 0},
+        {"PgDn, then Home: the first", Keys({KeyPgDn, KeyHome}) + Keys("5\r"),
+         "[Races - Player: Aurel Vance]", 0, 5, nullptr, 0},
+        {"PgUp: the first", Keys({KeyPgUp}) + Keys("5\r"), "[Races - Player: Aurel Vance]", 0, 5, nullptr, 0},
+        {"Down: the next", Keys({KeyDown}) + Keys("5\r"), "[Races - Race#2: \\@4FRed]", 2, 5, nullptr, 0},
+        {"Up on the first race", Keys({KeyUp, KeyUp}), "[Races - Player: Aurel Vance]", 0, 123456, nullptr, 1},
+        {"Home on the first race", Keys({KeyHome, KeyHome}), "[Races - Player: Aurel Vance]", 0, 123456, nullptr, 1},
+        {"Down and PgDn on the last race", Keys({KeyEnd, KeyDown, KeyPgDn}), "[Races - Race#2: \\@4FRed]", 2,
+         0xFFFFFFFFu, nullptr, 2},
+        {"End on the last race", Keys({KeyEnd, KeyEnd}), "[Races - Race#2: \\@4FRed]", 2, 0xFFFFFFFFu, nullptr, 1},
+        {"Del edits the number shown", Keys({KeyDel, KeyEnd}) + Keys("5\r"), "[Races - Race#1: Ssirik]", 1, 75,
+         nullptr, 0},
+        {"Alt-Minus edits the number shown", Keys({KeyAltMinus, KeyEnd}) + Keys("5\r"),
+         "[Races - Race#1: Ssirik]", 1, 75, nullptr, 0},
+        {"on the leader digits, + and - sound the tone", Keys({KeyTab}) + Keys("5+-"),
+         "[Races - Race#1: Ssirik]", 1, 7, nullptr, 3},
+        {"Tab twice: the treasury again", Keys({KeyTab, KeyTab}) + Keys("5\r"), "[Races - Race#1: Ssirik]", 1, 5,
+         nullptr, 0},
+        {"Right, then Left: the treasury again", Keys({KeyRight, KeyLeft}) + Keys("+"),
+         "[Races - Race#1: Ssirik]", 1, 8, nullptr, 0},
+        {"Alt-Minus edits the leader", Keys({KeyRight, KeyAltMinus}) + Keys("X\r"), nullptr, 1, 7,
+         "XSsirik", 0},
+        {"Del edits the leader of the race moved to", Keys({KeyTab, KeyHome, KeyDel}) + Keys("X\r"),
+         nullptr, 0, 123456, "XAurel Vance", 0},
+        {"other keys on either field", Keys({KeyF7, KeyTab, KeyF7, 'q'}), "[Races - Race#1: Ssirik]", 1, 7,
+         nullptr, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorRun open = RunOn(RacesFixture(), Open() + c.keys);
+        if (c.title) {
+            EXPECT_TRUE(open.r.Shows(c.title)) << open.r.Screen();
+        }
+        EXPECT_EQ(open.r.ErrorTones(), c.tones);
+        EditorRun run = RunOn(RacesFixture(), Open() + c.keys + Keys({KeyEsc}) + SaveKeys());
+        std::vector<uint8_t> expected = run.before;
+        PutLong(expected, TreasuryAt(c.race), c.treasury);
+        if (c.leader) {
+            for (size_t i = 0; i < 15; ++i)
+                expected.at(57786 + 15 * c.race + i) = i < std::strlen(c.leader) ? uint8_t(c.leader[i]) : 0;
+        }
+        EXPECT_EQ(FixtureDiffText(expected, run.after), "");
+    }
+}
+
 TEST(Races, ATreasuryEditIsOneStepToUndoAndRedo) {
     const std::vector<uint16_t> edit = Open() + Keys("1000000\r") + Keys({KeyEsc});
     EditorRun run = RunOn(RacesFixture(), edit + Keys({KeyCtrlU}) + SaveKeys());

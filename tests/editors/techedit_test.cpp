@@ -168,6 +168,45 @@ TEST(TechEdit, KeysChangeTheKnownListsASaveWrites) {
     }
 }
 
+// The mouse in the editor: the wheel moves the bar of the focused field
+// wherever the pointer is, a left press chooses an advance of any field,
+// other buttons choose nothing.  Space then toggles the advance chosen.  On
+// 25 lines the top fields' first lines are on row 4, Computer from column 1,
+// Construction from column 27.
+TEST(TechEdit, TheMouseChoosesTheAdvanceSpaceToggles) {
+    const KeyCase cases[] = {
+        {"the wheel down over the field", Keys({ScriptBytes(0)}),
+         [](std::vector<uint8_t>& b) { ExpectTech(b, 0, Computer, {1, 2, 4, 5}); }},
+        {"the wheel over another field moves the focused one", Keys({ScriptBytes(1)}),
+         [](std::vector<uint8_t>& b) { ExpectTech(b, 0, Computer, {1, 2, 4, 5}); }},
+        {"down twice and up once", Keys({ScriptBytes(0), ScriptBytes(0), ScriptBytes(2)}),
+         [](std::vector<uint8_t>& b) { ExpectTech(b, 0, Computer, {1, 2, 4, 5}); }},
+        {"a left press on another field's advance", Keys({ScriptBytes(3)}),
+         [](std::vector<uint8_t>& b) { ExpectTech(b, 0, Construction, {3}); }},
+        {"a right press chooses nothing", Keys({ScriptBytes(4)}),
+         [](std::vector<uint8_t>& b) { ExpectTech(b, 0, Computer, {2, 4}); }},
+        {"a press on a field's title chooses nothing", Keys({ScriptBytes(5)}),
+         [](std::vector<uint8_t>& b) { ExpectTech(b, 0, Computer, {2, 4}); }},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = FixtureTempPath("techmouse.gam");
+        const std::vector<uint8_t> before = FixtureBytes(TechFixture());
+        ASSERT_TRUE(FixtureWriteFile(path, before));
+        Scenario s;
+        s.args = {std::filesystem::relative(path).string()};
+        s.input = {MouseReport(65, 6, 10), MouseReport(65, 6, 30), MouseReport(64, 6, 10),
+                   MouseClick(5, 30), MouseReport(2, 4, 30), MouseClick(2, 30)};
+        s.keys = Open() + c.keys + Keys({KeySpace, KeyEnter}) + SaveKeys();
+        const ScenarioResult r = RunScenario(s);
+        EXPECT_TRUE(r.keysRanOut) << r.Screen();
+        EXPECT_EQ(r.ErrorTones(), 0u);
+        std::vector<uint8_t> expected = before;
+        c.expect(expected);
+        EXPECT_EQ(FixtureDiffText(expected, FixtureReadFile(path)), "");
+    }
+}
+
 TEST(TechEdit, EvenUpAsksFirstAndOtherKeysSoundTheTone) {
     EditorRun run = RunOn(TechFixture(), Open() + Keys({KeyF7, 'X', KeyUp, 'G'}));
     const ScenarioResult& r = run.r;
