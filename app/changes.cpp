@@ -192,7 +192,7 @@ void VersionsCommand(Session& s) {
         ScrBeep(0);
         return;
     }
-    const std::vector<VersionInfo> versions = ListVersions(game->fileName);
+    const std::vector<VersionInfo> versions = ListVersions(s.versionStore, game->fileName);
     if (versions.empty()) {
         StatusShow(s, ("No earlier versions of " + FileBaseName(game->fileName) + " are kept").c_str());
         return;

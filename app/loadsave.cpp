@@ -166,9 +166,9 @@ bool ReadyToSave(Session& s, const SaveGame& game, bool* kept) {
     *kept = false;
     if (!now) return true;
     int verr = 0;
-    *kept = KeepVersion(game.fileName, *now, &verr) != VersionFailed;
+    *kept = KeepVersion(s.versionStore, game.fileName, *now, &verr) != VersionFailed;
     if (!*kept && SaveWritesInPlace(game, s.Io())) {
-        FileBox("Write Error", "No copy could be kept to write in place; nothing was written", VersionStoreRoot(),
+        FileBox("Write Error", "No copy could be kept to write in place; nothing was written", s.versionStore,
                 verr);
         return false;
     }

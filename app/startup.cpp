@@ -11,6 +11,7 @@
 #include "lib/Kbd0/kbd0.h"
 #include "lib/Scr1/scr1.h"
 #include "platform/platform.h"
+#include "savegame/versions.h"
 
 void StartUp(Session& s, const Settings& settings) {
     ScrInit();
@@ -24,6 +25,7 @@ void StartUp(Session& s, const Settings& settings) {
     BuildColumnTable(s);
 
     s.releaseOption = settings.releaseOption;
+    s.versionStore = VersionStoreRoot();
     s.pickerArea.assign(PickerWorkEntries, nullptr);
 
     const uint16_t rows = ScrGetVideo()->uRows;

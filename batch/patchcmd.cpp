@@ -105,8 +105,9 @@ int WritePatchedSave(SaveGame& game, std::string* error) {
         return 1;
     }
     int verr = 0;
-    if (KeepVersion(game.fileName, *now, &verr) == VersionFailed) {
-        *error = "no copy of " + game.fileName + " could be kept in " + VersionStoreRoot() + because(verr) +
+    const std::string store = VersionStoreRoot();
+    if (KeepVersion(store, game.fileName, *now, &verr) == VersionFailed) {
+        *error = "no copy of " + game.fileName + " could be kept in " + store + because(verr) +
                  "; nothing was written";
         return 1;
     }

@@ -32,8 +32,8 @@ int Finish(int status) {
     return status;
 }
 
-int ListFile(const std::string& file) {
-    const std::string folder = VersionFolder(file);
+int ListFile(const std::string& root, const std::string& file) {
+    const std::string folder = VersionFolder(root, file);
     struct stat st;
     if (::stat(folder.c_str(), &st) == 0) {
         DIR* d = ::opendir(folder.c_str());
@@ -43,7 +43,7 @@ int ListFile(const std::string& file) {
         }
         ::closedir(d);
     }
-    const std::vector<VersionInfo> versions = ListVersions(file);
+    const std::vector<VersionInfo> versions = ListVersions(root, file);
     if (versions.empty()) {
         std::fprintf(stderr, "quib: no versions of %s are kept (%s)\n", file.c_str(), folder.c_str());
         return 1;
@@ -54,9 +54,9 @@ int ListFile(const std::string& file) {
     return Finish(0);
 }
 
-int ListAll() {
-    const std::vector<StoredSave> saves = ListStore();
-    if (saves.empty()) std::fprintf(stderr, "quib: no versions are kept in %s\n", VersionStoreRoot().c_str());
+int ListAll(const std::string& root) {
+    const std::vector<StoredSave> saves = ListStore(root);
+    if (saves.empty()) std::fprintf(stderr, "quib: no versions are kept in %s\n", root.c_str());
     for (const StoredSave& s : saves)
         std::printf("%s  %zu %s  %s\n", s.lastPath.empty() ? "(path not recorded)" : s.lastPath.c_str(), s.versions,
                     s.versions == 1 ? "version" : "versions", s.folder.c_str());
@@ -65,4 +65,7 @@ int ListAll() {
 
 }  // namespace
 
-int VersionsMain(const std::string* file) { return file ? ListFile(*file) : ListAll(); }
+int VersionsMain(const std::string* file) {
+    const std::string root = VersionStoreRoot();
+    return file ? ListFile(root, *file) : ListAll(root);
+}

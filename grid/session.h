@@ -91,6 +91,8 @@ struct Session {
     // swaps them), and the layout the command line asked for.
     const SaveIo* io = nullptr;
     uint16_t releaseOption = 0;
+    // The version store's folder, decided once at start-up.
+    std::string versionStore;
     // The picker's entry array, given once at start-up.
     std::vector<char*> pickerArea;
     // Whether the screen may be laid out anew now (the main loop waits for

@@ -237,8 +237,7 @@ std::string VersionStoreRoot() {
     return base + "/quib/versions";
 }
 
-std::string VersionFolder(const std::string& savePath) {
-    const std::string root = VersionStoreRoot();
+std::string VersionFolder(const std::string& root, const std::string& savePath) {
     if (root.empty()) return "";
     const std::string real = RealPath(savePath);
     char hash[16];
@@ -246,15 +245,16 @@ std::string VersionFolder(const std::string& savePath) {
     return root + "/" + FileBaseName(real) + "-" + hash;
 }
 
-std::vector<VersionInfo> ListVersions(const std::string& savePath) { return ListFolder(VersionFolder(savePath)); }
+std::vector<VersionInfo> ListVersions(const std::string& root, const std::string& savePath) {
+    return ListFolder(VersionFolder(root, savePath));
+}
 
 bool ReadVersion(const VersionInfo& v, std::vector<uint8_t>* bytes) {
     return ReadSmall(v.path, bytes, kMaxVersionBytes);
 }
 
-std::vector<StoredSave> ListStore() {
+std::vector<StoredSave> ListStore(const std::string& root) {
     std::vector<StoredSave> out;
-    const std::string root = VersionStoreRoot();
     DIR* d = ::opendir(root.c_str());
     if (!d) return out;
     while (const dirent* e = ::readdir(d)) {
@@ -270,10 +270,11 @@ std::vector<StoredSave> ListStore() {
     return out;
 }
 
-KeepResult KeepVersion(const std::string& savePath, const std::vector<uint8_t>& bytes, int* err) {
+KeepResult KeepVersion(const std::string& root, const std::string& savePath, const std::vector<uint8_t>& bytes,
+                       int* err) {
     *err = 0;
     HeldSignals held;
-    const std::string folder = VersionFolder(savePath);
+    const std::string folder = VersionFolder(root, savePath);
     if (folder.empty()) {
         *err = ENOENT;
         return VersionFailed;
@@ -283,7 +284,7 @@ KeepResult KeepVersion(const std::string& savePath, const std::vector<uint8_t>& 
         *err = errno;
         return VersionFailed;
     }
-    if (!existed && !SyncFolder(VersionStoreRoot())) {
+    if (!existed && !SyncFolder(root)) {
         *err = errno;
         return VersionFailed;
     }

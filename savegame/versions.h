@@ -33,16 +33,17 @@ struct StoredSave {
 
 constexpr size_t KeptVersionLimit = 100;
 
-// The store's folder.
+// The store's folder as the environment places it.  The functions below
+// take it as `root`: a program decides its store once.
 std::string VersionStoreRoot();
 // The folder of one save file (whether or not it exists).
-std::string VersionFolder(const std::string& savePath);
+std::string VersionFolder(const std::string& root, const std::string& savePath);
 // The versions of a save file, newest first; empty when none are kept.
-std::vector<VersionInfo> ListVersions(const std::string& savePath);
+std::vector<VersionInfo> ListVersions(const std::string& root, const std::string& savePath);
 // The bytes of one version; false when it cannot be read whole.
 bool ReadVersion(const VersionInfo& v, std::vector<uint8_t>* bytes);
 // Every save the store holds, in the order of their folders' names.
-std::vector<StoredSave> ListStore();
+std::vector<StoredSave> ListStore(const std::string& root);
 
 enum KeepResult : int {
     VersionKept = 0,       // a new version holds the bytes, synced
@@ -56,4 +57,5 @@ enum KeepResult : int {
 // synced and linked to its own name (so no version is ever replaced); the
 // folder is synced.  Drops the oldest non-original versions past the limit.
 // TERM, HUP, INT and QUIT wait until it is done.
-KeepResult KeepVersion(const std::string& savePath, const std::vector<uint8_t>& bytes, int* err);
+KeepResult KeepVersion(const std::string& root, const std::string& savePath, const std::vector<uint8_t>& bytes,
+                       int* err);

@@ -112,7 +112,7 @@ std::vector<uint16_t> EditKeys() { return Keys({KeyDown}) + Right(2) + Keys("7\r
 uint16_t Factories(const std::vector<uint8_t>& b) { return FixtureWordAt(b, PlanetBytes + size_t(PlFactories)); }
 std::vector<std::vector<uint8_t>> Kept(const std::string& path) {
     std::vector<std::vector<uint8_t>> out;
-    for (const VersionInfo& v : ListVersions(path)) {
+    for (const VersionInfo& v : ListVersions(VersionStoreRoot(), path)) {
         std::vector<uint8_t> b;
         ReadVersion(v, &b);
         out.push_back(b);

@@ -35,9 +35,9 @@ TEST(VersionsCommand, ListsAFilesVersionsNewestFirstAndEverySaveOfTheStore) {
     const std::string path = FixtureTempPath("save4.gam");
     ASSERT_TRUE(FixtureWriteFile(path, {1, 2, 3}));
     int err = 0;
-    ASSERT_EQ(KeepVersion(path, {1, 2, 3}, &err), VersionKept);
-    ASSERT_EQ(KeepVersion(path, std::vector<uint8_t>(1234, 9), &err), VersionKept);
-    const std::vector<VersionInfo> vs = ListVersions(path);
+    ASSERT_EQ(KeepVersion(VersionStoreRoot(), path, {1, 2, 3}, &err), VersionKept);
+    ASSERT_EQ(KeepVersion(VersionStoreRoot(), path, std::vector<uint8_t>(1234, 9), &err), VersionKept);
+    const std::vector<VersionInfo> vs = ListVersions(VersionStoreRoot(), path);
     ASSERT_EQ(vs.size(), 2u);
 
     for (const char* form : {"--versions ", "/versions ", "--VERSIONS "}) {
@@ -55,7 +55,7 @@ TEST(VersionsCommand, ListsAFilesVersionsNewestFirstAndEverySaveOfTheStore) {
 
     const Listing all = Quib("--versions");
     EXPECT_EQ(all.status, 0) << all.err;
-    const std::string want = fs::absolute(path).lexically_normal().string() + "  2 versions  " + VersionFolder(path);
+    const std::string want = fs::absolute(path).lexically_normal().string() + "  2 versions  " + VersionFolder(VersionStoreRoot(), path);
     const std::vector<std::string> lines = Lines(all.out);
     EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << all.out;
 }
@@ -65,8 +65,8 @@ TEST(VersionsCommand, ExitStatuses) {
     ASSERT_TRUE(FixtureWriteFile(plain, {1}));
     const std::string blocked = FixtureTempPath("blocked.gam");   // its folder is no folder
     ASSERT_TRUE(FixtureWriteFile(blocked, {1}));
-    fs::create_directories(fs::path(VersionFolder(blocked)).parent_path());
-    ASSERT_TRUE(FixtureWriteFile(VersionFolder(blocked), {0}));
+    fs::create_directories(fs::path(VersionFolder(VersionStoreRoot(), blocked)).parent_path());
+    ASSERT_TRUE(FixtureWriteFile(VersionFolder(VersionStoreRoot(), blocked), {0}));
     const std::string empty = FixtureTempPath("empty-state");
     struct Case {
         std::string args, env;
@@ -75,7 +75,7 @@ TEST(VersionsCommand, ExitStatuses) {
     } cases[] = {
         {"--versions " + plain, "", 1, "quib: no versions of " + plain + " are kept"},
         {"--versions " + FixtureTempPath("missing.gam"), "", 1, "quib: no versions of "},
-        {"--versions " + blocked, "", 1, "quib: cannot read " + VersionFolder(blocked)},
+        {"--versions " + blocked, "", 1, "quib: cannot read " + VersionFolder(VersionStoreRoot(), blocked)},
         {"--versions", "XDG_STATE_HOME=" + empty, 0, "quib: no versions are kept in " + empty},
         {"--versions --csv " + plain, "", 2, "quib: --versions lists the store"},
         {"--versions=" + plain, "", 2, ""},

@@ -35,7 +35,7 @@ FileResult SaveAsTheEditorDoes(SaveGame& g, SaveOutcome* outcome = nullptr) {
     std::optional<std::vector<uint8_t>> now;
     EXPECT_NE(FileChangedOnDisk(g, SystemSaveIo(), &err, &now), DiskUnreadable);
     bool kept = true;
-    if (now) kept = KeepVersion(g.fileName, *now, &err) != VersionFailed;
+    if (now) kept = KeepVersion(VersionStoreRoot(), g.fileName, *now, &err) != VersionFailed;
     SaveOutcome o;
     return SaveSaveFile(g, SystemSaveIo(), kept, outcome ? outcome : &o, &err);
 }
@@ -95,7 +95,7 @@ TEST(Versions, EachSaveKeepsWhatWasOnDiskAndTheFirstIsTheOriginal) {
     }
     // A save with nothing new keeps nothing twice.
     ASSERT_EQ(SaveAsTheEditorDoes(g), FileOk);
-    const std::vector<VersionInfo> vs = ListVersions(path);
+    const std::vector<VersionInfo> vs = ListVersions(VersionStoreRoot(), path);
     ASSERT_EQ(vs.size(), 4u);
     EXPECT_EQ(Contents(vs), (std::vector<std::vector<uint8_t>>{Edited(original, 3), Edited(original, 2),
                                                                Edited(original, 1), original}));
@@ -104,9 +104,9 @@ TEST(Versions, EachSaveKeepsWhatWasOnDiskAndTheFirstIsTheOriginal) {
     struct stat st;
     ASSERT_EQ(stat(vs[0].path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    ASSERT_EQ(stat(VersionFolder(path).c_str(), &st), 0);
+    ASSERT_EQ(stat(VersionFolder(VersionStoreRoot(), path).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(fs::path(VersionFolder(path)).filename().string().rfind(fs::path(path).filename().string() + "-", 0), 0u);
+    EXPECT_EQ(fs::path(VersionFolder(VersionStoreRoot(), path)).filename().string().rfind(fs::path(path).filename().string() + "-", 0), 0u);
 }
 
 TEST(Versions, TheLimitNeverDropsTheOriginal) {
@@ -116,9 +116,9 @@ TEST(Versions, TheLimitNeverDropsTheOriginal) {
     for (uint16_t i = 0; i < KeptVersionLimit + 3; ++i) {
         b[0] = uint8_t(i);
         b[1] = uint8_t(i >> 8);
-        ASSERT_NE(KeepVersion(path, b, &err), VersionFailed) << err;
+        ASSERT_NE(KeepVersion(VersionStoreRoot(), path, b, &err), VersionFailed) << err;
     }
-    const std::vector<VersionInfo> vs = ListVersions(path);
+    const std::vector<VersionInfo> vs = ListVersions(VersionStoreRoot(), path);
     ASSERT_EQ(vs.size(), KeptVersionLimit + 1);
     const auto c = Contents(vs);
     EXPECT_EQ(c.back()[0], 0);            // the original
@@ -132,12 +132,12 @@ TEST(Versions, TheStoreRemembersWhereAFileWasSavedAfterItIsGone) {
     SaveGame g = Load(path);
     SetPlanetWord(g.planets[0], PlFactories, 9);
     ASSERT_EQ(SaveAsTheEditorDoes(g), FileOk);
-    const std::string folder = VersionFolder(path);
+    const std::string folder = VersionFolder(VersionStoreRoot(), path);
     fs::remove(path);
-    EXPECT_EQ(VersionFolder(path), folder);
-    EXPECT_EQ(ListVersions(path).size(), 1u);
+    EXPECT_EQ(VersionFolder(VersionStoreRoot(), path), folder);
+    EXPECT_EQ(ListVersions(VersionStoreRoot(), path).size(), 1u);
     bool found = false;
-    for (const StoredSave& s : ListStore()) {
+    for (const StoredSave& s : ListStore(VersionStoreRoot())) {
         if (s.folder != folder) continue;
         found = true;
         EXPECT_EQ(s.lastPath, fs::absolute(path).lexically_normal().string());
@@ -159,7 +159,7 @@ TEST(Versions, TwoImagesOfOneFileBothSaveAndTheFirstOnesWorkIsKept) {
     EXPECT_EQ(FileChangedOnDisk(b, SystemSaveIo(), &err), DiskChanged);
     ASSERT_EQ(SaveAsTheEditorDoes(b), FileOk);
     EXPECT_EQ(FixtureReadFile(path), Edited(original, 22));
-    EXPECT_EQ(Contents(ListVersions(path)),
+    EXPECT_EQ(Contents(ListVersions(VersionStoreRoot(), path)),
               (std::vector<std::vector<uint8_t>>{Edited(original, 11), original}));
 }
 
@@ -184,7 +184,7 @@ TEST(SaveFile, AHardLinkedFileIsWrittenInPlaceAfterItsContentsAreKept) {
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, 2u);
-    EXPECT_EQ(Contents(ListVersions(path)), (std::vector<std::vector<uint8_t>>{old}));
+    EXPECT_EQ(Contents(ListVersions(VersionStoreRoot(), path)), (std::vector<std::vector<uint8_t>>{old}));
 }
 
 // An owner this process cannot give (the seam refuses fchown) is kept by
@@ -273,16 +273,16 @@ TEST(SaveFile, TemporaryFilesOfEndedProcessesGoAtTheNextLoadAndOnlyThey) {
 TEST(Versions, TheStoresTemporaryFilesOfEndedProcessesGoAtTheNextKeep) {
     const std::string path = NewSave("store.gam");
     int err = 0;
-    ASSERT_EQ(KeepVersion(path, {1}, &err), VersionKept);
-    const std::string folder = VersionFolder(path);
+    ASSERT_EQ(KeepVersion(VersionStoreRoot(), path, {1}, &err), VersionKept);
+    const std::string folder = VersionFolder(VersionStoreRoot(), path);
     const std::string dead = folder + "/.tmp-" + std::to_string(DeadPid()) + "-0";
     const std::string live = folder + "/.tmp-" + std::to_string(getpid()) + "-3";
     FixtureWriteFile(dead, {2});
     FixtureWriteFile(live, {3});
-    ASSERT_EQ(KeepVersion(path, {4}, &err), VersionKept);
+    ASSERT_EQ(KeepVersion(VersionStoreRoot(), path, {4}, &err), VersionKept);
     EXPECT_FALSE(fs::exists(dead));
     EXPECT_TRUE(fs::exists(live));
-    EXPECT_EQ(ListVersions(path).size(), 2u);
+    EXPECT_EQ(ListVersions(VersionStoreRoot(), path).size(), 2u);
 }
 
 }  // namespace
