@@ -8,6 +8,8 @@
 #   bash tools/dev.sh bench [quib]         the terminal benchmark on a release build (or the given
 #                                          program): bytes against an ncursesw anchor, and with
 #                                          valgrind installed instructions per key and for the picker
+#   bash tools/dev.sh structure            the house's figures: mutable objects at namespace scope in
+#                                          each library, and product functions over 80 lines
 #
 # Everything comes from Debian packages; nothing else is downloaded.
 set -euo pipefail
@@ -25,6 +27,8 @@ test_packages=("${run_packages[@]}" clang libclang-rt-dev libgtest-dev libvterm-
 # The benchmark: the terminal emulator library for the frames, ncursesw (in
 # libncurses-dev) for the anchor, valgrind for the instruction counts.
 bench_packages=("${run_packages[@]}" libvterm-dev valgrind)
+# The structure's figures: the symbol tables and the function extents.
+structure_packages=("${run_packages[@]}" binutils universal-ctags)
 
 install_missing() {   # install_missing PACKAGE...
     local missing=()
@@ -134,8 +138,24 @@ bench)
     command -v valgrind >/dev/null || echo "(valgrind is not installed: bytes only; apt-get install valgrind for instruction counts)"
     build-bench/quibbench "${2:-build-bench/quib}" build-bench/benchanchor --pickers
     ;;
+structure)
+    install_missing "${structure_packages[@]}"
+    build build -DQUIB_TESTS=OFF >/dev/null
+    # Objects in .data and .bss (not the read-only-after-load .data.rel.ro,
+    # nor the compiler's personality reference): the libraries' mutable
+    # state at namespace scope and in function-local statics.
+    for lib in app editors grid batch savegame screen base platform; do
+        n=$(objdump -t "build/libquib_$lib.a" |
+            awk '($4 ~ /^\.(data|bss)/) && ($4 !~ /rel\.ro/) && ($NF !~ /^\./) && ($NF !~ /DW\.ref/)' | wc -l)
+        printf '%-9s %3d mutable objects\n' "$lib" "$n"
+    done
+    echo "functions over 80 lines:"
+    ctags --fields=+ne --c++-kinds=f -o - -R app editors grid batch savegame lib platform |
+        awk -F'\t' '{n = ""; e = ""; for (i = 4; i <= NF; i++) { if ($i ~ /^line:/) n = substr($i, 6); if ($i ~ /^end:/) e = substr($i, 5) }
+                     if (e != "" && e - n + 1 > 80) print "  " e - n + 1, $2, $1 }' | sort -rn
+    ;;
 *)
-    echo "usage: bash tools/dev.sh run|test|fuzz|bench" >&2
+    echo "usage: bash tools/dev.sh run|test|fuzz|bench|structure" >&2
     exit 2
     ;;
 esac
