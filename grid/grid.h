@@ -1,6 +1,8 @@
-// The planet grid: the column table, the main screen with its bars, the
-// grid window and its navigation, cell editing, sort, propagate and the
-// maximum-funding command.
+// The planet grid: the column table, the main screen with its bars and
+// status row, the grid window and its navigation (keys, mouse, find), cell
+// editing alone and on marked rows, marks and the filter, sort, propagate,
+// the maximum-funding command, and undo and redo as the main screen shows
+// them.  Every function works on the session it is given.
 #pragma once
 #include <cstdint>
 #include <string>
