@@ -1,5 +1,6 @@
-// The application shell: command line, start-up and shutdown, the main
-// command loop and the help screens.
+// The application shell: command line, start-up and shutdown with the one
+// session, the main command loop, the load and save commands, the changes,
+// versions and problems windows, and the help screens.
 #pragma once
 #include <cstdint>
 #include <string>
