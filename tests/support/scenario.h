@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memscreen.h"
+#include "platform/memory/memscreen.h"
 
 struct Scenario {
     uint16_t rows = 25;

@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/keydecode.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
-#include "platform/termmouse.h"
-#include "platform/termrender.h"
-#include "platform/ttysafe.h"
+#include "platform/term/keydecode.h"
+#include "platform/term/render.h"
+#include "platform/term/termmouse.h"
+#include "platform/term/ttysafe.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The terminal renderer: compares the model with the frame last sent and
 // writes only the runs of cells that changed, one attribute change at a
 // time, then the cursor.
-#include "platform/termrender.h"
+#include "platform/term/render.h"
 
 #include <algorithm>
 #include <cstring>
