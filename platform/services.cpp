@@ -5,7 +5,6 @@
 
 #include "platform/backend.h"
 #include "platform/dos.h"
-#include "platform/memory/memscreen.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 
