@@ -2,6 +2,9 @@
 // it turns the screen model into the bytes that bring the terminal up to
 // date, sending only what changed since the last frame.  It never touches a
 // file descriptor, so tests can feed its output to a terminal emulator.
+// Its code is in three files: the frame compare (render.cpp), the moves of
+// rows and cells (motion.cpp) and the capabilities with the tables built
+// from them (caps.cpp).
 #pragma once
 #include <cstdint>
 #include <string>
