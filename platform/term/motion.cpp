@@ -101,6 +101,111 @@ RowBits EqualCells(const uint8_t* a, const uint8_t* b, int n) {
 // How many cells of two rows of n cells are equal.
 int SameCells(const uint8_t* a, const uint8_t* b, int n) { return EqualCells(a, b, n).Count(); }
 
+// What the scroll search reads of one frame: the model's rows and the
+// frame last sent, and per row whether the terminal's picture of it is
+// known, whether it changed, and the folds of both.
+struct RowView {
+    const uint8_t* cells;   // the model's rows
+    const uint8_t* frame;   // the rows as last sent
+    const uint8_t* known;   // per row: 1 when the frame is what the terminal shows
+    const uint64_t* was;    // per row: the fold of the frame's row
+    int rows, W;
+    size_t rowBytes;
+    uint64_t now[ScreenMaxRows];   // per row: the fold of the model's row
+    bool diff[ScreenMaxRows];      // per row: changed, or its picture unknown
+};
+
+// Rows that changed, and the fold of each row now (a row unchanged keeps
+// the fold it was sent with); returns how many changed.
+int FoldRows(RowView* v, const uint8_t* differ) {
+    int changed = 0;
+    for (int r = 0; r < v->rows; ++r) {
+        const uint8_t* a = v->cells + size_t(r) * v->rowBytes;
+        v->diff[r] = !v->known[r] || differ[r];
+        if (v->diff[r]) {
+            ++changed;
+            v->now[r] = RowHash(a, v->W);
+        } else {
+            v->now[r] = v->was[r];
+        }
+    }
+    return changed;
+}
+
+// Each changed row votes for the shifts at which it equals a row last
+// sent; returns the shift with the most votes (the smaller first, k before
+// -k where they tie), and its votes in *bestVotes.
+int MostVotedShift(const RowView& v, int* bestVotes) {
+    const int rows = v.rows;
+    int votes[2 * ScreenMaxRows];
+    std::fill(votes + ScreenMaxRows - rows, votes + ScreenMaxRows + rows, 0);
+    int sent[ScreenMaxRows], nSent = 0;   // the rows whose terminal picture is known
+    for (int o = 0; o < rows; ++o)
+        if (v.known[o]) sent[nSent++] = o;
+    for (int r = 0; r < rows; ++r) {
+        if (!v.diff[r]) continue;
+        const uint64_t h = v.now[r];
+        for (int j = 0; j < nSent; ++j) {
+            const int o = sent[j];
+            if (v.was[o] == h && o != r) ++votes[o - r + ScreenMaxRows];
+        }
+    }
+    int best = 0, bestK = 0;
+    for (int k = 1; k < rows; ++k)
+        for (int sk : {k, -k})
+            if (votes[sk + ScreenMaxRows] > best) {
+                best = votes[sk + ScreenMaxRows];
+                bestK = sk;
+            }
+    *bestVotes = best;
+    return bestK;
+}
+
+// The longest run of changed rows whose folds equal those of the rows k
+// further on as last sent: returns its length, and its first row in *start.
+int LongestRun(const RowView& v, int k, int* start) {
+    int bestLen = 0, run = 0;
+    for (int r = 0; r < v.rows; ++r) {
+        const int o = r + k;
+        const bool ok = o >= 0 && o < v.rows && v.diff[r] && v.known[o] && v.now[r] == v.was[o];
+        run = ok ? run + 1 : 0;
+        if (run > bestLen) {
+            bestLen = run;
+            *start = r - run + 1;
+        }
+    }
+    return bestLen;
+}
+
+// Whether the run's rows are, cell for cell, the rows k further on as last
+// sent: the fold can collide.
+bool RunMatches(const RowView& v, int k, int start, int len) {
+    for (int r = start; r < start + len; ++r)
+        if (std::memcmp(v.cells + size_t(r) * v.rowBytes, v.frame + size_t(r + k) * v.rowBytes, v.rowBytes) != 0)
+            return false;
+    return true;
+}
+
+// Rows next to the run that moved with it but changed a little (a scroll
+// mark, a highlight) move too when more of their cells match the moved
+// row than the row in place: the run [*start, *start + *len) grows by them.
+void WidenRun(const RowView& v, int k, int* start, int* len) {
+    auto alike = [&](int r, int o) {
+        return SameCells(v.cells + size_t(r) * v.rowBytes, v.frame + size_t(o) * v.rowBytes, v.W);
+    };
+    auto movesToo = [&](int r) {
+        const int o = r + k;
+        if (r < 0 || r >= v.rows || o < 0 || o >= v.rows || !v.known[o]) return false;
+        const int moved = alike(r, o);
+        return moved >= v.W / 2 && moved > (v.known[r] ? alike(r, r) : 0);
+    };
+    while (movesToo(*start - 1)) {
+        --*start;
+        ++*len;
+    }
+    while (movesToo(*start + *len)) ++*len;
+}
+
 }  // namespace
 
 void TermRenderer::Scroll(int top, int bottom, int n, std::string* out) {
@@ -166,81 +271,26 @@ bool TermRenderer::ScrollRows(const ScreenModel& m, int rows, const uint8_t* dif
     // undrawn, so it never takes part.
     if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
     if (rows < 3) return false;
-    const int W = stride_;
-    const size_t rowBytes = size_t(W) * 2;
-    // Rows that changed, and the fold of each row now and as last sent.
-    uint64_t now[ScreenMaxRows];
-    const uint64_t* was = frameHash_.data();
-    bool diff[ScreenMaxRows];
-    int changed = 0;
-    for (int r = 0; r < rows; ++r) {
-        const uint8_t* a = m.cells + size_t(r) * rowBytes;
-        diff[r] = !known_[r] || differ[r];
-        if (diff[r]) {
-            ++changed;
-            now[r] = RowHash(a, W);
-        } else {
-            now[r] = was[r];
-        }
-    }
+    RowView v;
+    v.cells = m.cells;
+    v.frame = frame_.data();
+    v.known = known_.data();
+    v.was = frameHash_.data();
+    v.rows = rows;
+    v.W = stride_;
+    v.rowBytes = size_t(stride_) * 2;
     // A highlight moving changes two rows; a scroll changes more.
-    if (changed < 3) return false;
-    // Each changed row votes for the shifts at which it equals a row last
-    // sent; the longest run of the shift with the most votes is taken.
-    int votes[2 * ScreenMaxRows];
-    std::fill(votes + ScreenMaxRows - rows, votes + ScreenMaxRows + rows, 0);
-    int sent[ScreenMaxRows], nSent = 0;   // the rows whose terminal picture is known
-    for (int o = 0; o < rows; ++o)
-        if (known_[o]) sent[nSent++] = o;
-    for (int r = 0; r < rows; ++r) {
-        if (!diff[r]) continue;
-        const uint64_t h = now[r];
-        for (int j = 0; j < nSent; ++j) {
-            const int o = sent[j];
-            if (was[o] == h && o != r) ++votes[o - r + ScreenMaxRows];
-        }
-    }
-    int bestVotes = 0, bestK = 0;
-    for (int k = 1; k < rows; ++k)
-        for (int sk : {k, -k})
-            if (votes[sk + ScreenMaxRows] > bestVotes) {
-                bestVotes = votes[sk + ScreenMaxRows];
-                bestK = sk;
-            }
+    if (FoldRows(&v, differ) < 3) return false;
+    int bestVotes = 0;
+    const int bestK = MostVotedShift(v, &bestVotes);
     if (bestVotes < 2) return false;
-    int bestLen = 0, bestStart = 0, run = 0;
-    for (int r = 0; r < rows; ++r) {
-        const int o = r + bestK;
-        const bool ok = o >= 0 && o < rows && diff[r] && known_[o] && now[r] == was[o];
-        run = ok ? run + 1 : 0;
-        if (run > bestLen) {
-            bestLen = run;
-            bestStart = r - run + 1;
-        }
-    }
+    int bestStart = 0;
+    int bestLen = LongestRun(v, bestK, &bestStart);
     // Worth a scroll when more rows come for free than are brought in.
     const int count = bestK > 0 ? bestK : -bestK;
     if (bestLen < 2 || bestLen < count) return false;
-    for (int r = bestStart; r < bestStart + bestLen; ++r)   // the fold can collide: check the cells
-        if (std::memcmp(m.cells + size_t(r) * rowBytes, frame_.data() + size_t(r + bestK) * rowBytes, rowBytes) != 0)
-            return false;
-    // Rows next to the run that moved with it but changed a little (a
-    // scroll mark, a highlight) move too when more of their cells match
-    // the moved row than the row in place.
-    auto alike = [&](int r, int o) {
-        return SameCells(m.cells + size_t(r) * rowBytes, frame_.data() + size_t(o) * rowBytes, W);
-    };
-    auto movesToo = [&](int r) {
-        const int o = r + bestK;
-        if (r < 0 || r >= rows || o < 0 || o >= rows || !known_[o]) return false;
-        const int moved = alike(r, o);
-        return moved >= W / 2 && moved > (known_[r] ? alike(r, r) : 0);
-    };
-    while (movesToo(bestStart - 1)) {
-        --bestStart;
-        ++bestLen;
-    }
-    while (movesToo(bestStart + bestLen)) ++bestLen;
+    if (!RunMatches(v, bestK, bestStart, bestLen)) return false;
+    WidenRun(v, bestK, &bestStart, &bestLen);
     const int end = bestStart + bestLen - 1;
     if (bestK > 0)
         Scroll(bestStart, end + bestK, bestK, out);
