@@ -206,6 +206,85 @@ void WidenRun(const RowView& v, int k, int* start, int* len) {
     while (movesToo(*start + *len)) ++*len;
 }
 
+// The shifts along a row that are looked for: up to kPad cells either way.
+constexpr int kPad = 24;
+
+// The cells of a that are cells of b shifted by sh (a[c] == b[c + sh]),
+// with c + sh within the row of W cells.  pad is b with kPad cells before
+// and after it, so that every shift reads within it.
+RowBits Shifted(const uint8_t* a, const uint8_t* pad, int sh, int W) {
+    const RowBits eq = EqualCells(a, pad + size_t(kPad + sh) * 2, W);
+    const int from = sh < 0 ? -sh : 0, to = sh > 0 ? W - sh : W;
+    RowBits within = RowBits::First(to);
+    for (int i = 0; i < RowBits::kWords; ++i) within.w[i] &= ~RowBits::First(from).w[i];
+    return eq & within;
+}
+
+// Of the runs of cells in eq, the first with the most cells not already
+// in place (set in moved), from its start to the last such cell, is
+// [*start, *start + *len); returns that count.
+int Longest(const RowBits& eq, const RowBits& moved, int W, int* start, int* len) {
+    int best = 0;
+    for (int c = eq.Next(0, true); c < W;) {
+        const int e = eq.Next(c, false);
+        const int gain = moved.CountIn(c, e);
+        if (gain > best) {
+            best = gain;
+            *start = c;
+            *len = moved.LastIn(c, e) - c + 1;
+        }
+        c = eq.Next(e, true);
+    }
+    return best;
+}
+
+// The cells of a row of W cells that differ between a and b; whole holds
+// the row's W bits.
+RowBits MovedOf(const uint8_t* a, const uint8_t* b, int W, const RowBits& whole) {
+    const RowBits eq = EqualCells(a, b, W);
+    RowBits r;
+    for (int i = 0; i < RowBits::kWords; ++i) r.w[i] = ~eq.w[i] & whole.w[i];
+    return r;
+}
+
+// The row b of W cells into pad, kPad cells in (the cells around it stay blank).
+void PadOf(uint8_t* pad, const uint8_t* b, int W) { std::memcpy(pad + kPad * 2, b, size_t(W) * 2); }
+
+// The shift of the cells: found once, on the first changed row (rowDiffers)
+// with many changed cells; 0 when none brings enough of them into place.
+// pad is the room for a padded row (PadOf).
+int FindShift(const uint8_t* cells, const uint8_t* frame, const bool* rowDiffers, int rows, int W,
+              const RowBits& whole, uint8_t* pad) {
+    const size_t rowBytes = size_t(W) * 2;
+    int shift = 0;
+    for (int r = 0; r < rows && !shift; ++r) {
+        if (!rowDiffers[r]) continue;
+        const uint8_t* a = cells + size_t(r) * rowBytes;
+        const uint8_t* b = frame + size_t(r) * rowBytes;
+        const RowBits moved = MovedOf(a, b, W, whole);
+        if (moved.Count() < 24) continue;
+        PadOf(pad, b, W);
+        // A shift is tried in full only where a sample of every fourth
+        // cell finds it bringing several changed cells into place.
+        const uint64_t q = 0x1111111111111111ull;
+        const RowBits sampled = moved & RowBits{{q, q, q, q}};
+        int bestGain = 0, start = 0, len = 0;
+        for (int sh = -kPad; sh <= kPad; ++sh) {
+            if (sh == 0) continue;
+            const RowBits eq = Shifted(a, pad, sh, W);
+            if ((eq & sampled).Count() < 3) continue;
+            const int gain = Longest(eq, moved, W, &start, &len);
+            if (gain > bestGain) {
+                bestGain = gain;
+                shift = sh;
+            }
+        }
+        if (bestGain < 12) shift = 0;
+        break;
+    }
+    return shift;
+}
+
 }  // namespace
 
 void TermRenderer::Scroll(int top, int bottom, int n, std::string* out) {
@@ -303,43 +382,8 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, s
     if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
     const int W = stride_;
     const size_t rowBytes = size_t(W) * 2;
-    // The cells of a that are cells of b shifted by sh (a[c] == b[c + sh]),
-    // with c + sh within the row.  pad is b with kPad cells before and
-    // after it, so that every shift reads within it.
-    constexpr int kPad = 24;
     const RowBits whole = RowBits::First(W);
-    auto shifted = [W](const uint8_t* a, const uint8_t* pad, int sh) {
-        const RowBits eq = EqualCells(a, pad + size_t(kPad + sh) * 2, W);
-        const int from = sh < 0 ? -sh : 0, to = sh > 0 ? W - sh : W;
-        RowBits within = RowBits::First(to);
-        for (int i = 0; i < RowBits::kWords; ++i) within.w[i] &= ~RowBits::First(from).w[i];
-        return eq & within;
-    };
-    // Of the runs of cells in eq, the first with the most cells not already
-    // in place (set in moved), from its start to the last such cell, is
-    // [*start, *start + *len); returns that count.
-    auto longest = [W](const RowBits& eq, const RowBits& moved, int* start, int* len) {
-        int best = 0;
-        for (int c = eq.Next(0, true); c < W;) {
-            const int e = eq.Next(c, false);
-            const int gain = moved.CountIn(c, e);
-            if (gain > best) {
-                best = gain;
-                *start = c;
-                *len = moved.LastIn(c, e) - c + 1;
-            }
-            c = eq.Next(e, true);
-        }
-        return best;
-    };
-    auto movedOf = [&whole, W](const uint8_t* a, const uint8_t* b) {
-        const RowBits eq = EqualCells(a, b, W);
-        RowBits r;
-        for (int i = 0; i < RowBits::kWords; ++i) r.w[i] = ~eq.w[i] & whole.w[i];
-        return r;
-    };
     uint8_t pad[(ScreenMaxCols + 2 * kPad) * 2] = {};
-    auto padOf = [&pad, W](const uint8_t* b) { std::memcpy(pad + kPad * 2, b, size_t(W) * 2); };
     // Cells move sideways in many rows at once (the grid's columns): only
     // with several rows changed is a shift looked for.
     bool rowDiffers[ScreenMaxRows];
@@ -349,33 +393,7 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, s
         changedRows += rowDiffers[r];
     }
     if (changedRows < 4) return;
-    // The shift: found once, on the first row with many changed cells.
-    int shift = 0;
-    for (int r = 0; r < rows && !shift; ++r) {
-        if (!rowDiffers[r]) continue;
-        const uint8_t* a = m.cells + size_t(r) * rowBytes;
-        const uint8_t* b = frame_.data() + size_t(r) * rowBytes;
-        const RowBits moved = movedOf(a, b);
-        if (moved.Count() < 24) continue;
-        padOf(b);
-        // A shift is tried in full only where a sample of every fourth
-        // cell finds it bringing several changed cells into place.
-        const uint64_t q = 0x1111111111111111ull;
-        const RowBits sampled = moved & RowBits{{q, q, q, q}};
-        int bestGain = 0, start = 0, len = 0;
-        for (int sh = -kPad; sh <= kPad; ++sh) {
-            if (sh == 0) continue;
-            const RowBits eq = shifted(a, pad, sh);
-            if ((eq & sampled).Count() < 3) continue;
-            const int gain = longest(eq, moved, &start, &len);
-            if (gain > bestGain) {
-                bestGain = gain;
-                shift = sh;
-            }
-        }
-        if (bestGain < 12) shift = 0;
-        break;
-    }
+    const int shift = FindShift(m.cells, frame_.data(), rowDiffers, rows, W, whole, pad);
     if (!shift) return;
     const int n = shift > 0 ? shift : -shift;
     for (int r = 0; r < rows; ++r) {
@@ -384,11 +402,11 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, s
         const uint8_t* a = m.cells + size_t(r) * rowBytes;
         uint8_t* b = frame_.data() + size_t(r) * rowBytes;
         int start = 0, len = 0;
-        const RowBits moved = movedOf(a, b);
+        const RowBits moved = MovedOf(a, b, W, whole);
         const int before = moved.Count();
-        padOf(b);
+        PadOf(pad, b, W);
         // Worth it where more cells come for free than the two edits cost.
-        const int gain = longest(shifted(a, pad, shift), moved, &start, &len);
+        const int gain = Longest(Shifted(a, pad, shift, W), moved, W, &start, &len);
         if (gain < 12 || len <= n) continue;
         // The run moves only where that leaves fewer cells to send than the
         // plain cell diff (the cells opened counted in): the run's cells
