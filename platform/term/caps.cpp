@@ -1,7 +1,9 @@
 // The terminal's capabilities: the terminfo entry loaded into TermCaps, and
-// the tables the renderer builds from them once (the escapes of each
-// attribute, the bytes of each glyph: UTF-8, the line-drawing set or plain
-// ASCII).  Sends nothing; render.cpp and motion.cpp use the tables.
+// the tables built from them once (the escapes of each attribute, the bytes
+// of each glyph: UTF-8, the line-drawing set or plain ASCII).  Sends
+// nothing; the renderer (render.cpp) writes from the tables.
+#include "platform/term/caps.h"
+
 #include <cstring>
 
 #include <term.h>
@@ -9,7 +11,6 @@
 #undef columns
 
 #include "platform/cp437.h"
-#include "platform/term/render.h"
 #include "platform/term/renderint.h"
 
 namespace {
@@ -125,12 +126,12 @@ bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) 
     return true;
 }
 
-void TermRenderer::BuildTables() {
+void TermBuildTables(const TermCaps& caps, TermTables* t) {
     for (int a = 0; a < 256; ++a) {
         int fg = a & 15, bg = (a >> 4) & 15;
-        std::string& s = sgr_[a];
+        std::string& s = t->sgr[a];
         s.clear();
-        switch (caps_.colors) {
+        switch (caps.colors) {
         case TermColors::Sixteen:
             s += "\x1b[";
             AppendNum((fg & 8 ? 90 : 30) + kPcToAnsi[fg & 7], &s);
@@ -151,28 +152,28 @@ void TermRenderer::BuildTables() {
             // too, so that the grid's magenta active cell stands out from
             // its blue rows on a terminal without colours.
             bool reverse = ((bg & 7) != 0 && (fg & 7) == 0) || (bg & 6) != 0;
-            s = caps_.sgr0;
-            if (reverse) s += caps_.rev;
-            if (fg & 8) s += caps_.bold;
+            s = caps.sgr0;
+            if (reverse) s += caps.rev;
+            if (fg & 8) s += caps.bold;
             break;
         }
         }
         if (a < 16) {
-            fgSgr_[a] = "\x1b[" + std::to_string((a & 8 ? 90 : 30) + kPcToAnsi[a & 7]) + "m";
-            bgSgr_[a] = "\x1b[" + std::to_string((a & 8 ? 100 : 40) + kPcToAnsi[a & 7]) + "m";
+            t->fgSgr[a] = "\x1b[" + std::to_string((a & 8 ? 90 : 30) + kPcToAnsi[a & 7]) + "m";
+            t->bgSgr[a] = "\x1b[" + std::to_string((a & 8 ? 100 : 40) + kPcToAnsi[a & 7]) + "m";
         }
         // What a blank in this attribute looks like: its background alone.
-        blank_[a] = caps_.colors == TermColors::Sixteen ? uint8_t(bg)
-                    : caps_.colors == TermColors::Eight  ? uint8_t(bg & 7)
-                                                         : uint8_t(((bg & 7) != 0 && (fg & 7) == 0) || (bg & 6) != 0);
+        t->blank[a] = caps.colors == TermColors::Sixteen ? uint8_t(bg)
+                      : caps.colors == TermColors::Eight  ? uint8_t(bg & 7)
+                                                          : uint8_t(((bg & 7) != 0 && (fg & 7) == 0) || (bg & 6) != 0);
     }
     // Which ACS characters the terminal has, by their VT100 names.
     bool acsHas[128] = {};
-    bool acsUsable = caps_.glyphs == TermGlyphs::Acs && !caps_.smacs.empty() && !caps_.rmacs.empty();
+    bool acsUsable = caps.glyphs == TermGlyphs::Acs && !caps.smacs.empty() && !caps.rmacs.empty();
     std::string acsMap[128];
     if (acsUsable)
-        for (size_t i = 0; i + 1 < caps_.acsc.size(); i += 2) {
-            unsigned char v = caps_.acsc[i], t = caps_.acsc[i + 1];
+        for (size_t i = 0; i + 1 < caps.acsc.size(); i += 2) {
+            unsigned char v = caps.acsc[i], t = caps.acsc[i + 1];
             if (v < 128 && t >= 0x20 && t < 0x7F) {
                 acsHas[v] = true;
                 acsMap[v] = std::string(1, char(t));
@@ -180,20 +181,18 @@ void TermRenderer::BuildTables() {
         }
     for (int b = 0; b < 256; ++b) {
         std::string g;
-        glyphAcs_[b] = false;
-        if (caps_.glyphs == TermGlyphs::Utf8) {
+        t->glyphAcs[b] = false;
+        if (caps.glyphs == TermGlyphs::Utf8) {
             Cp437AppendUtf8(uint8_t(b), &g);
         } else {
             char v = AcsFor(uint8_t(b));
             if (v && acsHas[uint8_t(v)]) {
                 g = acsMap[uint8_t(v)];
-                glyphAcs_[b] = true;
+                t->glyphAcs[b] = true;
             } else {
                 g = std::string(1, Cp437ToAscii(uint8_t(b)));
             }
         }
-        glyph_[b] = g;
+        t->glyph[b] = g;
     }
 }
-
-std::string TermRenderer::GlyphBytes(uint8_t ch) const { return glyph_[ch]; }

@@ -23,6 +23,8 @@ uint64_t Load64(const uint8_t* p) {
 
 }  // namespace
 
+std::string TermRenderer::GlyphBytes(uint8_t ch) const { return tables_.glyph[ch]; }
+
 TermRenderer::TermRenderer(const TermCaps& caps) : caps_(caps) {
     known_.assign(ScreenMaxRows, 0);
     frameHash_.assign(ScreenMaxRows, 0);
@@ -34,7 +36,7 @@ TermRenderer::TermRenderer(const TermCaps& caps) : caps_(caps) {
     canScroll_ = !caps_.csr.empty() && (!caps_.ind.empty() || !caps_.indn.empty()) &&
                  (!caps_.ri.empty() || !caps_.rin.empty());
     canShift_ = !caps_.dch.empty() && !caps_.ich.empty();
-    BuildTables();
+    TermBuildTables(caps_, &tables_);
 }
 
 void TermRenderer::SetSize(int rows, int cols) {
@@ -110,22 +112,22 @@ void TermRenderer::EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* ou
         }
         // From a known attribute of 16 colours, only the half that changes.
         if (st->attr >= 0 && caps_.colors == TermColors::Sixteen && (st->attr & 0xF0) == (attr & 0xF0))
-            *out += fgSgr_[attr & 15];
+            *out += tables_.fgSgr[attr & 15];
         else if (st->attr >= 0 && caps_.colors == TermColors::Sixteen && (st->attr & 15) == (attr & 15))
-            *out += bgSgr_[attr >> 4];
+            *out += tables_.bgSgr[attr >> 4];
         else
-            *out += sgr_[attr];
+            *out += tables_.sgr[attr];
         st->attr = attr;
     }
-    if (glyphAcs_[ch] != st->acs) {
-        *out += glyphAcs_[ch] ? caps_.smacs : caps_.rmacs;
-        st->acs = glyphAcs_[ch];
+    if (tables_.glyphAcs[ch] != st->acs) {
+        *out += tables_.glyphAcs[ch] ? caps_.smacs : caps_.rmacs;
+        st->acs = tables_.glyphAcs[ch];
     }
     AppendGlyph(ch, out);
 }
 
 void TermRenderer::AppendGlyph(uint8_t ch, std::string* out) const {
-    const std::string& g = glyph_[ch];
+    const std::string& g = tables_.glyph[ch];
     if (g.size() == 1)
         out->push_back(g[0]);   // nearly every cell: one byte
     else
@@ -143,7 +145,7 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
             if (c >= end) break;
         }
         const uint8_t ch = src[c * 2], at = src[c * 2 + 1];
-        if (!all && dst[c * 2] == ch && (dst[c * 2 + 1] == at || (ch == ' ' && blank_[dst[c * 2 + 1]] == blank_[at]))) {
+        if (!all && dst[c * 2] == ch && (dst[c * 2 + 1] == at || (ch == ' ' && tables_.blank[dst[c * 2 + 1]] == tables_.blank[at]))) {
             dst[c * 2 + 1] = at;   // a blank looks the same in any colour on the same background
             continue;
         }
@@ -155,8 +157,8 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
                 size_t cost = 0;
                 through = true;
                 for (int g = curCol_; g < c && through; ++g) {
-                    if (src[g * 2 + 1] != state_.attr || glyphAcs_[src[g * 2]] != state_.acs) through = false;
-                    cost += glyph_[src[g * 2]].size();
+                    if (src[g * 2 + 1] != state_.attr || tables_.glyphAcs[src[g * 2]] != state_.acs) through = false;
+                    cost += tables_.glyph[src[g * 2]].size();
                 }
                 if (through) {
                     size_t moveCost;
@@ -177,7 +179,7 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
             }
             if (!through) Move(r, c, out);
         }
-        if (at == state_.attr && glyphAcs_[ch] == state_.acs)
+        if (at == state_.attr && tables_.glyphAcs[ch] == state_.acs)
             AppendGlyph(ch, out);   // the common case: nothing to switch
         else
             EmitCell(ch, at, &state_, out);

@@ -23,6 +23,7 @@
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
+#include "platform/term/caps.h"
 #include "platform/term/keydecode.h"
 #include "platform/term/render.h"
 #include "platform/term/termmouse.h"
