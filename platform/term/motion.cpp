@@ -1,19 +1,18 @@
 // The renderer's motion searches: rows that the model shows moved up or
-// down are moved by the terminal's scroll region and index / reverse index
-// (ScrollRows, Scroll), runs of cells moved along their rows by its
-// character delete and insert (ShiftCells).  Each leaves frame_ as the
-// terminal then shows it, for the frame compare (render.cpp) to finish.
+// down, found by their folds voting for a shift (TermFindScroll), and runs
+// of cells moved along their rows, found by comparing a row with its frame
+// shifted (TermFindShift, TermShiftRun); and what the frame holds once the
+// terminal has moved them.  Sends nothing: the renderer (render.cpp) turns
+// what is found into the terminal's scrolls and character deletes and
+// inserts, then draws what is left.
+#include "platform/term/motion.h"
+
 #include <algorithm>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include <term.h>
-#undef lines
-#undef columns
-
-#include "platform/term/render.h"
 #include "platform/term/renderint.h"
 
 namespace {
@@ -207,7 +206,7 @@ void WidenRun(const RowView& v, int k, int* start, int* len) {
 }
 
 // The shifts along a row that are looked for: up to kPad cells either way.
-constexpr int kPad = 24;
+constexpr int kPad = TermShiftReach;
 
 // The cells of a that are cells of b shifted by sh (a[c] == b[c + sh]),
 // with c + sh within the row of W cells.  pad is b with kPad cells before
@@ -250,17 +249,70 @@ RowBits MovedOf(const uint8_t* a, const uint8_t* b, int W, const RowBits& whole)
 // The row b of W cells into pad, kPad cells in (the cells around it stay blank).
 void PadOf(uint8_t* pad, const uint8_t* b, int W) { std::memcpy(pad + kPad * 2, b, size_t(W) * 2); }
 
-// The shift of the cells: found once, on the first changed row (rowDiffers)
-// with many changed cells; 0 when none brings enough of them into place.
-// pad is the room for a padded row (PadOf).
-int FindShift(const uint8_t* cells, const uint8_t* frame, const bool* rowDiffers, int rows, int W,
-              const RowBits& whole, uint8_t* pad) {
+}  // namespace
+
+bool TermFindScroll(const uint8_t* model, const TermFrame& f, int rows, const uint8_t* differ, TermScroll* found) {
+    if (rows < 3) return false;
+    RowView v;
+    v.cells = model;
+    v.frame = f.cells;
+    v.known = f.known;
+    v.was = f.folds;
+    v.rows = rows;
+    v.W = f.W;
+    v.rowBytes = size_t(f.W) * 2;
+    // A highlight moving changes two rows; a scroll changes more.
+    if (FoldRows(&v, differ) < 3) return false;
+    int bestVotes = 0;
+    const int bestK = MostVotedShift(v, &bestVotes);
+    if (bestVotes < 2) return false;
+    int bestStart = 0;
+    int bestLen = LongestRun(v, bestK, &bestStart);
+    // Worth a scroll when more rows come for free than are brought in.
+    const int count = bestK > 0 ? bestK : -bestK;
+    if (bestLen < 2 || bestLen < count) return false;
+    if (!RunMatches(v, bestK, bestStart, bestLen)) return false;
+    WidenRun(v, bestK, &bestStart, &bestLen);
+    const int end = bestStart + bestLen - 1;
+    if (bestK > 0)
+        *found = TermScroll{bestStart, end + bestK, bestK};
+    else
+        *found = TermScroll{bestStart + bestK, end, bestK};
+    return true;
+}
+
+
+void TermScrollFrame(const TermFrame& fr, const TermScroll& s) {
+    const int top = s.top, bottom = s.bottom, n = s.n;
+    const int count = n > 0 ? n : -n;
+    const size_t rowBytes = size_t(fr.W) * 2;
+    uint8_t* f = fr.cells;
+    if (n > 0) {
+        std::memmove(f + size_t(top) * rowBytes, f + size_t(top + count) * rowBytes,
+                     size_t(bottom - top + 1 - count) * rowBytes);
+        std::memmove(&fr.known[size_t(top)], &fr.known[size_t(top + count)], size_t(bottom - top + 1 - count));
+        std::memset(&fr.known[size_t(bottom - count + 1)], 0, size_t(count));
+        std::memmove(&fr.folds[size_t(top)], &fr.folds[size_t(top + count)],
+                     size_t(bottom - top + 1 - count) * sizeof(uint64_t));
+    } else {
+        std::memmove(f + size_t(top + count) * rowBytes, f + size_t(top) * rowBytes,
+                     size_t(bottom - top + 1 - count) * rowBytes);
+        std::memmove(&fr.known[size_t(top + count)], &fr.known[size_t(top)], size_t(bottom - top + 1 - count));
+        std::memset(&fr.known[size_t(top)], 0, size_t(count));
+        std::memmove(&fr.folds[size_t(top + count)], &fr.folds[size_t(top)],
+                     size_t(bottom - top + 1 - count) * sizeof(uint64_t));
+    }
+}
+
+int TermFindShift(const uint8_t* model, const TermFrame& f, int rows, const bool* rowDiffers, uint8_t* pad) {
+    const int W = f.W;
     const size_t rowBytes = size_t(W) * 2;
+    const RowBits whole = RowBits::First(W);
     int shift = 0;
     for (int r = 0; r < rows && !shift; ++r) {
         if (!rowDiffers[r]) continue;
-        const uint8_t* a = cells + size_t(r) * rowBytes;
-        const uint8_t* b = frame + size_t(r) * rowBytes;
+        const uint8_t* a = model + size_t(r) * rowBytes;
+        const uint8_t* b = f.cells + size_t(r) * rowBytes;
         const RowBits moved = MovedOf(a, b, W, whole);
         if (moved.Count() < 24) continue;
         PadOf(pad, b, W);
@@ -285,153 +337,26 @@ int FindShift(const uint8_t* cells, const uint8_t* frame, const bool* rowDiffers
     return shift;
 }
 
-}  // namespace
-
-void TermRenderer::Scroll(int top, int bottom, int n, std::string* out) {
-    auto region = [&](int t, int b) {
-        if (ansiCsr_) {
-            if (t == 0 && b == termRows_ - 1) {
-                out->append("\x1b[r");
-                return;
-            }
-            out->append("\x1b[", 2);
-            AppendNum(t + 1, out);
-            out->push_back(';');
-            AppendNum(b + 1, out);
-            out->push_back('r');
-            return;
-        }
-        const char* s = tiparm(caps_.csr.c_str(), t, b);
-        if (s) out->append(TermStripPadding(s));
-    };
-    // The lines the scroll brings in take the colours in effect (or the
-    // default ones); they are drawn whole afterwards in any case, so the
-    // colours stay as they are.  Only the line-drawing set is left.
-    if (state_.acs) {
-        *out += caps_.rmacs;
-        state_.acs = false;
-    }
-    region(top, bottom);
-    curRow_ = curCol_ = -1;   // setting the region may move the cursor
-    const int count = n > 0 ? n : -n;
-    const std::string& one = n > 0 ? caps_.ind : caps_.ri;
-    const std::string& many = n > 0 ? caps_.indn : caps_.rin;
-    Move(n > 0 ? bottom : top, 0, out);
-    if (!many.empty() && (count > 1 || one.empty())) {
-        const char* s = tiparm(many.c_str(), count);
-        if (s) out->append(TermStripPadding(s));
-    } else {
-        for (int i = 0; i < count; ++i) *out += one;
-    }
-    region(0, termRows_ - 1);
-    curRow_ = curCol_ = -1;
-    // What the terminal now shows: the rows moved, the ones brought in unknown.
-    const size_t rowBytes = size_t(stride_) * 2;
-    uint8_t* f = frame_.data();
-    if (n > 0) {
-        std::memmove(f + size_t(top) * rowBytes, f + size_t(top + count) * rowBytes,
-                     size_t(bottom - top + 1 - count) * rowBytes);
-        std::memmove(&known_[size_t(top)], &known_[size_t(top + count)], size_t(bottom - top + 1 - count));
-        std::memset(&known_[size_t(bottom - count + 1)], 0, size_t(count));
-        std::memmove(&frameHash_[size_t(top)], &frameHash_[size_t(top + count)],
-                     size_t(bottom - top + 1 - count) * sizeof(uint64_t));
-    } else {
-        std::memmove(f + size_t(top + count) * rowBytes, f + size_t(top) * rowBytes,
-                     size_t(bottom - top + 1 - count) * rowBytes);
-        std::memmove(&known_[size_t(top + count)], &known_[size_t(top)], size_t(bottom - top + 1 - count));
-        std::memset(&known_[size_t(top)], 0, size_t(count));
-        std::memmove(&frameHash_[size_t(top + count)], &frameHash_[size_t(top)],
-                     size_t(bottom - top + 1 - count) * sizeof(uint64_t));
-    }
-}
-
-bool TermRenderer::ScrollRows(const ScreenModel& m, int rows, const uint8_t* differ, std::string* out) {
-    // The last row of a terminal that wraps at once keeps its corner cell
-    // undrawn, so it never takes part.
-    if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
-    if (rows < 3) return false;
-    RowView v;
-    v.cells = m.cells;
-    v.frame = frame_.data();
-    v.known = known_.data();
-    v.was = frameHash_.data();
-    v.rows = rows;
-    v.W = stride_;
-    v.rowBytes = size_t(stride_) * 2;
-    // A highlight moving changes two rows; a scroll changes more.
-    if (FoldRows(&v, differ) < 3) return false;
-    int bestVotes = 0;
-    const int bestK = MostVotedShift(v, &bestVotes);
-    if (bestVotes < 2) return false;
-    int bestStart = 0;
-    int bestLen = LongestRun(v, bestK, &bestStart);
-    // Worth a scroll when more rows come for free than are brought in.
-    const int count = bestK > 0 ? bestK : -bestK;
-    if (bestLen < 2 || bestLen < count) return false;
-    if (!RunMatches(v, bestK, bestStart, bestLen)) return false;
-    WidenRun(v, bestK, &bestStart, &bestLen);
-    const int end = bestStart + bestLen - 1;
-    if (bestK > 0)
-        Scroll(bestStart, end + bestK, bestK, out);
-    else
-        Scroll(bestStart + bestK, end, bestK, out);
-    return true;
-}
-
-void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, std::string* out) {
-    if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
-    const int W = stride_;
-    const size_t rowBytes = size_t(W) * 2;
-    const RowBits whole = RowBits::First(W);
-    uint8_t pad[(ScreenMaxCols + 2 * kPad) * 2] = {};
-    // Cells move sideways in many rows at once (the grid's columns): only
-    // with several rows changed is a shift looked for.
-    bool rowDiffers[ScreenMaxRows];
-    int changedRows = 0;
-    for (int r = 0; r < rows; ++r) {
-        rowDiffers[r] = known_[r] && differ[r];
-        changedRows += rowDiffers[r];
-    }
-    if (changedRows < 4) return;
-    const int shift = FindShift(m.cells, frame_.data(), rowDiffers, rows, W, whole, pad);
-    if (!shift) return;
+bool TermShiftRun(const uint8_t* a, const uint8_t* b, int W, int shift, uint8_t* pad, int* start, int* len) {
     const int n = shift > 0 ? shift : -shift;
-    for (int r = 0; r < rows; ++r) {
-        // A row already in place gains nothing from a shift.
-        if (!rowDiffers[r]) continue;
-        const uint8_t* a = m.cells + size_t(r) * rowBytes;
-        uint8_t* b = frame_.data() + size_t(r) * rowBytes;
-        int start = 0, len = 0;
-        const RowBits moved = MovedOf(a, b, W, whole);
-        const int before = moved.Count();
-        PadOf(pad, b, W);
-        // Worth it where more cells come for free than the two edits cost.
-        const int gain = Longest(Shifted(a, pad, shift, W), moved, W, &start, &len);
-        if (gain < 12 || len <= n) continue;
-        // The run moves only where that leaves fewer cells to send than the
-        // plain cell diff (the cells opened counted in): the run's cells
-        // not in place come for free, the n opened ones are sent.
-        if (before - gain + n >= before) continue;
-        // Left (shift > 0): delete n at the run's start, insert n after it;
-        // right: delete n after the run's source, insert n before it.
-        const int del = shift > 0 ? start : start - n + len;
-        const int ins = shift > 0 ? start + len : start - n;
-        Move(r, del, out);
-        Param(caps_.dch, ansiDch_, 'P', n, out);
-        curRow_ = r;   // deleting and inserting leave the cursor where it is
-        curCol_ = del;
-        Move(r, ins, out);
-        Param(caps_.ich, ansiIch_, '@', n, out);
-        curCol_ = ins;
-        // The terminal's row now: the run moved, n blank cells opened, which
-        // are marked as differing from anything so that they are drawn.
-        std::memmove(b + size_t(start) * 2, b + size_t(start + shift) * 2, size_t(len) * 2);
-        const int open = shift > 0 ? start + len : start - n;
-        for (int c = open; c < open + n; ++c) {
-            b[c * 2] = uint8_t(~a[c * 2]);
-            b[c * 2 + 1] = uint8_t(~a[c * 2 + 1]);
-        }
-        DrawRow(a, r, W, false, out);
-        differ[r] = 0;   // the row is now as the model has it
+    const RowBits moved = MovedOf(a, b, W, RowBits::First(W));
+    const int before = moved.Count();
+    PadOf(pad, b, W);
+    // Worth it where more cells come for free than the two edits cost.
+    const int gain = Longest(Shifted(a, pad, shift, W), moved, W, start, len);
+    if (gain < 12 || *len <= n) return false;
+    // The run moves only where that leaves fewer cells to send than the
+    // plain cell diff (the cells opened counted in): the run's cells
+    // not in place come for free, the n opened ones are sent.
+    return before - gain + n < before;
+}
+
+void TermShiftFrameRow(uint8_t* b, const uint8_t* a, int shift, int start, int len) {
+    const int n = shift > 0 ? shift : -shift;
+    std::memmove(b + size_t(start) * 2, b + size_t(start + shift) * 2, size_t(len) * 2);
+    const int open = shift > 0 ? start + len : start - n;
+    for (int c = open; c < open + n; ++c) {
+        b[c * 2] = uint8_t(~a[c * 2]);
+        b[c * 2 + 1] = uint8_t(~a[c * 2 + 1]);
     }
 }

@@ -11,6 +11,7 @@
 #undef lines
 #undef columns
 
+#include "platform/term/motion.h"
 #include "platform/term/renderint.h"
 
 namespace {
@@ -197,6 +198,102 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
     }
     known_[r] = 1;
     frameHash_[r] = RowHash(dst, stride_);
+}
+
+void TermRenderer::Scroll(int top, int bottom, int n, std::string* out) {
+    auto region = [&](int t, int b) {
+        if (ansiCsr_) {
+            if (t == 0 && b == termRows_ - 1) {
+                out->append("\x1b[r");
+                return;
+            }
+            out->append("\x1b[", 2);
+            AppendNum(t + 1, out);
+            out->push_back(';');
+            AppendNum(b + 1, out);
+            out->push_back('r');
+            return;
+        }
+        const char* s = tiparm(caps_.csr.c_str(), t, b);
+        if (s) out->append(TermStripPadding(s));
+    };
+    // The lines the scroll brings in take the colours in effect (or the
+    // default ones); they are drawn whole afterwards in any case, so the
+    // colours stay as they are.  Only the line-drawing set is left.
+    if (state_.acs) {
+        *out += caps_.rmacs;
+        state_.acs = false;
+    }
+    region(top, bottom);
+    curRow_ = curCol_ = -1;   // setting the region may move the cursor
+    const int count = n > 0 ? n : -n;
+    const std::string& one = n > 0 ? caps_.ind : caps_.ri;
+    const std::string& many = n > 0 ? caps_.indn : caps_.rin;
+    Move(n > 0 ? bottom : top, 0, out);
+    if (!many.empty() && (count > 1 || one.empty())) {
+        const char* s = tiparm(many.c_str(), count);
+        if (s) out->append(TermStripPadding(s));
+    } else {
+        for (int i = 0; i < count; ++i) *out += one;
+    }
+    region(0, termRows_ - 1);
+    curRow_ = curCol_ = -1;
+    TermScrollFrame(TermFrame{frame_.data(), known_.data(), frameHash_.data(), stride_}, TermScroll{top, bottom, n});
+}
+
+bool TermRenderer::ScrollRows(const ScreenModel& m, int rows, const uint8_t* differ, std::string* out) {
+    // The last row of a terminal that wraps at once keeps its corner cell
+    // undrawn, so it never takes part.
+    if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
+    TermScroll s;
+    if (!TermFindScroll(m.cells, TermFrame{frame_.data(), known_.data(), frameHash_.data(), stride_}, rows, differ, &s))
+        return false;
+    Scroll(s.top, s.bottom, s.n, out);
+    return true;
+}
+
+void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, std::string* out) {
+    if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
+    const int W = stride_;
+    const size_t rowBytes = size_t(W) * 2;
+    uint8_t pad[TermShiftPadBytes] = {};
+    // Cells move sideways in many rows at once (the grid's columns): only
+    // with several rows changed is a shift looked for.
+    bool rowDiffers[ScreenMaxRows];
+    int changedRows = 0;
+    for (int r = 0; r < rows; ++r) {
+        rowDiffers[r] = known_[r] && differ[r];
+        changedRows += rowDiffers[r];
+    }
+    if (changedRows < 4) return;
+    const int shift =
+        TermFindShift(m.cells, TermFrame{frame_.data(), known_.data(), frameHash_.data(), W}, rows, rowDiffers, pad);
+    if (!shift) return;
+    const int n = shift > 0 ? shift : -shift;
+    for (int r = 0; r < rows; ++r) {
+        // A row already in place gains nothing from a shift.
+        if (!rowDiffers[r]) continue;
+        const uint8_t* a = m.cells + size_t(r) * rowBytes;
+        uint8_t* b = frame_.data() + size_t(r) * rowBytes;
+        int start = 0, len = 0;
+        if (!TermShiftRun(a, b, W, shift, pad, &start, &len)) continue;
+        // Left (shift > 0): delete n at the run's start, insert n after it;
+        // right: delete n after the run's source, insert n before it.
+        const int del = shift > 0 ? start : start - n + len;
+        const int ins = shift > 0 ? start + len : start - n;
+        Move(r, del, out);
+        Param(caps_.dch, ansiDch_, 'P', n, out);
+        curRow_ = r;   // deleting and inserting leave the cursor where it is
+        curCol_ = del;
+        Move(r, ins, out);
+        Param(caps_.ich, ansiIch_, '@', n, out);
+        curCol_ = ins;
+        // The terminal's row now: the run moved, n blank cells opened, which
+        // are marked as differing from anything so that they are drawn.
+        TermShiftFrameRow(b, a, shift, start, len);
+        DrawRow(a, r, W, false, out);
+        differ[r] = 0;   // the row is now as the model has it
+    }
 }
 
 void TermRenderer::Render(const ScreenModel& m, std::string* out) {
