@@ -1,8 +1,9 @@
 // The renderer's frame compare: the model held against the frame last sent,
 // and only the runs of cells that changed written, one attribute change at
-// a time, then the cursor and any tone.  The moves of rows and cells come
-// first (motion.cpp); the tables it writes from are built from the
-// terminal's capabilities (caps.cpp).
+// a time, then the cursor and any tone.  Before the cells, rows and runs of
+// cells that moved (found by the motion searches, motion.h) are moved by
+// the terminal's scroll region and its character deletes and inserts.  The
+// escapes come from the capabilities and their tables (caps.h).
 #include "platform/term/render.h"
 
 #include <cstring>
@@ -238,6 +239,7 @@ void TermRenderer::Scroll(int top, int bottom, int n, std::string* out) {
     }
     region(0, termRows_ - 1);
     curRow_ = curCol_ = -1;
+    // What the terminal now shows: the rows moved, the ones brought in unknown.
     TermScrollFrame(TermFrame{frame_.data(), known_.data(), frameHash_.data(), stride_}, TermScroll{top, bottom, n});
 }
 
