@@ -387,6 +387,100 @@ void Look(int dirfd, Entry* e, FILEFINDBUF* info) {
     std::memcpy(f.achName, e->name.c_str(), e->name.size() + 1);
 }
 
+// Whether the last reading is of the directory dir as it stands (ds: the
+// same file, unchanged since) and young enough at now to be shared.
+bool ReadingFresh(const Reading& last, const std::string& dir, const struct stat& ds, long long now) {
+    return last.takenMs >= 0 && now - last.takenMs <= kReadingLifeMs && last.dir == dir &&
+           last.dev == ds.st_dev && last.ino == ds.st_ino &&
+           last.mtime.tv_sec == ds.st_mtim.tv_sec && last.mtime.tv_nsec == ds.st_mtim.tv_nsec &&
+           last.ctime.tv_sec == ds.st_ctim.tv_sec && last.ctime.tv_nsec == ds.st_ctim.tv_nsec;
+}
+
+// Reads the names of the open directory fd into a new reading, each with
+// its folded key; names starting with '.' are left out, except ".." below
+// the root.  False with the error in *rc when the directory could not be
+// read (or an error came before any name: the reading is then emptied).
+bool ReadEntries(int fd, Reading* rd, uint16_t* rc) {
+    int dupfd = dup(fd);
+    DIR* d = dupfd >= 0 ? fdopendir(dupfd) : nullptr;
+    if (!d) {
+        int err = errno;
+        if (dupfd >= 0) close(dupfd);
+        *rc = DosErrorFromErrno(err);
+        return false;
+    }
+    rd->root = IsRoot(fd);
+    errno = 0;
+    int readError = 0;
+    while (struct dirent* e = readdir(d)) {
+        const size_t len = std::strlen(e->d_name);
+        if (len == 0 || len > 255) continue;
+        if (e->d_name[0] == '.' && (std::strcmp(e->d_name, "..") != 0 || rd->root)) continue;
+        Entry& en = rd->entries.emplace_back();
+        en.name.assign(e->d_name, len);
+        en.key = en.name;
+        FoldAscii(en.key.data(), len);
+        errno = 0;
+    }
+    if (errno != 0) readError = errno;
+    closedir(d);
+    if (readError != 0 && rd->entries.empty()) {
+        *rd = Reading{};
+        *rc = DosErrorFromErrno(readError);
+        return false;
+    }
+    return true;
+}
+
+// The reading's entries sorted once (rd->order), ".." first, then by
+// name ignoring case, then by bytes.
+void SortEntries(Reading* rd) {
+    // Sorted by the first eight folded bytes as one number, the rest of
+    // the name only where those are equal.
+    struct Sortable {
+        uint64_t prefix;
+        uint32_t index;
+    };
+    std::vector<Sortable> keys(rd->entries.size());
+    for (uint32_t i = 0; i < keys.size(); ++i) {
+        const Entry& e = rd->entries[i];
+        // The first eight bytes, the first the most significant.
+        uint8_t b[8] = {};
+        std::memcpy(b, e.key.data(), e.key.size() < 8 ? e.key.size() : 8);
+        uint64_t p;
+        std::memcpy(&p, b, 8);
+        if constexpr (std::endian::native == std::endian::little) p = __builtin_bswap64(p);
+        keys[i] = {e.name == ".." ? 0 : p | 1, i};   // ".." first: no folded name is 0
+    }
+    // The prefixes by a radix sort, a byte at a time from the last (a
+    // byte all prefixes share costs nothing), then each run of equal
+    // prefixes by the whole name.
+    {
+        std::vector<Sortable> spare(keys.size());
+        for (int shift = 0; shift < 64; shift += 8) {
+            size_t count[257] = {};
+            for (const Sortable& k : keys) ++count[((k.prefix >> shift) & 0xFF) + 1];
+            bool one = false;
+            for (int b = 1; b <= 256 && !one; ++b) one = count[b] == keys.size();
+            if (one) continue;
+            for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+            for (const Sortable& k : keys) spare[count[(k.prefix >> shift) & 0xFF]++] = k;
+            keys.swap(spare);
+        }
+    }
+    for (size_t a = 0; a < keys.size();) {
+        size_t b = a + 1;
+        while (b < keys.size() && keys[b].prefix == keys[a].prefix) ++b;
+        if (b - a > 1)
+            std::sort(keys.begin() + long(a), keys.begin() + long(b), [&](const Sortable& x, const Sortable& y) {
+                return NameLess(rd->entries[x.index], rd->entries[y.index]);
+            });
+        a = b;
+    }
+    rd->order.resize(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) rd->order[i] = keys[i].index;
+}
+
 // Reads the matching entries of a directory into the search.
 uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t attr,
                  Search* search) {
@@ -401,88 +495,18 @@ uint16_t Collect(const std::string& dir, const std::string& pattern, uint16_t at
         return DosErrorFromErrno(err);
     }
     const long long now = NowMs();
-    const Reading& last = *g_reading;
-    const bool fresh = last.takenMs >= 0 && now - last.takenMs <= kReadingLifeMs && last.dir == dir &&
-                       last.dev == ds.st_dev && last.ino == ds.st_ino &&
-                       last.mtime.tv_sec == ds.st_mtim.tv_sec && last.mtime.tv_nsec == ds.st_mtim.tv_nsec &&
-                       last.ctime.tv_sec == ds.st_ctim.tv_sec && last.ctime.tv_nsec == ds.st_ctim.tv_nsec;
+    const bool fresh = ReadingFresh(*g_reading, dir, ds, now);
     // A new reading is a new object: searches still open keep theirs.
     if (!fresh) g_reading = std::make_shared<Reading>();
     Reading& rd = *g_reading;
     if (!fresh) {
-        int dupfd = dup(fd);
-        DIR* d = dupfd >= 0 ? fdopendir(dupfd) : nullptr;
-        if (!d) {
-            int err = errno;
-            if (dupfd >= 0) close(dupfd);
+        uint16_t rc = 0;
+        if (!ReadEntries(fd, &rd, &rc)) {
             close(fd);
-            return DosErrorFromErrno(err);
-        }
-        rd.root = IsRoot(fd);
-        errno = 0;
-        int readError = 0;
-        while (struct dirent* e = readdir(d)) {
-            const size_t len = std::strlen(e->d_name);
-            if (len == 0 || len > 255) continue;
-            if (e->d_name[0] == '.' && (std::strcmp(e->d_name, "..") != 0 || rd.root)) continue;
-            Entry& en = rd.entries.emplace_back();
-            en.name.assign(e->d_name, len);
-            en.key = en.name;
-            FoldAscii(en.key.data(), len);
-            errno = 0;
-        }
-        if (errno != 0) readError = errno;
-        closedir(d);
-        if (readError != 0 && rd.entries.empty()) {
-            rd = Reading{};
-            close(fd);
-            return DosErrorFromErrno(readError);
+            return rc;
         }
         rd.infos.reset(new FILEFINDBUF[rd.entries.size()]);
-        // Sorted by the first eight folded bytes as one number, the rest of
-        // the name only where those are equal.
-        struct Sortable {
-            uint64_t prefix;
-            uint32_t index;
-        };
-        std::vector<Sortable> keys(rd.entries.size());
-        for (uint32_t i = 0; i < keys.size(); ++i) {
-            const Entry& e = rd.entries[i];
-            // The first eight bytes, the first the most significant.
-            uint8_t b[8] = {};
-            std::memcpy(b, e.key.data(), e.key.size() < 8 ? e.key.size() : 8);
-            uint64_t p;
-            std::memcpy(&p, b, 8);
-            if constexpr (std::endian::native == std::endian::little) p = __builtin_bswap64(p);
-            keys[i] = {e.name == ".." ? 0 : p | 1, i};   // ".." first: no folded name is 0
-        }
-        // The prefixes by a radix sort, a byte at a time from the last (a
-        // byte all prefixes share costs nothing), then each run of equal
-        // prefixes by the whole name.
-        {
-            std::vector<Sortable> spare(keys.size());
-            for (int shift = 0; shift < 64; shift += 8) {
-                size_t count[257] = {};
-                for (const Sortable& k : keys) ++count[((k.prefix >> shift) & 0xFF) + 1];
-                bool one = false;
-                for (int b = 1; b <= 256 && !one; ++b) one = count[b] == keys.size();
-                if (one) continue;
-                for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
-                for (const Sortable& k : keys) spare[count[(k.prefix >> shift) & 0xFF]++] = k;
-                keys.swap(spare);
-            }
-        }
-        for (size_t a = 0; a < keys.size();) {
-            size_t b = a + 1;
-            while (b < keys.size() && keys[b].prefix == keys[a].prefix) ++b;
-            if (b - a > 1)
-                std::sort(keys.begin() + long(a), keys.begin() + long(b), [&](const Sortable& x, const Sortable& y) {
-                    return NameLess(rd.entries[x.index], rd.entries[y.index]);
-                });
-            a = b;
-        }
-        rd.order.resize(keys.size());
-        for (size_t i = 0; i < keys.size(); ++i) rd.order[i] = keys[i].index;
+        SortEntries(&rd);
         rd.dir = dir;
         rd.dev = ds.st_dev;
         rd.ino = ds.st_ino;

@@ -1,6 +1,7 @@
 // Choosing and ending a backend.  The program runs on one of two backends
-// behind the same services (vio.h, dos.h): the terminal, or an in-memory
-// screen for tests (memscreen.h).  Nothing above platform/ knows which.
+// behind the same services (vio.h, dos.h): the terminal (platform/term/), or
+// an in-memory screen for tests (platform/memory/memscreen.h).  Nothing above
+// platform/ knows which.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -42,7 +43,7 @@ bool PlatStarted();
 
 // Ends the program: the terminal is restored, then the process exits with
 // the status.  Under the memory backend the exit hook runs instead
-// (memscreen.h), so a test can collect the final screen.
+// (platform/memory/memscreen.h), so a test can collect the final screen.
 [[noreturn]] void PlatExit(int status);
 // Sanitizer builds: checks for leaks now (a leak ends the process with the
 // report); a no-op otherwise.  Run before every _exit.

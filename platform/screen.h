@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/vio.h"
+#include "platform/viotypes.h"
 
 enum : uint16_t {
     ScreenCols = 80,        // the width of every mode the program asks for by default

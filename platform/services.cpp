@@ -1,11 +1,12 @@
-// The kernel services and the console keys, handed to whichever backend
-// runs; and the end of the program.
+// The services above the backends: the table of the backend that runs and
+// the calls that go through it (the display's size, presenting, the kernel's
+// tones and sleep, the console keys with their double clicks), the refresh
+// hook, and the end of the program.  Knows no backend by name.
 #include <cstdio>
 #include <unistd.h>
 
 #include "platform/backend.h"
 #include "platform/dos.h"
-#include "platform/memscreen.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 

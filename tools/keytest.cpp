@@ -15,9 +15,9 @@
 #include "lib/Kbd0/kbd0.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
-#include "platform/keydecode.h"
 #include "platform/platform.h"
-#include "platform/rawtty.h"
+#include "platform/term/keydecode.h"
+#include "platform/term/rawtty.h"
 #include "platform/vio.h"
 
 namespace {

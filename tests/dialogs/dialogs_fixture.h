@@ -11,7 +11,7 @@
 
 #include "lib/Kbd0/kbd0.h"
 #include "lib/Scr1/scr1.h"
-#include "platform/memscreen.h"
+#include "platform/memory/memscreen.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "tests/support/child.h"

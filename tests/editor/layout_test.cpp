@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lib/Kbd0/kbd0.h"
-#include "platform/memscreen.h"
+#include "platform/memory/memscreen.h"
 #include "platform/screen.h"
 #include "tests/editor/editor_util.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/keydecode.h"
+#include "platform/term/keydecode.h"
 
 namespace {
 

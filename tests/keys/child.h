@@ -11,7 +11,7 @@
 #include <string>
 
 #include "lib/Scr1/scr1.h"
-#include "platform/memscreen.h"
+#include "platform/memory/memscreen.h"
 #include "platform/platform.h"
 
 namespace keytest {

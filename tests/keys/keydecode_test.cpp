@@ -1,6 +1,6 @@
 // The key decoder: captured terminal input, fed whole and one byte at a
 // time, and what it makes of truncated, broken and foreign sequences.
-#include "platform/keydecode.h"
+#include "platform/term/keydecode.h"
 
 #include <gtest/gtest.h>
 

@@ -22,8 +22,8 @@
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/platform.h"
-#include "platform/rawtty.h"
 #include "platform/screen.h"
+#include "platform/term/rawtty.h"
 #include "platform/vio.h"
 #include "tests/platform/vt.h"
 

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memscreen.h"
+#include "platform/memory/memscreen.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
-#include "platform/termrender.h"
+#include "platform/term/render.h"
 #include "platform/vio.h"
 #include "tests/platform/vt.h"
 

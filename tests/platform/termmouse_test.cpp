@@ -1,5 +1,5 @@
 // When the terminal backend asks for mouse reports.
-#include "platform/termmouse.h"
+#include "platform/term/termmouse.h"
 
 #include <gtest/gtest.h>
 

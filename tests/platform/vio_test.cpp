@@ -12,7 +12,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos.h"
-#include "platform/memscreen.h"
+#include "platform/memory/memscreen.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/vio.h"

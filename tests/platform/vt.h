@@ -10,7 +10,7 @@
 
 #include "platform/cp437.h"
 #include "platform/screen.h"
-#include "platform/termrender.h"
+#include "platform/term/render.h"
 
 class Vt {
 public:

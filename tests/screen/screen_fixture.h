@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/Scr1/scr1.h"
-#include "platform/memscreen.h"
+#include "platform/memory/memscreen.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "tests/support/child.h"

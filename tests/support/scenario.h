@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memscreen.h"
+#include "platform/memory/memscreen.h"
 
 struct SaveGame;
 struct SaveIo;

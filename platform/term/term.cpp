@@ -21,12 +21,13 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/keydecode.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
-#include "platform/termmouse.h"
-#include "platform/termrender.h"
-#include "platform/ttysafe.h"
+#include "platform/term/caps.h"
+#include "platform/term/keydecode.h"
+#include "platform/term/render.h"
+#include "platform/term/termmouse.h"
+#include "platform/term/ttysafe.h"
 
 namespace {
 
@@ -381,13 +382,10 @@ void Fail(std::string* error, const std::string& why) {
     g_fd = -1;
 }
 
-}  // namespace
-
-extern const PlatBackendOps kTermOps;
-
-bool PlatStartTerminal(std::string* error) {
-    if (PlatStarted()) return true;
-    const char* term = getenv("TERM");
+// Opens the terminal (/dev/tty) where its type (term) can be drawn on, and
+// notes its mode and the speed of its line; false with a message for the
+// user where there is none to draw on.
+bool OpenTerminal(const char* term, std::string* error) {
     if (!term || !*term) {
         Fail(error, "the terminal type is not set (TERM); a full-screen terminal is needed");
         return false;
@@ -408,19 +406,29 @@ bool PlatStartTerminal(std::string* error) {
     g_lineBytesPerSec = SlowLineBytesPerSec(cfgetospeed(&g_saved));
     g_lineFreeAt = 0;
     g_deferred = false;
-    TermCaps caps;
+    return true;
+}
+
+// The capabilities of the terminal type, with the colours and the glyphs
+// this terminal can show (NO_COLOR, the locale).
+bool CapsForTerminal(const char* term, TermCaps* caps, std::string* error) {
     std::string why;
-    if (!TermLoadCaps(term, g_fd, &caps, &why)) {
+    if (!TermLoadCaps(term, g_fd, caps, &why)) {
         Fail(error, why);
         return false;
     }
-    g_defaultRows = caps.lines;
-    g_defaultCols = caps.cols;
+    g_defaultRows = caps->lines;
+    g_defaultCols = caps->cols;
     const char* noColor = getenv("NO_COLOR");
-    if (noColor && *noColor) caps.colors = TermColors::Mono;
-    caps.glyphs = Utf8Locale() ? TermGlyphs::Utf8
-                  : (!caps.acsc.empty() && !caps.smacs.empty()) ? TermGlyphs::Acs
-                                                               : TermGlyphs::Ascii;
+    if (noColor && *noColor) caps->colors = TermColors::Mono;
+    caps->glyphs = Utf8Locale() ? TermGlyphs::Utf8
+                   : (!caps->acsc.empty() && !caps->smacs.empty()) ? TermGlyphs::Acs
+                                                                   : TermGlyphs::Ascii;
+    return true;
+}
+
+// The pipe by which the signal handlers wake the key reader.
+bool OpenWakePipe(std::string* error) {
     if (pipe(g_wake) != 0) {
         Fail(error, std::string("cannot set up the terminal: ") + std::strerror(errno));
         return false;
@@ -429,8 +437,13 @@ bool PlatStartTerminal(std::string* error) {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
+    return true;
+}
 
-    // The steps, mirrored: each on-string at start, each off-string at the end.
+// The mirrored steps of taking over the terminal and giving it back, and
+// the bytes of each direction prepared from them.
+void PrepareSteps(const char* term, const TermCaps& caps) {
+    // Each on-string at start, each off-string at the end.
     g_steps.clear();
     // Without an alternate screen (the Linux console, vt100) the program's
     // last frame would stay under the shell's prompt: it is cleared instead,
@@ -454,7 +467,11 @@ bool PlatStartTerminal(std::string* error) {
     for (auto it = g_steps.rbegin(); it != g_steps.rend(); ++it) off += it->off;
     g_restoreLen = off.size() < sizeof g_restore ? off.size() : sizeof g_restore;
     std::memcpy(g_restore, off.data(), g_restoreLen);
+}
 
+// The renderer for the terminal, and the screen model as large as the
+// terminal, blank.
+void SetUpScreen(const TermCaps& caps) {
     int rows, cols;
     TerminalSize(&rows, &cols);
     // The screen has the terminal's rows as found.  A terminal of fewer than
@@ -478,8 +495,11 @@ bool PlatStartTerminal(std::string* error) {
         m.cells[i] = ' ';
         m.cells[i + 1] = 0x07;
     }
+}
 
-    // Handlers first, so that a signal during the take-over still restores.
+// The handlers of resizes, continues, stops and fatal signals, and the
+// restore at exit.
+void CatchSignals() {
     TtyCatchFatalSignals(Restore);
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
@@ -498,7 +518,23 @@ bool PlatStartTerminal(std::string* error) {
     static bool atexitSet = false;
     if (!atexitSet) atexit(AtExit);
     atexitSet = true;
+}
 
+}  // namespace
+
+extern const PlatBackendOps kTermOps;
+
+bool PlatStartTerminal(std::string* error) {
+    if (PlatStarted()) return true;
+    const char* term = getenv("TERM");
+    if (!OpenTerminal(term, error)) return false;
+    TermCaps caps;
+    if (!CapsForTerminal(term, &caps, error)) return false;
+    if (!OpenWakePipe(error)) return false;
+    PrepareSteps(term, caps);
+    SetUpScreen(caps);
+    // Handlers first, so that a signal during the take-over still restores.
+    CatchSignals();
     if (!TakeOver()) {
         std::string e = std::strerror(errno);
         Restore();

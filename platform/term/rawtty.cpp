@@ -1,6 +1,6 @@
 // The raw terminal for diagnostic tools (see rawtty.h).
-#include "platform/rawtty.h"
-#include "platform/ttysafe.h"
+#include "platform/term/rawtty.h"
+#include "platform/term/ttysafe.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -17,7 +17,7 @@
 //   UTF-8                    the code page 437 byte of the character
 //   \e[<b;x;yM / m           an SGR mouse report (bounds-checked; the old
 //                            \e[M form is dropped whole)
-#include "platform/keydecode.h"
+#include "platform/term/keydecode.h"
 
 #include "platform/cp437.h"
 

@@ -1,5 +1,5 @@
 // Writes that finish and fatal-signal handlers for the terminal's owner.
-#include "platform/ttysafe.h"
+#include "platform/term/ttysafe.h"
 
 #include <signal.h>
 #include <unistd.h>

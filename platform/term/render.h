@@ -2,44 +2,15 @@
 // it turns the screen model into the bytes that bring the terminal up to
 // date, sending only what changed since the last frame.  It never touches a
 // file descriptor, so tests can feed its output to a terminal emulator.
+// It works from the capabilities and their tables (caps.h) and finds rows
+// and cells that moved with the motion searches (motion.h).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/screen.h"
-
-enum class TermGlyphs { Utf8, Acs, Ascii };
-enum class TermColors { Mono, Eight, Sixteen };
-
-// Capability strings with their padding removed; empty when absent.
-struct TermCaps {
-    std::string cup;            // parameterised, expanded with tparm (or directly for ANSI)
-    std::string cuf;            // move right n columns, parameterised
-    std::string clear;          // home and erase the screen
-    std::string sgr0, bold, rev;
-    std::string civis, cnorm;
-    std::string smacs, rmacs, acsc, enacs;
-    std::string smcup, rmcup;
-    std::string bel = "\a";
-    // Scrolling: the region, index and reverse index, and their n-line forms.
-    std::string csr, ind, ri, indn, rin;
-    // Deleting and inserting characters in a line, parameterised.
-    std::string dch, ich;
-    bool am = true;             // writing the last column wraps
-    bool xenl = true;           // ... but only at the next character
-    bool linuxConsole = false;  // the console's tone escapes work
-    int lines = 0, cols = 0;    // the size terminfo gives, 0 when none
-    TermColors colors = TermColors::Sixteen;
-    TermGlyphs glyphs = TermGlyphs::Utf8;
-};
-
-// Loads the capabilities of a terminal type from terminfo.  NO_COLOR and the
-// locale are not looked at here; the caller sets colors and glyphs.
-bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error);
-
-// Removes terminfo padding ("$<5>", "$<2*/>") from a capability string.
-std::string TermStripPadding(const char* cap);
+#include "platform/term/caps.h"
 
 class TermRenderer {
 public:
@@ -70,7 +41,6 @@ private:
         bool acs = false;   // alternate character set selected
     };
 
-    void BuildTables();
     // Appends the shortest move from the cursor to (row, col).
     void Move(int row, int col, std::string* out) const;
     void Cup(int row, int col, std::string* out) const;
@@ -103,9 +73,5 @@ private:
     uint16_t bellFreq_ = 0, bellMs_ = 0;
     bool ansiCup_ = false, ansiCuf_ = false, ansiCsr_ = false, ansiDch_ = false, ansiIch_ = false;
     bool canScroll_ = false, canShift_ = false;
-    std::string sgr_[256];
-    std::string fgSgr_[16], bgSgr_[16];   // 16 colours: one half of the attribute
-    uint8_t blank_[256] = {};   // per attribute: how a blank shows, equal when alike
-    std::string glyph_[256];
-    bool glyphAcs_[256] = {};
+    TermTables tables_;
 };

@@ -1,6 +1,6 @@
 // Whether to ask the terminal for mouse reports.  Owns only the decision;
 // the terminal backend sends the modes.
-#include "platform/termmouse.h"
+#include "platform/term/termmouse.h"
 
 #include <cstring>
 #include <term.h>

@@ -1,6 +1,6 @@
 // The memory backend: the screen model with no terminal, a queue of keys,
 // a log of tones and a virtual clock, for tests.
-#include "platform/memscreen.h"
+#include "platform/memory/memscreen.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "platform/backend.h"
-#include "platform/keydecode.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
+#include "platform/term/keydecode.h"
 
 namespace {
 

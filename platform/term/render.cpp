@@ -1,0 +1,367 @@
+// The renderer's frame compare: the model held against the frame last sent,
+// and only the runs of cells that changed written, one attribute change at
+// a time, then the cursor and any tone.  Before the cells, rows and runs of
+// cells that moved (found by the motion searches, motion.h) are moved by
+// the terminal's scroll region and its character deletes and inserts.  The
+// escapes come from the capabilities and their tables (caps.h).
+#include "platform/term/render.h"
+
+#include <cstring>
+
+#include <term.h>
+#undef lines
+#undef columns
+
+#include "platform/term/motion.h"
+#include "platform/term/renderint.h"
+
+namespace {
+
+uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+}  // namespace
+
+std::string TermRenderer::GlyphBytes(uint8_t ch) const { return tables_.glyph[ch]; }
+
+TermRenderer::TermRenderer(const TermCaps& caps) : caps_(caps) {
+    known_.assign(ScreenMaxRows, 0);
+    frameHash_.assign(ScreenMaxRows, 0);
+    ansiCup_ = caps_.cup == "\x1b[%i%p1%d;%p2%dH";
+    ansiCuf_ = caps_.cuf == "\x1b[%p1%dC";
+    ansiCsr_ = caps_.csr == "\x1b[%i%p1%d;%p2%dr";
+    ansiDch_ = caps_.dch == "\x1b[%p1%dP";
+    ansiIch_ = caps_.ich == "\x1b[%p1%d@";
+    canScroll_ = !caps_.csr.empty() && (!caps_.ind.empty() || !caps_.indn.empty()) &&
+                 (!caps_.ri.empty() || !caps_.rin.empty());
+    canShift_ = !caps_.dch.empty() && !caps_.ich.empty();
+    TermBuildTables(caps_, &tables_);
+}
+
+void TermRenderer::SetSize(int rows, int cols) {
+    termRows_ = rows > 0 ? rows : 1;
+    termCols_ = cols > 0 ? cols : 1;
+    full_ = true;
+}
+
+void TermRenderer::Bell(uint16_t freq, uint16_t ms) {
+    bell_ = true;
+    bellFreq_ = freq;
+    bellMs_ = ms;
+}
+
+void TermRenderer::Cup(int row, int col, std::string* out) const {
+    if (ansiCup_) {
+        out->push_back('\x1b');
+        out->push_back('[');
+        if (row != 0 || col != 0) AppendNum(row + 1, out);
+        if (col != 0) {
+            out->push_back(';');
+            AppendNum(col + 1, out);
+        }
+        out->push_back('H');
+        return;
+    }
+    const char* s = tiparm(caps_.cup.c_str(), row, col);
+    if (s) out->append(TermStripPadding(s));
+}
+
+void TermRenderer::Param(const std::string& cap, bool ansi, char final, int n, std::string* out) const {
+    if (ansi) {
+        out->append("\x1b[", 2);
+        AppendNum(n, out);
+        out->push_back(final);
+        return;
+    }
+    const char* s = tiparm(cap.c_str(), n);
+    if (s) out->append(TermStripPadding(s));
+}
+
+void TermRenderer::Move(int row, int col, std::string* out) const {
+    if (row == curRow_ && col == curCol_) return;
+    if (row == curRow_ && curCol_ >= 0) {
+        if (col == 0) {   // a carriage return; raw output leaves it alone
+            out->push_back('\r');
+            return;
+        }
+        if (col > curCol_ && !caps_.cuf.empty()) {
+            if (ansiCuf_) {
+                out->append("\x1b[", 2);
+                if (col - curCol_ > 1) AppendNum(col - curCol_, out);
+                out->push_back('C');
+                return;
+            }
+            const char* s = tiparm(caps_.cuf.c_str(), col - curCol_);
+            if (s && std::strlen(s) < 6) {
+                out->append(s);
+                return;
+            }
+        }
+    }
+    Cup(row, col, out);
+}
+
+void TermRenderer::EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* out) const {
+    if (st->attr != attr) {
+        // Leave the alternate set before an attribute change: sgr0 may or
+        // may not leave it by itself.
+        if (st->acs) {
+            *out += caps_.rmacs;
+            st->acs = false;
+        }
+        // From a known attribute of 16 colours, only the half that changes.
+        if (st->attr >= 0 && caps_.colors == TermColors::Sixteen && (st->attr & 0xF0) == (attr & 0xF0))
+            *out += tables_.fgSgr[attr & 15];
+        else if (st->attr >= 0 && caps_.colors == TermColors::Sixteen && (st->attr & 15) == (attr & 15))
+            *out += tables_.bgSgr[attr >> 4];
+        else
+            *out += tables_.sgr[attr];
+        st->attr = attr;
+    }
+    if (tables_.glyphAcs[ch] != st->acs) {
+        *out += tables_.glyphAcs[ch] ? caps_.smacs : caps_.rmacs;
+        st->acs = tables_.glyphAcs[ch];
+    }
+    AppendGlyph(ch, out);
+}
+
+void TermRenderer::AppendGlyph(uint8_t ch, std::string* out) const {
+    const std::string& g = tables_.glyph[ch];
+    if (g.size() == 1)
+        out->push_back(g[0]);   // nearly every cell: one byte
+    else
+        out->append(g);
+}
+
+void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::string* out) {
+    uint8_t* dst = frame_.data() + size_t(r) * stride_ * 2;
+    if (!known_[r]) all = true;
+    // The bottom-right cell scrolls a terminal that wraps at once.
+    const int end = (caps_.am && !caps_.xenl && r == termRows_ - 1 && cols == termCols_) ? cols - 1 : cols;
+    for (int c = 0; c < end; ++c) {
+        if (!all) {   // cells exactly as sent are passed over four at a time
+            while (c + 4 <= end && Load64(src + c * 2) == Load64(dst + c * 2)) c += 4;
+            if (c >= end) break;
+        }
+        const uint8_t ch = src[c * 2], at = src[c * 2 + 1];
+        if (!all && dst[c * 2] == ch && (dst[c * 2 + 1] == at || (ch == ' ' && tables_.blank[dst[c * 2 + 1]] == tables_.blank[at]))) {
+            dst[c * 2 + 1] = at;   // a blank looks the same in any colour on the same background
+            continue;
+        }
+        if (r != curRow_ || c != curCol_) {
+            // A short gap of unchanged cells in the attribute in effect is
+            // cheaper to write again than to move over.
+            bool through = false;
+            if (r == curRow_ && curCol_ >= 0 && c > curCol_ && c - curCol_ <= 8) {
+                size_t cost = 0;
+                through = true;
+                for (int g = curCol_; g < c && through; ++g) {
+                    if (src[g * 2 + 1] != state_.attr || tables_.glyphAcs[src[g * 2]] != state_.acs) through = false;
+                    cost += tables_.glyph[src[g * 2]].size();
+                }
+                if (through) {
+                    size_t moveCost;
+                    const int n = c - curCol_;
+                    if (ansiCuf_ && !caps_.cuf.empty()) {
+                        moveCost = n > 1 ? 4 : 3;   // CSI n C, the count left out for 1 (n is at most 8)
+                    } else {   // measured by making it
+                        const size_t before = out->size();
+                        Move(r, c, out);
+                        moveCost = out->size() - before;
+                        out->resize(before);
+                    }
+                    if (cost <= moveCost)
+                        for (int g = curCol_; g < c; ++g) AppendGlyph(src[g * 2], out);
+                    else
+                        through = false;
+                }
+            }
+            if (!through) Move(r, c, out);
+        }
+        if (at == state_.attr && tables_.glyphAcs[ch] == state_.acs)
+            AppendGlyph(ch, out);   // the common case: nothing to switch
+        else
+            EmitCell(ch, at, &state_, out);
+        dst[c * 2] = ch;
+        dst[c * 2 + 1] = at;
+        curRow_ = r;
+        curCol_ = c + 1;
+        if (curCol_ >= termCols_) curRow_ = curCol_ = -1;   // pending wrap: position unsure
+    }
+    // The corner left undrawn is counted as drawn: the row is not looked at
+    // again for it, and such a row never scrolls.
+    if (end < cols) {
+        dst[end * 2] = src[end * 2];
+        dst[end * 2 + 1] = src[end * 2 + 1];
+    }
+    known_[r] = 1;
+    frameHash_[r] = RowHash(dst, stride_);
+}
+
+void TermRenderer::Scroll(int top, int bottom, int n, std::string* out) {
+    auto region = [&](int t, int b) {
+        if (ansiCsr_) {
+            if (t == 0 && b == termRows_ - 1) {
+                out->append("\x1b[r");
+                return;
+            }
+            out->append("\x1b[", 2);
+            AppendNum(t + 1, out);
+            out->push_back(';');
+            AppendNum(b + 1, out);
+            out->push_back('r');
+            return;
+        }
+        const char* s = tiparm(caps_.csr.c_str(), t, b);
+        if (s) out->append(TermStripPadding(s));
+    };
+    // The lines the scroll brings in take the colours in effect (or the
+    // default ones); they are drawn whole afterwards in any case, so the
+    // colours stay as they are.  Only the line-drawing set is left.
+    if (state_.acs) {
+        *out += caps_.rmacs;
+        state_.acs = false;
+    }
+    region(top, bottom);
+    curRow_ = curCol_ = -1;   // setting the region may move the cursor
+    const int count = n > 0 ? n : -n;
+    const std::string& one = n > 0 ? caps_.ind : caps_.ri;
+    const std::string& many = n > 0 ? caps_.indn : caps_.rin;
+    Move(n > 0 ? bottom : top, 0, out);
+    if (!many.empty() && (count > 1 || one.empty())) {
+        const char* s = tiparm(many.c_str(), count);
+        if (s) out->append(TermStripPadding(s));
+    } else {
+        for (int i = 0; i < count; ++i) *out += one;
+    }
+    region(0, termRows_ - 1);
+    curRow_ = curCol_ = -1;
+    // What the terminal now shows: the rows moved, the ones brought in unknown.
+    TermScrollFrame(TermFrame{frame_.data(), known_.data(), frameHash_.data(), stride_}, TermScroll{top, bottom, n});
+}
+
+bool TermRenderer::ScrollRows(const ScreenModel& m, int rows, const uint8_t* differ, std::string* out) {
+    // The last row of a terminal that wraps at once keeps its corner cell
+    // undrawn, so it never takes part.
+    if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
+    TermScroll s;
+    if (!TermFindScroll(m.cells, TermFrame{frame_.data(), known_.data(), frameHash_.data(), stride_}, rows, differ, &s))
+        return false;
+    Scroll(s.top, s.bottom, s.n, out);
+    return true;
+}
+
+void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, std::string* out) {
+    if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
+    const int W = stride_;
+    const size_t rowBytes = size_t(W) * 2;
+    uint8_t pad[TermShiftPadBytes] = {};
+    // Cells move sideways in many rows at once (the grid's columns): only
+    // with several rows changed is a shift looked for.
+    bool rowDiffers[ScreenMaxRows];
+    int changedRows = 0;
+    for (int r = 0; r < rows; ++r) {
+        rowDiffers[r] = known_[r] && differ[r];
+        changedRows += rowDiffers[r];
+    }
+    if (changedRows < 4) return;
+    const int shift =
+        TermFindShift(m.cells, TermFrame{frame_.data(), known_.data(), frameHash_.data(), W}, rows, rowDiffers, pad);
+    if (!shift) return;
+    const int n = shift > 0 ? shift : -shift;
+    for (int r = 0; r < rows; ++r) {
+        // A row already in place gains nothing from a shift.
+        if (!rowDiffers[r]) continue;
+        const uint8_t* a = m.cells + size_t(r) * rowBytes;
+        uint8_t* b = frame_.data() + size_t(r) * rowBytes;
+        int start = 0, len = 0;
+        if (!TermShiftRun(a, b, W, shift, pad, &start, &len)) continue;
+        // Left (shift > 0): delete n at the run's start, insert n after it;
+        // right: delete n after the run's source, insert n before it.
+        const int del = shift > 0 ? start : start - n + len;
+        const int ins = shift > 0 ? start + len : start - n;
+        Move(r, del, out);
+        Param(caps_.dch, ansiDch_, 'P', n, out);
+        curRow_ = r;   // deleting and inserting leave the cursor where it is
+        curCol_ = del;
+        Move(r, ins, out);
+        Param(caps_.ich, ansiIch_, '@', n, out);
+        curCol_ = ins;
+        // The terminal's row now: the run moved, n blank cells opened, which
+        // are marked as differing from anything so that they are drawn.
+        TermShiftFrameRow(b, a, shift, start, len);
+        DrawRow(a, r, W, false, out);
+        differ[r] = 0;   // the row is now as the model has it
+    }
+}
+
+void TermRenderer::Render(const ScreenModel& m, std::string* out) {
+    if (m.rows != lastRows_ || m.cols != lastCols_) full_ = true;
+    // The frame keeps the model's row width.
+    stride_ = m.cols;
+    const int rows = m.rows < termRows_ ? m.rows : termRows_;
+    const int cols = m.cols < termCols_ ? int(m.cols) : termCols_;
+    const bool full = full_;
+    // Per row: 1 where the model differs from what was last sent (only
+    // worked out once for the line and character moves, which keep it up to date).
+    uint8_t differ[ScreenMaxRows] = {};
+    bool haveDiffer = false;
+    const size_t rowBytes = size_t(stride_) * 2;
+    const size_t span = size_t(cols) * 2;
+    if (full) {
+        if (state_.acs) *out += caps_.rmacs;
+        if (caps_.glyphs == TermGlyphs::Acs) *out += caps_.enacs;
+        *out += caps_.sgr0;
+        *out += caps_.clear;
+        state_ = State{};
+        state_.attr = -1;
+        cursorShown_ = -1;   // the terminal may have shown it meanwhile (after a stop)
+        curRow_ = caps_.clear.empty() ? -1 : 0;
+        curCol_ = caps_.clear.empty() ? -1 : 0;
+        lastRows_ = m.rows;
+        lastCols_ = m.cols;
+        full_ = false;
+        // As large as the model: a frame repainted whole fills what it uses.
+        const size_t need = size_t(m.rows) * m.cols * 2;
+        if (frame_.size() < need) frame_.resize(need);
+    } else if (cols == int(m.cols) && cols == termCols_) {
+        // The terminal's own moving of lines and characters works on whole
+        // terminal lines: only where they are the model's.
+        auto compare = [&] {
+            for (int r = 0; r < rows; ++r)
+                differ[r] = std::memcmp(m.cells + size_t(r) * rowBytes, frame_.data() + size_t(r) * rowBytes,
+                                        rowBytes) != 0;
+        };
+        compare();
+        haveDiffer = true;
+        if (canScroll_ && ScrollRows(m, rows, differ, out)) compare();
+        if (canShift_) ShiftCells(m, rows, differ, out);
+    }
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* src = m.cells + size_t(r) * rowBytes;
+        if (!full && known_[r] &&
+            (haveDiffer ? !differ[r] : std::memcmp(src, frame_.data() + size_t(r) * rowBytes, span) == 0))
+            continue;
+        DrawRow(src, r, cols, full, out);
+    }
+    // The cursor: shown in the model's place when visible and on the terminal.
+    bool show = m.cursor.attr != 0xFFFF && m.curRow < rows && m.curCol < cols;
+    if (show) {
+        Move(m.curRow, m.curCol, out);
+        curRow_ = m.curRow;
+        curCol_ = m.curCol;
+    }
+    if (int(show) != cursorShown_) {
+        *out += show ? caps_.cnorm : caps_.civis;
+        cursorShown_ = show;
+    }
+    if (bell_) {
+        if (caps_.linuxConsole && bellFreq_ > 0)
+            *out += "\x1b[10;" + std::to_string(bellFreq_) + "]\x1b[11;" + std::to_string(bellMs_) + "]";
+        *out += caps_.bel;
+        bell_ = false;
+    }
+}
