@@ -1,5 +1,5 @@
 // Undo and redo on the main screen, and the helpers that name a step and
-// bring a cell into view.  The history itself is the open game's
+// the cell it belongs to.  The history itself is the open game's
 // (savegame/undo.h); this file only marks steps and shows their results.
 #include <cstring>
 #include <string>
@@ -34,27 +34,6 @@ std::string CellWhat(Session& s, uint16_t planet, const ColumnDef* def) {
     return ColumnName(def) + " of " + name;
 }
 
-void GoToCell(Session& s, uint16_t row, uint16_t column) {
-    if (!GridHasRows(s) || s.grid.ColumnCount() == 0) return;
-    if (row >= s.grid.window->uItemCount) row = static_cast<uint16_t>(s.grid.window->uItemCount - 1);
-    if (column >= s.grid.ColumnCount()) column = static_cast<uint16_t>(s.grid.ColumnCount() - 1);
-    const uint16_t oldScroll = s.grid.scroll;
-    s.grid.column = column;
-    if (s.grid.visible > 1 && column != 0) {
-        if (column <= s.grid.scroll)
-            s.grid.scroll = static_cast<uint16_t>(column - 1);
-        else if (column >= s.grid.scroll + s.grid.visible)
-            s.grid.scroll = static_cast<uint16_t>(column - s.grid.visible + 1);
-    }
-    const int32_t old = s.grid.window->iSelected;
-    ScrSelectItem(s.grid.window, row, 1);
-    if (s.grid.scroll != oldScroll) {
-        RepaintAll(s);
-    } else {
-        if (old >= 0) RepaintRow(s, static_cast<uint16_t>(old));
-        RepaintRow(s, row);
-    }
-}
 
 void GridStepBegin(Session& s, const std::string& what) {
     if (!GridHasRows(s) || s.grid.window->iSelected < 0) return;

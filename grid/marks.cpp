@@ -1,10 +1,7 @@
-// Marks and the filter of the grid.
-//
-// A mark belongs to a planet record, kept by its Star Index so that it
-// follows the record through sorts; marks are not part of the file and a
-// load clears them.  The filter shows a chosen set of rows: the grid
-// window's items are then the positions of those records in the game's row
-// order, and every grid command works on the rows shown.
+// The commands of marks and the filter (Space, Alt-A, Alt-F, a click in
+// column 3), the marks drawn beside the names, and the way back to a planet
+// the filter hides.  Marks are not part of the file and a load clears them;
+// which rows are shown and marked is rows.cpp's.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -19,10 +16,6 @@ namespace {
 enum : uint16_t { FilterAll = 0, FilterMarked = 1, FilterOwner = 2 };
 const char* const kFilterItems[] = {"All planets", "Marked", "Player", "Race#1", "Race#2", "Race#3",
                                     "Race#4",      "Race#5", "Race#6", "Nobody", nullptr};
-
-uint16_t SlotOf(Session& s, uint16_t planet) {
-    return s.Game() && planet < s.Game()->planets.size() ? s.Game()->planets[planet].uSlot : 0xFFFF;
-}
 
 bool Matches(Session& s, uint16_t planet, uint16_t choice) {
     if (choice == FilterMarked) return PlanetMarked(s, planet);
@@ -48,57 +41,6 @@ void SetRows(Session& s, uint16_t keepPlanet) {
 
 }  // namespace
 
-void ResetMarksAndFilter(Session& s) {
-    s.marks.marks.clear();
-    s.marks.drawn = false;
-    s.marks.shown.clear();
-    s.marks.filtered = false;
-    s.marks.filterName.clear();
-}
-
-bool PlanetMarked(Session& s, uint16_t planet) {
-    const uint16_t slot = SlotOf(s, planet);
-    return slot < s.marks.marks.size() && s.marks.marks[slot];
-}
-
-void SetPlanetMarked(Session& s, uint16_t planet, bool marked) {
-    const uint16_t slot = SlotOf(s, planet);
-    if (slot >= MaxPlanetSlots) return;
-    if (s.marks.marks.size() <= slot) s.marks.marks.resize(MaxPlanetSlots, 0);
-    s.marks.marks[slot] = marked ? 1 : 0;
-}
-
-size_t MarkCount(Session& s) {
-    if (!s.Game()) return 0;
-    size_t n = 0;
-    for (uint16_t p = 0; p < s.Game()->planets.size(); ++p) n += PlanetMarked(s, p);
-    return n;
-}
-
-void ClearMarks(Session& s) { s.marks.marks.clear(); }
-
-bool FilterActive(Session& s) { return s.marks.filtered; }
-
-uint16_t RowPlanet(Session& s, uint32_t row) {
-    if (!s.marks.filtered) return static_cast<uint16_t>(row);
-    return row < s.marks.shown.size() ? s.marks.shown[row] : 0;
-}
-
-int PlanetRow(Session& s, uint16_t planet) {
-    if (!s.marks.filtered) return s.Game() && planet < s.Game()->planets.size() ? int(planet) : -1;
-    for (size_t r = 0; r < s.marks.shown.size(); ++r)
-        if (s.marks.shown[r] == planet) return int(r);
-    return -1;
-}
-
-std::vector<uint16_t> MarkedShownPlanets(Session& s) {
-    std::vector<uint16_t> out;
-    if (!s.grid.window) return out;
-    for (uint32_t r = 0; r < s.grid.window->uItemCount; ++r)
-        if (PlanetMarked(s, RowPlanet(s, r))) out.push_back(RowPlanet(s, r));
-    return out;
-}
-
 void ShowAllRows(Session& s) {
     if (!s.marks.filtered) return;
     const uint16_t current = s.grid.window && s.grid.window->iSelected >= 0 ? RowPlanet(s, uint32_t(s.grid.window->iSelected)) : 0;
@@ -113,22 +55,6 @@ void GoToPlanet(Session& s, uint16_t planet, uint16_t column) {
     if (PlanetRow(s, planet) < 0) ShowAllRows(s);
     const int row = PlanetRow(s, planet);
     if (row >= 0) GoToCell(s, uint16_t(row), column);
-}
-
-std::string StandingStatus(Session& s) {
-    std::string text;
-    if (!s.Game() || (s.marks.marks.empty() && !s.marks.filtered)) return text;
-    if (s.marks.filtered)
-        text = "Showing " + std::to_string(s.marks.shown.size()) + " of " + std::to_string(s.Game()->planets.size()) +
-               " planets: " + s.marks.filterName;
-    const size_t marked = MarkCount(s);
-    if (marked) {
-        const size_t hidden = marked - MarkedShownPlanets(s).size();
-        if (!text.empty()) text += "  ";
-        text += std::to_string(marked) + " marked";
-        if (hidden) text += ", " + std::to_string(hidden) + " hidden";
-    }
-    return text;
 }
 
 void RepaintMarks(Session& s) {

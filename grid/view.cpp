@@ -293,6 +293,28 @@ void RedrawBars(Session& s) {
     }
 }
 
+void GoToCell(Session& s, uint16_t row, uint16_t column) {
+    if (!GridHasRows(s) || s.grid.ColumnCount() == 0) return;
+    if (row >= s.grid.window->uItemCount) row = static_cast<uint16_t>(s.grid.window->uItemCount - 1);
+    if (column >= s.grid.ColumnCount()) column = static_cast<uint16_t>(s.grid.ColumnCount() - 1);
+    const uint16_t oldScroll = s.grid.scroll;
+    s.grid.column = column;
+    if (s.grid.visible > 1 && column != 0) {
+        if (column <= s.grid.scroll)
+            s.grid.scroll = static_cast<uint16_t>(column - 1);
+        else if (column >= s.grid.scroll + s.grid.visible)
+            s.grid.scroll = static_cast<uint16_t>(column - s.grid.visible + 1);
+    }
+    const int32_t old = s.grid.window->iSelected;
+    ScrSelectItem(s.grid.window, row, 1);
+    if (s.grid.scroll != oldScroll) {
+        RepaintAll(s);
+    } else {
+        if (old >= 0) RepaintRow(s, static_cast<uint16_t>(old));
+        RepaintRow(s, row);
+    }
+}
+
 uint16_t MoveRight(Session& s) {
     if (!GridHasRows(s) || s.grid.column + 1 >= s.grid.ColumnCount()) {
         ScrBeep(0);
