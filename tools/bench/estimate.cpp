@@ -19,8 +19,7 @@
 // scrolls and shifts are found greedily from the frames, each kept where
 // it makes the whole cheaper (ScrollSearch, ShiftSearch).  Where a choice
 // is not modelled the estimate takes the cheaper side, so that it stays an
-// estimate of the least: the cells a shift opens are taken to be blank in
-// the background the frame wants there.
+// estimate of the least.
 #include "tools/bench/estimate.h"
 
 #include <algorithm>
@@ -91,10 +90,12 @@ private:
 };
 
 // The characters moved in a row by deleting and inserting, done when the
-// writing comes to the row (n == 0: none): an edit of bytes1 at column
-// at1, then, when at2 >= 0, one of bytes2 at at2, where the cursor stays.
+// writing comes to the row (n == 0: none): the pen's background set to bg
+// (the cells the edits open take it), an edit of bytes1 at column at1,
+// then, when at2 >= 0, one of bytes2 at at2, where the cursor stays.
 struct RowShift {
     int n = 0;
+    int bg = -1;
     int at1 = 0, at2 = -1;
     size_t bytes1 = 0, bytes2 = 0;
 };
@@ -181,10 +182,12 @@ Plain PlainBytes(const Term& t, const Frame& b, const std::vector<RowShift>& shi
             for (int s = 0; s < S; ++s) {
                 const size_t v = exits[size_t(xc) * S + s];
                 if (v >= kInf) continue;
+                const int p = sh ? pens.index(pens.pen(s).fg, sh->bg) : s;
+                const size_t cost = v + move + pens.cost(s, p);
                 if (land >= 0)
-                    relax(at, size_t(land) * S + s, v + move);
+                    relax(at, size_t(land) * S + p, cost);
                 else
-                    relax(next, size_t(-1 - land) * S + s, v + move);
+                    relax(next, size_t(-1 - land) * S + p, cost);
                 if (wrap) relax(at, size_t(s), v);
             }
         }
@@ -298,10 +301,11 @@ int CommonBg(const Frame& b, int from, int to) {
     return best;
 }
 
-// The scrolls: where a band of rows of b is (mostly) a band of t moved by k rows,
-// the scroll of that band (its region widened by a row either way, the pen's
-// background set first for the rows brought in or not), kept greedily while
-// it makes the whole cheaper.  *t becomes the terminal after the scrolls.
+// The scrolls: where a band of rows of b is (mostly) a band of t moved by k
+// rows, the scroll of that band (its region widened by a row either way or
+// to the screen's edge, the pen's background set first for the rows brought
+// in or not), kept greedily while it makes the whole cheaper.  *t becomes
+// the terminal after the scrolls.
 size_t ScrollSearch(Term* t, const Frame& b, size_t plain) {
     const int H = b.rows, W = b.cols;
     size_t best = plain;
@@ -343,10 +347,10 @@ size_t ScrollSearch(Term* t, const Frame& b, size_t plain) {
         if (bands.size() > 6) bands.resize(6);
         Term kept;
         for (const Band& band : bands)
-            for (int up = 0; up <= 1; ++up)
-                for (int down = 0; down <= 1; ++down)
+            for (int up = 0; up <= 2; ++up)
+                for (int down = 0; down <= 2; ++down)
                     for (int setBg = 0; setBg <= 1; ++setBg) {
-                        const int top = band.top - up, bottom = band.bottom + down;
+                        const int top = up == 2 ? 0 : band.top - up, bottom = down == 2 ? H - 1 : band.bottom + down;
                         if (top < 0 || bottom >= H || bottom - top < std::abs(band.k)) continue;
                         Term s = *t;
                         if (setBg) {
@@ -414,7 +418,8 @@ size_t ShiftSearch(Term* t, const Frame& b, size_t plain, std::vector<RowShift>*
                 while (c < std::min(W, W - k) && Same(row[size_t(c + k)], b.at(r, c))) ++c;
                 const int end = c;   // b's cells [start, end) are t's [start + k, end + k)
                 if (end - start < 4) continue;
-                // The cells the edits open are blank in the background b wants there.
+                // The cells the edits open are blank in the background b
+                // wants there, the pen's set to it first.
                 for (int back = 0; back <= 1; ++back) {
                     std::vector<Cell> now = row;
                     RowShift e;
@@ -436,8 +441,8 @@ size_t ShiftSearch(Term* t, const Frame& b, size_t plain, std::vector<RowShift>*
                         else
                             e.at1 = start - n, e.bytes1 = CsiN(n);
                     }
-                    const int8_t bg = b.at(r, open).bg;
-                    for (int o = open; o < open + n; ++o) now[size_t(o)] = {' ', -1, bg};
+                    e.bg = b.at(r, open).bg;
+                    for (int o = open; o < open + n; ++o) now[size_t(o)] = {' ', -1, int8_t(e.bg)};
                     const size_t cost = RowBytes(now, b, r, e, s.pen);
                     if (cost < best) {
                         best = cost;
