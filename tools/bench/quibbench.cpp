@@ -10,11 +10,12 @@
 // per key, to the first frame, for a number stored by Enter, and for the
 // file picker opened and closed on directories of 5,000 and 50,000 saves.
 //
-//   quibbench QUIB ANCHOR [--no-valgrind] [--pickers] [--bytes FILE] [--dump K|all] [--edits] [--picker N] [--slow]
+//   quibbench QUIB ANCHOR [--no-valgrind] [--pickers] [--bytes FILE] [--dump K|all] [--edits] [--picker N] [--slow] [--estimates]
 //
 // --edits only counts the instructions of each key of a short edit, and
 // --picker N those of F2 and Esc on N saves, and --slow only times the
-// 9600-baud line.
+// 9600-baud line.  --estimates prints each key's bytes beside its estimate
+// and the changed-cell bound, and ends after the table of the classes.
 // QUIB_BENCH_KEEP=1 keeps the temporary directory with the per-key profiles.
 //
 // The byte and instruction figures are deterministic: each key waits for
@@ -45,6 +46,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/bench/estimate.h"
+#include "tools/bench/frame.h"
 #include "tools/fixture/fixture.h"
 
 namespace {
@@ -107,20 +110,6 @@ FixtureDesc BenchGalaxy() {
     }
     return d;
 }
-
-struct Cell {
-    uint32_t ch;
-    int8_t fg, bg;
-    bool operator==(const Cell& o) const { return ch == o.ch && fg == o.fg && bg == o.bg; }
-};
-struct Frame {
-    int rows = 0, cols = 0;
-    std::vector<Cell> cells;   // rows x cols
-    int16_t curRow = 0, curCol = 0;
-    uint8_t curShown = 0;
-    uint8_t redraw = 0;   // the key asked for the whole screen to be redrawn
-    const Cell& at(int r, int c) const { return cells[size_t(r) * cols + c]; }
-};
 
 int ColourIndex(const VTermColor& c, bool fg) {
     if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
@@ -207,8 +196,6 @@ bool SamePicture(const Frame& a, const Frame& b) {
         if (!(a.cells[i] == b.cells[i])) return false;
     return true;
 }
-
-size_t Utf8Len(uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
 
 // The bytes of the cells that differ between two frames: no renderer can
 // send less (without the terminal's own moving of cells).
@@ -525,15 +512,26 @@ std::string Num(unsigned long long v) {
 
 struct Class {
     int keys = 0;
-    size_t ours = 0, anchor = 0, bound = 0, maxOurs = 0;
+    size_t ours = 0, anchor = 0, bound = 0, estimate = 0, maxOurs = 0;
     unsigned long long instr = 0;
     int instrKeys = 0;
 };
 
-// Per class of key: our bytes, the anchor's, the changed-cell bound and the
-// instructions; *oneRowScroll the largest one-row scroll of the grid.
+// The estimate of the least bytes (EstimateBytes) of each key's frame, the
+// terminal left as the estimate leaves it from one key to the next.
+std::vector<size_t> Estimates(const Run& run) {
+    std::vector<size_t> est;
+    EstimateState st;
+    for (size_t i = 0; i + 1 < run.frames.size(); ++i) est.push_back(EstimateBytes(run.frames[i], run.frames[i + 1], &st));
+    return est;
+}
+
+// Per class of key: our bytes, the anchor's, the changed-cell bound, the
+// estimate and the instructions; *oneRowScroll the largest one-row scroll
+// of the grid and *oneRowEst its estimate.
 std::map<std::string, Class> Classify(const std::vector<Key>& keys, const Run& run, const std::vector<size_t>& anc,
-                                      const std::vector<unsigned long long>& instr, size_t* oneRowScroll) {
+                                      const std::vector<size_t>& est, const std::vector<unsigned long long>& instr,
+                                      size_t* oneRowScroll, size_t* oneRowEst) {
     std::map<std::string, Class> classes;
     for (size_t i = 0; i < keys.size(); ++i) {
         const Frame& a = run.frames[i];
@@ -551,9 +549,12 @@ std::map<std::string, Class> Classify(const std::vector<Key>& keys, const Run& r
         c.ours += ours;
         c.anchor += anc[i + 1];
         c.bound += ChangedBound(a, b);
+        c.estimate += est[i];
         if (ours > c.maxOurs) c.maxOurs = ours;
-        if ((keys[i].name == "Up" || keys[i].name == "Down") && rows > 4 && ours > *oneRowScroll)
+        if ((keys[i].name == "Up" || keys[i].name == "Down") && rows > 4 && ours > *oneRowScroll) {
             *oneRowScroll = ours;
+            *oneRowEst = est[i];
+        }
         if (i + 1 < instr.size()) {
             c.instr += instr[i + 1];
             ++c.instrKeys;
@@ -607,7 +608,7 @@ unsigned long long EnterInstructions(const std::string& quib) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: quibbench QUIB ANCHOR [--no-valgrind] [--pickers] [--bytes FILE] [--dump K|all] [--edits] [--picker N] [--slow]\n");
+        std::fprintf(stderr, "usage: quibbench QUIB ANCHOR [--no-valgrind] [--pickers] [--bytes FILE] [--dump K|all] [--edits] [--picker N] [--slow] [--estimates]\n");
         return 2;
     }
     char* q = realpath(argv[1], nullptr);
@@ -619,7 +620,7 @@ int main(int argc, char** argv) {
     const std::string quib = q, anchor = a;
     std::free(q);
     std::free(a);
-    bool valgrind = HaveValgrind(), pickers = false, edits = false, slowOnly = false;
+    bool valgrind = HaveValgrind(), pickers = false, edits = false, slowOnly = false, estimates = false;
     int pickerOnly = 0;
     int dump = -1;   // --dump K: the bytes key K sent, for looking into a figure
     const char* bytesFile = nullptr;   // --bytes FILE: every byte sent, key by key
@@ -633,6 +634,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--pickers") == 0) pickers = true;
         if (std::strcmp(argv[i], "--edits") == 0) edits = true;
         if (std::strcmp(argv[i], "--slow") == 0) slowOnly = true;
+        if (std::strcmp(argv[i], "--estimates") == 0) estimates = true;
         if (std::strcmp(argv[i], "--picker") == 0 && i + 1 < argc) pickerOnly = std::atoi(argv[++i]);
     }
     char tmpl[] = "/tmp/quibbench-XXXXXX";
@@ -705,13 +707,18 @@ int main(int argc, char** argv) {
 
     const std::vector<std::string> order = {"vertical move",   "vertical scroll",   "horizontal move", "horizontal scroll",
                                             "edit",            "dialog open/close", "full redraw"};
-    size_t oneRowScrollMax = 0;
-    std::map<std::string, Class> classes = Classify(keys, run, anc, instr, &oneRowScrollMax);
+    size_t oneRowScrollMax = 0, oneRowScrollEst = 0;
+    const std::vector<size_t> est = Estimates(run);
+    std::map<std::string, Class> classes = Classify(keys, run, anc, est, instr, &oneRowScrollMax, &oneRowScrollEst);
+    if (estimates)   // --estimates: per key, ours, the estimate and the bound
+        for (size_t i = 0; i < keys.size(); ++i)
+            std::printf("%zu %s %zu %zu %zu\n", i + 1, keys[i].name.c_str(), run.bytes[i + 1].size(), est[i],
+                        ChangedBound(run.frames[i], run.frames[i + 1]));
     std::printf("Session: %zu keys on 108 planets, 80x24, TERM=xterm-256color, UTF-8; peer: %s\n\n", keys.size(),
                 peer.c_str());
-    std::printf("%-18s %5s %10s %10s %6s %10s %6s %9s %12s\n", "class", "keys", "ours", peer.c_str(), "ratio",
-                "bound", "/bound", "max/key", valgrind ? "instr/key" : "");
-    size_t tOurs = 0, tAnc = 0, tBound = 0;
+    std::printf("%-18s %5s %10s %10s %6s %10s %6s %10s %6s %9s %12s\n", "class", "keys", "ours", peer.c_str(), "ratio",
+                "bound", "/bound", "estimate", "/est", "max/key", valgrind ? "instr/key" : "");
+    size_t tOurs = 0, tAnc = 0, tBound = 0, tEst = 0;
     unsigned long long navInstr = 0;
     int navKeys = 0;
     for (const std::string& name : order) {
@@ -721,21 +728,30 @@ int main(int argc, char** argv) {
         tOurs += c.ours;
         tAnc += c.anchor;
         tBound += c.bound;
+        tEst += c.estimate;
         std::string in = c.instrKeys ? Num(c.instr / unsigned(c.instrKeys)) : "";
         if (name.find("move") != std::string::npos || name.find("scroll") != std::string::npos) {
             navInstr += c.instr;
             navKeys += c.instrKeys;
         }
-        std::printf("%-18s %5d %10s %10s %6.2f %10s %6.2f %9s %12s\n", name.c_str(), c.keys, Num(c.ours).c_str(),
-                    Num(c.anchor).c_str(), c.anchor ? double(c.ours) / double(c.anchor) : 0.0,
+        std::printf("%-18s %5d %10s %10s %6.2f %10s %6.2f %10s %6.2f %9s %12s\n", name.c_str(), c.keys,
+                    Num(c.ours).c_str(), Num(c.anchor).c_str(), c.anchor ? double(c.ours) / double(c.anchor) : 0.0,
                     Num(c.bound).c_str(), c.bound ? double(c.ours) / double(c.bound) : 0.0,
+                    Num(c.estimate).c_str(), c.estimate ? double(c.ours) / double(c.estimate) : 0.0,
                     Num(c.maxOurs).c_str(), in.c_str());
     }
-    std::printf("%-18s %5zu %10s %10s %6.2f %10s %6.2f\n", "session", keys.size(), Num(tOurs).c_str(),
+    std::printf("%-18s %5zu %10s %10s %6.2f %10s %6.2f %10s %6.2f\n", "session", keys.size(), Num(tOurs).c_str(),
                 Num(tAnc).c_str(), double(tOurs) / double(tAnc), Num(tBound).c_str(),
-                double(tOurs) / double(tBound));
+                double(tOurs) / double(tBound), Num(tEst).c_str(), tEst ? double(tOurs) / double(tEst) : 0.0);
     std::printf("%-18s %5s %10s %10s\n\n", "first frame", "", Num(run.bytes[0].size()).c_str(),
                 Num(anc[0]).c_str());
+    if (estimates) {   // QUIB_BENCH_KEEP=1 keeps the frames (frames.bin)
+        if (std::getenv("QUIB_BENCH_KEEP"))
+            std::printf("Kept %s\n", g_tmp.c_str());
+        else
+            std::system(("rm -rf '" + g_tmp + "'").c_str());
+        return 0;
+    }
 
     // The same session on wider screens.
     struct Wide {
@@ -791,6 +807,10 @@ int main(int argc, char** argv) {
                            " at most 0.8 x " + peer;
         goal(what.c_str(), w.anchor && double(w.ours) <= 0.8 * double(w.anchor), fig);
     }
+    std::snprintf(fig, sizeof fig, "%.2f", tEst ? double(tOurs) / double(tEst) : 0.0);
+    goal("80x24 session at most 1.05 x the estimate", tEst && double(tOurs) <= 1.05 * double(tEst), fig);
+    std::snprintf(fig, sizeof fig, "%s (est %s)", Num(oneRowScrollMax).c_str(), Num(oneRowScrollEst).c_str());
+    goal("a one-row grid scroll at most 170 bytes", oneRowScrollMax <= 170, fig);
     if (valgrind && pickers) {
         for (int n : {5000, 50000}) {
             unsigned long long v = PickerInstructions(quib, n, desc);
@@ -813,7 +833,6 @@ int main(int argc, char** argv) {
     std::printf("Kept\n");
     std::snprintf(fig, sizeof fig, "%.2f", double(tOurs) / double(tAnc));
     goal(("80x24 session at most 0.8 x " + peer).c_str(), double(tOurs) <= 0.8 * double(tAnc), fig);
-    goal("a one-row grid scroll at most 250 bytes", oneRowScrollMax <= 250, Num(oneRowScrollMax));
     if (valgrind && navKeys)
         goal("at most 40,000 instructions per navigation key", navInstr / unsigned(navKeys) <= 40000,
              Num(navInstr / unsigned(navKeys)));
