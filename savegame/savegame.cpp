@@ -162,12 +162,6 @@ bool KnownInBytes(const std::vector<uint8_t>& b, uint16_t r, uint16_t k, uint8_t
     return true;
 }
 
-uint16_t PlanetWord(const PlanetRecord& p, uint16_t offset) {
-    if (offset == PlSlot) return p.uSlot;
-    if (offset > PlanetBytes - 2) return 0;
-    return Word(p.bytes + offset);
-}
-
 void SetPlanetWord(PlanetRecord& p, uint16_t offset, uint16_t value) {
     if (offset == PlSlot)
         p.uSlot = value;
@@ -175,22 +169,8 @@ void SetPlanetWord(PlanetRecord& p, uint16_t offset, uint16_t value) {
         PutWord(p.bytes + offset, value);
 }
 
-uint16_t DesignWord(const ShipDesign& d, uint16_t offset) {
-    if (offset > DesignBytes - 2) return 0;
-    return Word(d.bytes + offset);
-}
-
 void SetDesignWord(ShipDesign& d, uint16_t offset, uint16_t value) {
     if (offset <= DesignBytes - 2) PutWord(d.bytes + offset, value);
-}
-
-const uint16_t* FleetWord(const SaveGame& game, uint16_t race, uint16_t slot, uint16_t design) {
-    if (race >= RaceMax || slot >= MaxPlanetSlots || design >= DesignMax) return nullptr;
-    const RaceBlock& b = game.races[race];
-    // A word the file did not supply would never be written back: offer none.
-    size_t end = (size_t{slot} * FleetWordsPerSlot + design + 1) * 2;
-    if (end > b.uFleetBytesRead) return nullptr;
-    return &b.fleet[slot][design];
 }
 
 uint16_t* FleetWord(SaveGame& game, uint16_t race, uint16_t slot, uint16_t design) {

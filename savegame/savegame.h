@@ -74,8 +74,13 @@ struct PlanetRecord {
 };
 static_assert(sizeof(PlanetRecord) == 186);
 
-// The 16-bit word at a field offset (PlSlot gives the slot index).
-uint16_t PlanetWord(const PlanetRecord& p, uint16_t offset);
+// The 16-bit word at a field offset (PlSlot gives the slot index).  Inline:
+// the check of a whole save reads every word of every record.
+inline uint16_t PlanetWord(const PlanetRecord& p, uint16_t offset) {
+    if (offset == PlSlot) return p.uSlot;
+    if (offset > PlanetBytes - 2) return 0;
+    return static_cast<uint16_t>(p.bytes[offset] | (p.bytes[offset + 1] << 8));
+}
 void SetPlanetWord(PlanetRecord& p, uint16_t offset, uint16_t value);
 
 // Offsets inside a ship design.
@@ -98,7 +103,10 @@ enum : uint16_t {
 struct ShipDesign {
     uint8_t bytes[DesignBytes];
 };
-uint16_t DesignWord(const ShipDesign& d, uint16_t offset);
+inline uint16_t DesignWord(const ShipDesign& d, uint16_t offset) {
+    if (offset > DesignBytes - 2) return 0;
+    return static_cast<uint16_t>(d.bytes[offset] | (d.bytes[offset + 1] << 8));
+}
 void SetDesignWord(ShipDesign& d, uint16_t offset, uint16_t value);
 
 struct RaceBlock {
@@ -185,7 +193,14 @@ struct SaveGame {
 // slot (>= 108) or design (>= 6) lies outside the tables, or when the file did
 // not supply that word (a short file): such a cell shows and edits nothing.
 uint16_t* FleetWord(SaveGame& game, uint16_t race, uint16_t slot, uint16_t design);
-const uint16_t* FleetWord(const SaveGame& game, uint16_t race, uint16_t slot, uint16_t design);
+inline const uint16_t* FleetWord(const SaveGame& game, uint16_t race, uint16_t slot, uint16_t design) {
+    if (race >= RaceMax || slot >= MaxPlanetSlots || design >= DesignMax) return nullptr;
+    const RaceBlock& b = game.races[race];
+    // A word the file did not supply would never be written back: offer none.
+    const size_t end = (size_t{slot} * FleetWordsPerSlot + design + 1) * 2;
+    if (end > b.uFleetBytesRead) return nullptr;
+    return &b.fleet[slot][design];
+}
 
 // The known flag of catalogue entry `entry` of `field` for `race`.
 bool TechIsKnown(const SaveGame& game, uint16_t race, uint16_t field, uint16_t entry);
