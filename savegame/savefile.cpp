@@ -343,15 +343,16 @@ FileResult LoadSaveFile(const std::string& path, uint16_t releaseOption, const S
     FileResult r = ReadWhole(path, io, &bytes, &stamp, err);
     if (r != FileOk) return r;
     RemoveStaleTemps(path, io);
-    SaveGame fresh;
-    fresh.fileName = path;
-    fresh.stamp = stamp;
-    switch (ReadImage(fresh, std::move(bytes), releaseOption)) {
+    // Found before `game` is touched, so that the read itself cannot fail
+    // and needs no image of its own to fill.
+    switch (ImageReadResult(bytes, releaseOption)) {
     case ReadOk: break;
     case ReadTooShort: return FileTooShort;
     case ReadShortPlanet: return FileShortPlanet;
     }
-    *game = std::move(fresh);
+    game->fileName = path;
+    game->stamp = stamp;
+    ReadImage(*game, std::move(bytes), releaseOption);
     return FileOk;
 }
 
@@ -370,7 +371,7 @@ DiskCheck FileChangedOnDisk(const SaveGame& game, const SaveIo& io, int* err,
     default: return DiskChanged;                  // no longer a file a load takes
     }
     *err = 0;
-    const bool changed = !SameStamp(stamp, game.stamp) || bytes != game.disk;
+    const bool changed = !SameStamp(stamp, game.stamp) || bytes != DiskBytes(game);
     if (now) *now = std::move(bytes);
     return changed ? DiskChanged : DiskUnchanged;
 }

@@ -178,16 +178,23 @@ struct SaveGame {
     // The bytes a save writes with the image's known fields laid over them:
     // the file's as last loaded or saved, or a restored version's.
     std::vector<uint8_t> bytes;
-    // The file's bytes as last loaded or saved: what the unsaved-edits marker
-    // and the change check compare with.  The same as `bytes` until a
-    // version is restored.
-    std::vector<uint8_t> disk;
+    // The file's bytes as last loaded or saved (DiskBytes): what the
+    // unsaved-edits marker and the change check compare with.  They are
+    // `bytes` until a version is restored, and only then kept apart, so that
+    // a load holds the file once.
+    bool diskIsBytes = true;
+    std::vector<uint8_t> diskApart;      // while !diskIsBytes
     FileStamp stamp;                     // the file as loaded or last saved
     bool backupKept = false;             // the first save's NAME.BAK step is done
     bool backupWritten = false;          // ... and it made NAME.BAK (none was there)
     UndoHistory undo;                    // the edits since the load
     mutable ImageDiffMemo diffMemo;      // ImageDiffers' last answer; cleared by ImageSaved
 };
+
+// The file's bytes as last loaded or saved.
+inline const std::vector<uint8_t>& DiskBytes(const SaveGame& game) {
+    return game.diskIsBytes ? game.bytes : game.diskApart;
+}
 
 // The fleet-table word for a planet slot and design, or null when the race,
 // slot (>= 108) or design (>= 6) lies outside the tables, or when the file did
@@ -235,6 +242,8 @@ enum ReadResult : int {
 // The name and stamp are the caller's.  On failure `game` is left as a
 // valid empty image.
 ReadResult ReadImage(SaveGame& game, std::vector<uint8_t> bytes, uint16_t releaseOption);
+// What ReadImage gives for these bytes, found without reading them.
+ReadResult ImageReadResult(const std::vector<uint8_t>& bytes, uint16_t releaseOption);
 
 // Result of ImageBytes.
 enum : int {
