@@ -72,6 +72,48 @@ void CheckPlanetCount(const SaveGame& g, Sink& out) {
     });
 }
 
+// What a record is tested for first, made once from the table of fields:
+// its texts, and the words of fields that do not allow every value, each
+// with what FieldValueAllowed says of the values below 32 and of the top of
+// its range (the values records hold).  Most records pass, and only one
+// that fails is walked field by field for its problems.
+struct QuickTest {
+    const FieldDef* f;
+    bool text;
+    uint32_t low;   // bit v: value v is allowed
+    bool top;       // the top of the range is allowed
+};
+
+std::vector<QuickTest> MakeQuickTests() {
+    std::vector<QuickTest> tests;
+    for (const FieldDef* f : FieldsOfArea(AreaPlanet)) {
+        if (f->type == TypeText) {
+            tests.push_back({f, true, 0, false});
+        } else if (f->type == TypeWord && (f->ppszNames || f->uMax < 0xFFFF)) {
+            QuickTest t{f, false, 0, FieldValueAllowed(*f, f->uMax)};
+            for (uint32_t v = 0; v < 32; ++v)
+                if (FieldValueAllowed(*f, v)) t.low |= 1u << v;
+            tests.push_back(t);
+        }
+    }
+    return tests;
+}
+
+// No field of the record has a problem (its Star Index aside).
+bool RecordPasses(const PlanetRecord& rec) {
+    static const std::vector<QuickTest> tests = MakeQuickTests();
+    for (const QuickTest& t : tests) {
+        if (t.text) {
+            if (!TextEnds(rec.bytes + t.f->uOffset, *t.f)) return false;
+            continue;
+        }
+        const uint16_t v = PlanetWord(rec, uint16_t(t.f->uOffset));
+        const bool allowed = v < 32 ? (t.low >> v & 1u) != 0 : v == t.f->uMax ? t.top : FieldValueAllowed(*t.f, v);
+        if (!allowed) return false;
+    }
+    return true;
+}
+
 // Planets: names and enumerations; each Star Index a slot, once.  A slot no
 // record holds leaves another record out of range or doubled: that record's
 // line tells it.
@@ -80,21 +122,50 @@ void CheckPlanets(const SaveGame& g, Sink& out) {
     const size_t n = g.planets.size();
     std::vector<int> holder(n, -1);
     static const std::vector<const FieldDef*> planetFields = FieldsOfArea(AreaPlanet);
+    static const std::vector<const FieldDef*> slotFields = [] {
+        std::vector<const FieldDef*> v;
+        for (const FieldDef* f : planetFields)
+            if (f->type == TypeSlot) v.push_back(f);
+        return v;
+    }();
     for (size_t i = 0; i < n; ++i) {
         const PlanetRecord& rec = g.planets[i];
+        auto problem = [&](Problem::Kind kind, const FieldDef* f) {
+            Problem p;
+            p.kind = kind;
+            p.row = int(i);
+            p.slot = rec.uSlot;
+            p.field = f->id;
+            return p;
+        };
+        auto checkSlot = [&](const FieldDef* f) {
+            if (rec.uSlot >= n) {
+                out.Add([&] {
+                    Problem p = problem(Problem::StarIndex, f);
+                    p.text = PlanetLabel(rec) + ": Star Index " + std::to_string(rec.uSlot) + " is beyond the last slot " +
+                             std::to_string(n - 1);
+                    return p;
+                });
+            } else if (holder[rec.uSlot] >= 0) {
+                out.Add([&] {
+                    Problem p = problem(Problem::StarIndex, f);
+                    p.text = PlanetLabel(rec) + ": Star Index " + std::to_string(rec.uSlot) + " is also " +
+                             PlanetLabel(g.planets[holder[rec.uSlot]]) + "'s";
+                    return p;
+                });
+            } else {
+                holder[rec.uSlot] = int(i);
+            }
+        };
+        if (RecordPasses(rec)) {
+            for (const FieldDef* f : slotFields) checkSlot(f);
+            continue;
+        }
         for (const FieldDef* f : planetFields) {
-            auto problem = [&](Problem::Kind kind) {
-                Problem p;
-                p.kind = kind;
-                p.row = int(i);
-                p.slot = rec.uSlot;
-                p.field = f->id;
-                return p;
-            };
             if (f->type == TypeText) {
                 if (TextEnds(rec.bytes + f->uOffset, *f)) continue;
                 out.Add([&] {
-                    Problem p = problem(Problem::PlanetField);
+                    Problem p = problem(Problem::PlanetField, f);
                     p.text = PlanetLabel(rec) + ": " + f->pszTitle + " has no end within its " + std::to_string(f->uWidth) + " bytes";
                     return p;
                 });
@@ -102,28 +173,12 @@ void CheckPlanets(const SaveGame& g, Sink& out) {
                 const uint16_t v = PlanetWord(rec, uint16_t(f->uOffset));
                 if (FieldValueAllowed(*f, v)) continue;
                 out.Add([&] {
-                    Problem p = problem(Problem::PlanetField);
+                    Problem p = problem(Problem::PlanetField, f);
                     p.text = PlanetLabel(rec) + ": " + Beyond(*f, v);
                     return p;
                 });
             } else if (f->type == TypeSlot) {
-                if (rec.uSlot >= n) {
-                    out.Add([&] {
-                        Problem p = problem(Problem::StarIndex);
-                        p.text = PlanetLabel(rec) + ": Star Index " + std::to_string(rec.uSlot) + " is beyond the last slot " +
-                                 std::to_string(n - 1);
-                        return p;
-                    });
-                } else if (holder[rec.uSlot] >= 0) {
-                    out.Add([&] {
-                        Problem p = problem(Problem::StarIndex);
-                        p.text = PlanetLabel(rec) + ": Star Index " + std::to_string(rec.uSlot) + " is also " +
-                                 PlanetLabel(g.planets[holder[rec.uSlot]]) + "'s";
-                        return p;
-                    });
-                } else {
-                    holder[rec.uSlot] = int(i);
-                }
+                checkSlot(f);
             }
         }
     }
