@@ -263,8 +263,9 @@ void CheckFleets(const SaveGame& g, unsigned r, Sink& out) {
 // count takes, each a technology of the field, once.
 template <typename Sink>
 void CheckTechField(const std::vector<uint8_t>& bytes, unsigned r, unsigned k, Sink& out) {
-    const FieldDef& techCount = *FieldOf(FieldTechCount);
-    const FieldDef& techLevel = *FieldOf(FieldTechLevel);
+    static const FieldDef& techCount = *FieldOf(FieldTechCount);
+    static const FieldDef& techLevel = *FieldOf(FieldTechLevel);
+    static const FieldDef& techKnown = *FieldOf(FieldTechKnown);
     const TechField& tf = TechCatalogue[k];
     auto where = [&] { return std::string(EnumOwner[r]) + " " + tf.pszName + ": "; };
     const uint16_t count = WordIn(bytes, FieldOffset(techCount, r, k));
@@ -291,7 +292,7 @@ void CheckTechField(const std::vector<uint8_t>& bytes, unsigned r, unsigned k, S
             return p;
         });
     }
-    const size_t at = FieldOffset(*FieldOf(FieldTechKnown), r, k);
+    const size_t at = FieldOffset(techKnown, r, k);
     bool seen[256] = {};
     for (size_t i = 0; i < count && i < TechListBytes && at + i < bytes.size(); ++i) {
         const uint8_t id = bytes[at + i];
