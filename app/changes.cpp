@@ -28,7 +28,7 @@ namespace {
 // write now; false when the open game cannot be written as it stands.
 bool ImagesOfGame(const SaveGame& game, SaveGame* file, SaveGame* now) {
     file->fileName = game.fileName;
-    if (ReadImage(*file, game.disk, game.uLayout == LayoutNew ? 2 : 1) != ReadOk) return false;
+    if (ReadImage(*file, DiskBytes(game), game.uLayout == LayoutNew ? 2 : 1) != ReadOk) return false;
     return SavedImage(game, now);
 }
 

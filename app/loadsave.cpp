@@ -114,7 +114,9 @@ uint16_t LoadCommand(Session& s, const char* name) {
     }
 
     // The open game is replaced only by a file that loaded whole.
-    auto fresh = std::make_unique<SaveGame>();
+    // Default-initialised: its constructor zeroes what needs it, and
+    // make_unique would zero the whole image once more first.
+    std::unique_ptr<SaveGame> fresh(new SaveGame);
     int err = 0;
     const FileResult r = LoadSaveFile(fileName, s.releaseOption, s.Io(), fresh.get(), &err);
     if (r != FileOk) {

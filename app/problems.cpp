@@ -50,7 +50,7 @@ void GoToProblem(Session& s, const Problem& p) {
 }  // namespace
 
 std::string ProblemsFoundText(const SaveGame& game) {
-    const size_t n = CheckImage(game).size();
+    const size_t n = CountProblems(game);
     if (n == 0) return "";
     return std::to_string(n) + (n == 1 ? " problem found: Alt-C lists it" : " problems found: Alt-C lists them");
 }

@@ -52,6 +52,11 @@ std::string FieldWordName(const FieldDef& f);
 // The stored values a field allows: up to its range and, for an
 // enumeration, a value one of its choices stands for (the owner's "Nobody"
 // is stored as the top of its range).
-bool FieldValueAllowed(const FieldDef& f, uint32_t value);
+// Inline: the check of a whole save asks it of every word of every record.
+// EnumValueAllowed is the part for an enumeration, for a value in range.
+bool EnumValueAllowed(const FieldDef& f, uint32_t value);
+inline bool FieldValueAllowed(const FieldDef& f, uint32_t value) {
+    return value <= f.uMax && (!f.ppszNames || EnumValueAllowed(f, value));
+}
 // The choices of an enumeration with their stored values, for messages.
 std::string FieldValueList(const FieldDef& f);

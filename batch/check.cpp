@@ -34,156 +34,305 @@ std::string Beyond(const FieldDef& f, uint32_t v) {
 // A text field holds its terminator within its bytes (at most uMax characters).
 bool TextEnds(const uint8_t* p, const FieldDef& f) { return strnlen(reinterpret_cast<const char*>(p), f.uWidth) <= f.uMax; }
 
+// Where the problems found go.  Each rule hands over a problem as a
+// function that makes it (its place and its text), called only by a sink
+// that keeps problems: the count a load tells is found by the same rules
+// without building a text.
+class ProblemList {
+public:
+    explicit ProblemList(std::vector<Problem>* out) : out_(out) {}
+    template <typename Make>
+    void Add(Make make) { out_->push_back(make()); }
+
+private:
+    std::vector<Problem>* out_;
+};
+
+class ProblemCount {
+public:
+    template <typename Make>
+    void Add(Make) { ++n_; }
+    size_t Count() const { return n_; }
+
+private:
+    size_t n_ = 0;
+};
+
 // The planet count the file claims: the game makes four galaxy sizes.
-void CheckPlanetCount(const SaveGame& g, std::vector<Problem>* out) {
+template <typename Sink>
+void CheckPlanetCount(const SaveGame& g, Sink& out) {
     const size_t countAt = g.uLayout == LayoutNew ? FileCountNew : FileCountOld;
     const uint16_t claimed = WordIn(g.bytes, countAt);
     if (IsGalaxySize(claimed)) return;
-    Problem p;
-    p.kind = Problem::Layout;
-    p.text = "Layout: the planet count " + std::to_string(claimed) + " is none of the galaxy sizes 24, 48, 70, 108";
-    out->push_back(std::move(p));
+    out.Add([&] {
+        Problem p;
+        p.kind = Problem::Layout;
+        p.text = "Layout: the planet count " + std::to_string(claimed) + " is none of the galaxy sizes 24, 48, 70, 108";
+        return p;
+    });
+}
+
+// What a record is tested for first, made once from the table of fields:
+// its texts, and the words of fields that do not allow every value, each
+// with what FieldValueAllowed says of the values below 32 and of the top of
+// its range (the values records hold).  Most records pass, and only one
+// that fails is walked field by field for its problems.
+struct QuickTest {
+    const FieldDef* f;
+    bool text;
+    uint32_t low;   // bit v: value v is allowed
+    bool top;       // the top of the range is allowed
+};
+
+std::vector<QuickTest> MakeQuickTests() {
+    std::vector<QuickTest> tests;
+    for (const FieldDef* f : FieldsOfArea(AreaPlanet)) {
+        if (f->type == TypeText) {
+            tests.push_back({f, true, 0, false});
+        } else if (f->type == TypeWord && (f->ppszNames || f->uMax < 0xFFFF)) {
+            QuickTest t{f, false, 0, FieldValueAllowed(*f, f->uMax)};
+            for (uint32_t v = 0; v < 32; ++v)
+                if (FieldValueAllowed(*f, v)) t.low |= 1u << v;
+            tests.push_back(t);
+        }
+    }
+    return tests;
+}
+
+// No field of the record has a problem (its Star Index aside).
+bool RecordPasses(const PlanetRecord& rec) {
+    static const std::vector<QuickTest> tests = MakeQuickTests();
+    for (const QuickTest& t : tests) {
+        if (t.text) {
+            if (!TextEnds(rec.bytes + t.f->uOffset, *t.f)) return false;
+            continue;
+        }
+        const uint16_t v = PlanetWord(rec, uint16_t(t.f->uOffset));
+        const bool allowed = v < 32 ? (t.low >> v & 1u) != 0 : v == t.f->uMax ? t.top : FieldValueAllowed(*t.f, v);
+        if (!allowed) return false;
+    }
+    return true;
 }
 
 // Planets: names and enumerations; each Star Index a slot, once.  A slot no
 // record holds leaves another record out of range or doubled: that record's
 // line tells it.
-void CheckPlanets(const SaveGame& g, std::vector<Problem>* out) {
+template <typename Sink>
+void CheckPlanets(const SaveGame& g, Sink& out) {
     const size_t n = g.planets.size();
     std::vector<int> holder(n, -1);
-    const std::vector<const FieldDef*> planetFields = FieldsOfArea(AreaPlanet);
+    static const std::vector<const FieldDef*> planetFields = FieldsOfArea(AreaPlanet);
+    static const std::vector<const FieldDef*> slotFields = [] {
+        std::vector<const FieldDef*> v;
+        for (const FieldDef* f : planetFields)
+            if (f->type == TypeSlot) v.push_back(f);
+        return v;
+    }();
     for (size_t i = 0; i < n; ++i) {
         const PlanetRecord& rec = g.planets[i];
-        for (const FieldDef* f : planetFields) {
+        auto problem = [&](Problem::Kind kind, const FieldDef* f) {
             Problem p;
-            p.kind = Problem::PlanetField;
+            p.kind = kind;
             p.row = int(i);
             p.slot = rec.uSlot;
             p.field = f->id;
+            return p;
+        };
+        auto checkSlot = [&](const FieldDef* f) {
+            if (rec.uSlot >= n) {
+                out.Add([&] {
+                    Problem p = problem(Problem::StarIndex, f);
+                    p.text = PlanetLabel(rec) + ": Star Index " + std::to_string(rec.uSlot) + " is beyond the last slot " +
+                             std::to_string(n - 1);
+                    return p;
+                });
+            } else if (holder[rec.uSlot] >= 0) {
+                out.Add([&] {
+                    Problem p = problem(Problem::StarIndex, f);
+                    p.text = PlanetLabel(rec) + ": Star Index " + std::to_string(rec.uSlot) + " is also " +
+                             PlanetLabel(g.planets[holder[rec.uSlot]]) + "'s";
+                    return p;
+                });
+            } else {
+                holder[rec.uSlot] = int(i);
+            }
+        };
+        if (RecordPasses(rec)) {
+            for (const FieldDef* f : slotFields) checkSlot(f);
+            continue;
+        }
+        for (const FieldDef* f : planetFields) {
             if (f->type == TypeText) {
                 if (TextEnds(rec.bytes + f->uOffset, *f)) continue;
-                p.text = PlanetLabel(rec) + ": " + f->pszTitle + " has no end within its " + std::to_string(f->uWidth) + " bytes";
+                out.Add([&] {
+                    Problem p = problem(Problem::PlanetField, f);
+                    p.text = PlanetLabel(rec) + ": " + f->pszTitle + " has no end within its " + std::to_string(f->uWidth) + " bytes";
+                    return p;
+                });
             } else if (f->type == TypeWord) {
                 const uint16_t v = PlanetWord(rec, uint16_t(f->uOffset));
                 if (FieldValueAllowed(*f, v)) continue;
-                p.text = PlanetLabel(rec) + ": " + Beyond(*f, v);
+                out.Add([&] {
+                    Problem p = problem(Problem::PlanetField, f);
+                    p.text = PlanetLabel(rec) + ": " + Beyond(*f, v);
+                    return p;
+                });
             } else if (f->type == TypeSlot) {
-                p.kind = Problem::StarIndex;
-                if (rec.uSlot >= n) {
-                    p.text = PlanetLabel(rec) + ": Star Index " + std::to_string(rec.uSlot) + " is beyond the last slot " +
-                             std::to_string(n - 1);
-                } else if (holder[rec.uSlot] >= 0) {
-                    p.text = PlanetLabel(rec) + ": Star Index " + std::to_string(rec.uSlot) + " is also " +
-                             PlanetLabel(g.planets[holder[rec.uSlot]]) + "'s";
-                } else {
-                    holder[rec.uSlot] = int(i);
-                    continue;
-                }
-            } else {
-                continue;
+                checkSlot(f);
             }
-            out->push_back(std::move(p));
         }
     }
 }
 
 // A race's design count, then each design's names and numbers.
-void CheckDesigns(const SaveGame& g, const std::vector<uint8_t>& bytes, unsigned r, std::vector<Problem>* out) {
+template <typename Sink>
+void CheckDesigns(const SaveGame& g, const std::vector<uint8_t>& bytes, unsigned r, Sink& out) {
     const RaceBlock& b = g.races[r];
     const FieldDef& designCount = *FieldOf(FieldDesignCount);
     const size_t dcAt = FieldOffset(designCount, r, 0);
     if (dcAt + 2 <= bytes.size() && WordIn(bytes, dcAt) > designCount.uMax) {
-        Problem p;
-        p.kind = Problem::RaceField;
-        p.race = int(r);
-        p.field = FieldDesignCount;
-        p.text = std::string(EnumOwner[r]) + ": " + Beyond(designCount, WordIn(bytes, dcAt)) +
-                 ", the designs a race has room for";
-        out->push_back(std::move(p));
+        out.Add([&] {
+            Problem p;
+            p.kind = Problem::RaceField;
+            p.race = int(r);
+            p.field = FieldDesignCount;
+            p.text = std::string(EnumOwner[r]) + ": " + Beyond(designCount, WordIn(bytes, dcAt)) +
+                     ", the designs a race has room for";
+            return p;
+        });
     }
-    const std::vector<const FieldDef*> designFields = FieldsOfArea(AreaDesign);
+    static const std::vector<const FieldDef*> designFields = FieldsOfArea(AreaDesign);
     for (unsigned d = 0; d < b.uDesignCount && d < DesignMax; ++d) {
         for (const FieldDef* f : designFields) {
-            Problem p;
-            p.kind = Problem::DesignField;
-            p.race = int(r);
-            p.design = int(d);
-            p.field = f->id;
+            auto problem = [&] {
+                Problem p;
+                p.kind = Problem::DesignField;
+                p.race = int(r);
+                p.design = int(d);
+                p.field = f->id;
+                return p;
+            };
             if (f->type == TypeText) {
                 if (TextEnds(b.designs[d].bytes + f->uOffset, *f)) continue;
-                p.text = DesignLabel(g, r, d) + ": " + f->pszTitle + " has no end within its " +
-                         std::to_string(f->uWidth) + " bytes";
+                out.Add([&] {
+                    Problem p = problem();
+                    p.text = DesignLabel(g, r, d) + ": " + f->pszTitle + " has no end within its " +
+                             std::to_string(f->uWidth) + " bytes";
+                    return p;
+                });
             } else {
                 const uint16_t v = DesignWord(b.designs[d], uint16_t(f->uOffset));
                 if (v <= f->uMax) continue;
-                p.text = DesignLabel(g, r, d) + ": " + Beyond(*f, v);
+                out.Add([&] {
+                    Problem p = problem();
+                    p.text = DesignLabel(g, r, d) + ": " + Beyond(*f, v);
+                    return p;
+                });
             }
-            out->push_back(std::move(p));
         }
     }
 }
 
 // Ships of a design the race does not have.
-void CheckFleets(const SaveGame& g, unsigned r, std::vector<Problem>* out) {
+template <typename Sink>
+void CheckFleets(const SaveGame& g, unsigned r, Sink& out) {
     const RaceBlock& b = g.races[r];
     for (unsigned s = 0; s < MaxPlanetSlots; ++s)
         for (unsigned d = b.uDesignCount; d < DesignMax; ++d) {
             const uint16_t* w = FleetWord(g, uint16_t(r), uint16_t(s), uint16_t(d));
             if (!w || *w == 0) continue;
-            Problem p;
-            p.kind = Problem::FleetField;
-            p.race = int(r);
-            p.slot = int(s);
-            p.design = int(d);
-            p.field = FieldFleetShips;
-            std::string at = "star " + std::to_string(s);
-            for (size_t i = 0; i < g.planets.size(); ++i)
-                if (g.planets[i].uSlot == s) at = PlanetLabel(g.planets[i]), p.row = int(i);
-            p.text = std::string(EnumOwner[r]) + ": " + std::to_string(*w) + " ships of design " + std::to_string(d) +
-                     " at " + at + ", a design the race does not have (it has " + std::to_string(b.uDesignCount) + ")";
-            out->push_back(std::move(p));
+            out.Add([&] {
+                Problem p;
+                p.kind = Problem::FleetField;
+                p.race = int(r);
+                p.slot = int(s);
+                p.design = int(d);
+                p.field = FieldFleetShips;
+                std::string at = "star " + std::to_string(s);
+                for (size_t i = 0; i < g.planets.size(); ++i)
+                    if (g.planets[i].uSlot == s) at = PlanetLabel(g.planets[i]), p.row = int(i);
+                p.text = std::string(EnumOwner[r]) + ": " + std::to_string(*w) + " ships of design " +
+                         std::to_string(d) + " at " + at + ", a design the race does not have (it has " +
+                         std::to_string(b.uDesignCount) + ")";
+                return p;
+            });
         }
 }
 
 // One field of a race's technology: its count, its level, then the ids the
 // count takes, each a technology of the field, once.
-void CheckTechField(const std::vector<uint8_t>& bytes, unsigned r, unsigned k, std::vector<Problem>* out) {
-    const FieldDef& techCount = *FieldOf(FieldTechCount);
-    const FieldDef& techLevel = *FieldOf(FieldTechLevel);
+template <typename Sink>
+void CheckTechField(const std::vector<uint8_t>& bytes, unsigned r, unsigned k, Sink& out) {
+    static const FieldDef& techCount = *FieldOf(FieldTechCount);
+    static const FieldDef& techLevel = *FieldOf(FieldTechLevel);
+    static const FieldDef& techKnown = *FieldOf(FieldTechKnown);
     const TechField& tf = TechCatalogue[k];
-    const std::string where = std::string(EnumOwner[r]) + " " + tf.pszName + ": ";
+    auto where = [&] { return std::string(EnumOwner[r]) + " " + tf.pszName + ": "; };
     const uint16_t count = WordIn(bytes, FieldOffset(techCount, r, k));
     const uint16_t level = WordIn(bytes, FieldOffset(techLevel, r, k));
-    Problem p;
-    p.kind = Problem::RaceField;
-    p.race = int(r);
-    p.techField = int(k);
+    auto problem = [&](FieldId field) {
+        Problem p;
+        p.kind = Problem::RaceField;
+        p.race = int(r);
+        p.techField = int(k);
+        p.field = field;
+        return p;
+    };
     if (count > techCount.uMax) {
-        p.field = FieldTechCount;
-        p.text = where + Beyond(techCount, count) + ", the ids the list has room for";
-        out->push_back(p);
+        out.Add([&] {
+            Problem p = problem(FieldTechCount);
+            p.text = where() + Beyond(techCount, count) + ", the ids the list has room for";
+            return p;
+        });
     }
     if (level > techLevel.uMax) {
-        p.field = FieldTechLevel;
-        p.text = where + Beyond(techLevel, level);
-        out->push_back(p);
+        out.Add([&] {
+            Problem p = problem(FieldTechLevel);
+            p.text = where() + Beyond(techLevel, level);
+            return p;
+        });
     }
-    const size_t at = FieldOffset(*FieldOf(FieldTechKnown), r, k);
+    const size_t at = FieldOffset(techKnown, r, k);
     bool seen[256] = {};
     for (size_t i = 0; i < count && i < TechListBytes && at + i < bytes.size(); ++i) {
         const uint8_t id = bytes[at + i];
-        Problem q;
-        q.kind = Problem::TechKnown;
-        q.race = int(r);
-        q.techField = int(k);
-        q.techId = id;
-        q.field = FieldTechKnown;
-        if (TechEntryIndex(uint16_t(k), int8_t(id)) < 0)
-            q.text = where + "the known id " + std::to_string(id) + " is no technology of the catalogue";
-        else if (seen[id])
-            q.text = where + "the id " + std::to_string(id) + " is listed twice";
+        const bool unknown = TechEntryIndex(uint16_t(k), int8_t(id)) < 0;
+        const bool twice = !unknown && seen[id];
         seen[id] = true;
-        if (!q.text.empty()) out->push_back(std::move(q));
+        if (!unknown && !twice) continue;
+        out.Add([&] {
+            Problem q;
+            q.kind = Problem::TechKnown;
+            q.race = int(r);
+            q.techField = int(k);
+            q.techId = id;
+            q.field = FieldTechKnown;
+            q.text = unknown ? where() + "the known id " + std::to_string(id) + " is no technology of the catalogue"
+                             : where() + "the id " + std::to_string(id) + " is listed twice";
+            return q;
+        });
+    }
+}
+
+// The whole check into a sink.  The race areas are read as a save would
+// write them: only a technology field whose known set was edited writes
+// bytes the check reads (the counts, levels and lists), so while every set
+// is as loaded the file's bytes are those bytes and none are built.
+template <typename Sink>
+void CheckInto(const SaveGame& g, Sink& out) {
+    CheckPlanetCount(g, out);
+    CheckPlanets(g, out);
+    if (g.uLayout != LayoutNew) return;
+
+    const std::vector<uint8_t>* bytes = &g.bytes;
+    std::vector<uint8_t> written;
+    const bool edited = std::memcmp(&g.known, &g.knownAsLoaded, sizeof g.known) != 0;
+    if (edited && ImageBytes(g, &written) == WriteOk) bytes = &written;
+    for (unsigned r = 0; r < g.uRaceCount && r < RaceMax; ++r) {
+        CheckDesigns(g, *bytes, r, out);
+        CheckFleets(g, r, out);
+        if (!g.techAreaRead[r]) continue;
+        for (unsigned k = 0; k < TechFieldCount; ++k) CheckTechField(*bytes, r, k, out);
     }
 }
 
@@ -191,18 +340,13 @@ void CheckTechField(const std::vector<uint8_t>& bytes, unsigned r, unsigned k, s
 
 std::vector<Problem> CheckImage(const SaveGame& g) {
     std::vector<Problem> out;
-    CheckPlanetCount(g, &out);
-    CheckPlanets(g, &out);
-    if (g.uLayout != LayoutNew) return out;
-
-    // The race areas as a save would write them.
-    std::vector<uint8_t> bytes;
-    if (ImageBytes(g, &bytes) != WriteOk) bytes = g.bytes;
-    for (unsigned r = 0; r < g.uRaceCount && r < RaceMax; ++r) {
-        CheckDesigns(g, bytes, r, &out);
-        CheckFleets(g, r, &out);
-        if (!g.techAreaRead[r]) continue;
-        for (unsigned k = 0; k < TechFieldCount; ++k) CheckTechField(bytes, r, k, &out);
-    }
+    ProblemList list(&out);
+    CheckInto(g, list);
     return out;
+}
+
+size_t CountProblems(const SaveGame& g) {
+    ProblemCount count;
+    CheckInto(g, count);
+    return count.Count();
 }

@@ -4,6 +4,7 @@
 // ids the catalogue does not have, counts beyond their tables, Star Index
 // values that are not each slot once).  Pure: no files, no screen.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,3 +24,5 @@ struct Problem {
 // in record order, then per race its counts, designs, fleets and
 // technologies.  None for every save the game writes.
 std::vector<Problem> CheckImage(const SaveGame& game);
+// How many problems CheckImage finds, without making their texts.
+size_t CountProblems(const SaveGame& game);

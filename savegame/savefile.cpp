@@ -1,6 +1,7 @@
 // Loading and saving save files through a SaveIo table.
 #include "savegame/savefile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -57,10 +58,21 @@ FileResult ReadWhole(const std::string& path, const SaveIo& io, std::vector<uint
         result = FileTooLong;
     }
     if (result == FileOk) {
-        out->clear();
-        uint8_t buf[16384];
+        // Read straight into the vector, sized for the file as it stands and
+        // a byte more, so that the end is seen without growing it; a file
+        // that grows meanwhile grows it, up to a byte past the largest taken.
+        constexpr size_t kLimit = MaxSaveFileBytes + 1;
+        size_t have = 0;
+        out->resize(size_t(st.st_size) + 1);
         for (;;) {
-            ssize_t n = io.read(fd, buf, sizeof buf);
+            if (have == out->size()) {
+                if (have >= kLimit) {
+                    result = FileTooLong;
+                    break;
+                }
+                out->resize(std::min(have + 16384, kLimit));
+            }
+            ssize_t n = io.read(fd, out->data() + have, out->size() - have);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 *err = errno;
@@ -68,12 +80,9 @@ FileResult ReadWhole(const std::string& path, const SaveIo& io, std::vector<uint
                 break;
             }
             if (n == 0) break;
-            out->insert(out->end(), buf, buf + n);
-            if (out->size() > MaxSaveFileBytes) {
-                result = FileTooLong;
-                break;
-            }
+            have += size_t(n);
         }
+        out->resize(have);
         *stamp = StampOf(st);
     }
     io.close(fd);
@@ -334,15 +343,16 @@ FileResult LoadSaveFile(const std::string& path, uint16_t releaseOption, const S
     FileResult r = ReadWhole(path, io, &bytes, &stamp, err);
     if (r != FileOk) return r;
     RemoveStaleTemps(path, io);
-    SaveGame fresh;
-    fresh.fileName = path;
-    fresh.stamp = stamp;
-    switch (ReadImage(fresh, std::move(bytes), releaseOption)) {
+    // Found before `game` is touched, so that the read itself cannot fail
+    // and needs no image of its own to fill.
+    switch (ImageReadResult(bytes, releaseOption)) {
     case ReadOk: break;
     case ReadTooShort: return FileTooShort;
     case ReadShortPlanet: return FileShortPlanet;
     }
-    *game = std::move(fresh);
+    game->fileName = path;
+    game->stamp = stamp;
+    ReadImage(*game, std::move(bytes), releaseOption);
     return FileOk;
 }
 
@@ -361,7 +371,7 @@ DiskCheck FileChangedOnDisk(const SaveGame& game, const SaveIo& io, int* err,
     default: return DiskChanged;                  // no longer a file a load takes
     }
     *err = 0;
-    const bool changed = !SameStamp(stamp, game.stamp) || bytes != game.disk;
+    const bool changed = !SameStamp(stamp, game.stamp) || bytes != DiskBytes(game);
     if (now) *now = std::move(bytes);
     return changed ? DiskChanged : DiskUnchanged;
 }

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace {
@@ -162,12 +164,6 @@ bool KnownInBytes(const std::vector<uint8_t>& b, uint16_t r, uint16_t k, uint8_t
     return true;
 }
 
-uint16_t PlanetWord(const PlanetRecord& p, uint16_t offset) {
-    if (offset == PlSlot) return p.uSlot;
-    if (offset > PlanetBytes - 2) return 0;
-    return Word(p.bytes + offset);
-}
-
 void SetPlanetWord(PlanetRecord& p, uint16_t offset, uint16_t value) {
     if (offset == PlSlot)
         p.uSlot = value;
@@ -175,22 +171,8 @@ void SetPlanetWord(PlanetRecord& p, uint16_t offset, uint16_t value) {
         PutWord(p.bytes + offset, value);
 }
 
-uint16_t DesignWord(const ShipDesign& d, uint16_t offset) {
-    if (offset > DesignBytes - 2) return 0;
-    return Word(d.bytes + offset);
-}
-
 void SetDesignWord(ShipDesign& d, uint16_t offset, uint16_t value) {
     if (offset <= DesignBytes - 2) PutWord(d.bytes + offset, value);
-}
-
-const uint16_t* FleetWord(const SaveGame& game, uint16_t race, uint16_t slot, uint16_t design) {
-    if (race >= RaceMax || slot >= MaxPlanetSlots || design >= DesignMax) return nullptr;
-    const RaceBlock& b = game.races[race];
-    // A word the file did not supply would never be written back: offer none.
-    size_t end = (size_t{slot} * FleetWordsPerSlot + design + 1) * 2;
-    if (end > b.uFleetBytesRead) return nullptr;
-    return &b.fleet[slot][design];
 }
 
 uint16_t* FleetWord(SaveGame& game, uint16_t race, uint16_t slot, uint16_t design) {
@@ -264,29 +246,48 @@ namespace {
 void MemoAsFile(const SaveGame& game);
 }  // namespace
 
+namespace {
+
+// What a read of the bytes gives, with the layout and planet count found.
+ReadResult Readable(const std::vector<uint8_t>& bytes, uint16_t releaseOption, uint16_t* layout,
+                    uint16_t* count) {
+    *layout = LayoutOld;
+    *count = 0;
+    if (!DetectLayout(bytes, releaseOption, layout, count)) return ReadTooShort;
+    // A part of a galaxy is not shown as the file.
+    if (size_t{*count} * PlanetBytes > bytes.size()) return ReadShortPlanet;
+    return ReadOk;
+}
+
+}  // namespace
+
+ReadResult ImageReadResult(const std::vector<uint8_t>& bytes, uint16_t releaseOption) {
+    uint16_t layout, count;
+    return Readable(bytes, releaseOption, &layout, &count);
+}
+
 ReadResult ReadImage(SaveGame& game, std::vector<uint8_t> bytes, uint16_t releaseOption) {
     std::string name = std::move(game.fileName);
-    FileStamp stamp = game.stamp;
-    game = SaveGame{};
+    const FileStamp stamp = game.stamp;
+    // A fresh image made where the old one was: assigning SaveGame{} would
+    // zero a temporary of the image's size and copy it over.
+    std::destroy_at(&game);
+    ::new (static_cast<void*>(&game)) SaveGame;
     game.fileName = std::move(name);
     game.stamp = stamp;
     game.bytes = std::move(bytes);
-    game.disk = game.bytes;
 
     uint16_t layout = LayoutOld, count = 0;
-    const bool counted = DetectLayout(game.bytes, releaseOption, &layout, &count);
+    const ReadResult readable = Readable(game.bytes, releaseOption, &layout, &count);
     game.uLayout = layout;
     game.uPlanetCount = count;
-    if (!counted) return ReadTooShort;
-    if (size_t{count} * PlanetBytes > game.bytes.size()) {
-        // A part of a galaxy is not shown as the file.
-        game.planets.clear();
-        return ReadShortPlanet;
-    }
-    game.planets.resize(count);
+    if (readable != ReadOk) return readable;
+    // Each record made from its bytes: none zeroed first.
+    game.planets.reserve(count);
     for (uint16_t i = 0; i < count; ++i) {
-        std::memcpy(game.planets[i].bytes, game.bytes.data() + size_t{i} * PlanetBytes, PlanetBytes);
-        game.planets[i].uSlot = i;
+        PlanetRecord& p = game.planets.emplace_back();
+        std::memcpy(p.bytes, game.bytes.data() + size_t{i} * PlanetBytes, PlanetBytes);
+        p.uSlot = i;
     }
     game.uRaceCount = RaceCount(game.planets);
     if (layout == LayoutNew) {
@@ -403,7 +404,7 @@ bool PatchPlanetBytes(const SaveGame& game, ImageDiffMemo& memo) {
     }
     // A record's bytes are what a save writes at its slot (within the
     // file's length); what they were is the memo's state.
-    const std::vector<uint8_t>& disk = game.disk;
+    const std::vector<uint8_t>& disk = DiskBytes(game);
     for (size_t i : changed) {
         const PlanetRecord& p = game.planets[i];
         uint8_t* was = memo.state.data() + i * sizeof(PlanetRecord);
@@ -426,13 +427,14 @@ bool ImageDiffers(const SaveGame& game) {
     if (memo.valid && SameDiffState(game, memo.state)) return memo.differs;
     if (memo.valid && PatchPlanetBytes(game, memo)) return memo.differs;
     std::vector<uint8_t> now;
-    memo.bytesOk = ImageBytes(game, &now) == WriteOk && now.size() == game.disk.size();
+    const std::vector<uint8_t>& disk = DiskBytes(game);
+    memo.bytesOk = ImageBytes(game, &now) == WriteOk && now.size() == disk.size();
     memo.differing = 0;
     if (memo.bytesOk) {
         // Equal words passed over at once: mostly the bytes are the file's.
         const size_t n = now.size();
         const uint8_t* a = now.data();
-        const uint8_t* b = game.disk.data();
+        const uint8_t* b = disk.data();
         size_t i = 0;
         for (; i + 8 <= n; i += 8)
             if (std::memcmp(a + i, b + i, 8) != 0)
@@ -458,7 +460,8 @@ void MemoAsFile(const SaveGame& game) {
 
 void ImageSaved(SaveGame& game, std::vector<uint8_t> written) {
     game.bytes = std::move(written);
-    game.disk = game.bytes;
+    game.diskIsBytes = true;
+    std::vector<uint8_t>().swap(game.diskApart);
     game.knownAsLoaded = game.known;
     MemoAsFile(game);
 }

@@ -74,8 +74,13 @@ struct PlanetRecord {
 };
 static_assert(sizeof(PlanetRecord) == 186);
 
-// The 16-bit word at a field offset (PlSlot gives the slot index).
-uint16_t PlanetWord(const PlanetRecord& p, uint16_t offset);
+// The 16-bit word at a field offset (PlSlot gives the slot index).  Inline:
+// the check of a whole save reads every word of every record.
+inline uint16_t PlanetWord(const PlanetRecord& p, uint16_t offset) {
+    if (offset == PlSlot) return p.uSlot;
+    if (offset > PlanetBytes - 2) return 0;
+    return static_cast<uint16_t>(p.bytes[offset] | (p.bytes[offset + 1] << 8));
+}
 void SetPlanetWord(PlanetRecord& p, uint16_t offset, uint16_t value);
 
 // Offsets inside a ship design.
@@ -98,7 +103,10 @@ enum : uint16_t {
 struct ShipDesign {
     uint8_t bytes[DesignBytes];
 };
-uint16_t DesignWord(const ShipDesign& d, uint16_t offset);
+inline uint16_t DesignWord(const ShipDesign& d, uint16_t offset) {
+    if (offset > DesignBytes - 2) return 0;
+    return static_cast<uint16_t>(d.bytes[offset] | (d.bytes[offset + 1] << 8));
+}
 void SetDesignWord(ShipDesign& d, uint16_t offset, uint16_t value);
 
 struct RaceBlock {
@@ -170,10 +178,12 @@ struct SaveGame {
     // The bytes a save writes with the image's known fields laid over them:
     // the file's as last loaded or saved, or a restored version's.
     std::vector<uint8_t> bytes;
-    // The file's bytes as last loaded or saved: what the unsaved-edits marker
-    // and the change check compare with.  The same as `bytes` until a
-    // version is restored.
-    std::vector<uint8_t> disk;
+    // The file's bytes as last loaded or saved (DiskBytes): what the
+    // unsaved-edits marker and the change check compare with.  They are
+    // `bytes` until a version is restored, and only then kept apart, so that
+    // a load holds the file once.
+    bool diskIsBytes = true;
+    std::vector<uint8_t> diskApart;      // while !diskIsBytes
     FileStamp stamp;                     // the file as loaded or last saved
     bool backupKept = false;             // the first save's NAME.BAK step is done
     bool backupWritten = false;          // ... and it made NAME.BAK (none was there)
@@ -181,11 +191,23 @@ struct SaveGame {
     mutable ImageDiffMemo diffMemo;      // ImageDiffers' last answer; cleared by ImageSaved
 };
 
+// The file's bytes as last loaded or saved.
+inline const std::vector<uint8_t>& DiskBytes(const SaveGame& game) {
+    return game.diskIsBytes ? game.bytes : game.diskApart;
+}
+
 // The fleet-table word for a planet slot and design, or null when the race,
 // slot (>= 108) or design (>= 6) lies outside the tables, or when the file did
 // not supply that word (a short file): such a cell shows and edits nothing.
 uint16_t* FleetWord(SaveGame& game, uint16_t race, uint16_t slot, uint16_t design);
-const uint16_t* FleetWord(const SaveGame& game, uint16_t race, uint16_t slot, uint16_t design);
+inline const uint16_t* FleetWord(const SaveGame& game, uint16_t race, uint16_t slot, uint16_t design) {
+    if (race >= RaceMax || slot >= MaxPlanetSlots || design >= DesignMax) return nullptr;
+    const RaceBlock& b = game.races[race];
+    // A word the file did not supply would never be written back: offer none.
+    const size_t end = (size_t{slot} * FleetWordsPerSlot + design + 1) * 2;
+    if (end > b.uFleetBytesRead) return nullptr;
+    return &b.fleet[slot][design];
+}
 
 // The known flag of catalogue entry `entry` of `field` for `race`.
 bool TechIsKnown(const SaveGame& game, uint16_t race, uint16_t field, uint16_t entry);
@@ -220,6 +242,8 @@ enum ReadResult : int {
 // The name and stamp are the caller's.  On failure `game` is left as a
 // valid empty image.
 ReadResult ReadImage(SaveGame& game, std::vector<uint8_t> bytes, uint16_t releaseOption);
+// What ReadImage gives for these bytes, found without reading them.
+ReadResult ImageReadResult(const std::vector<uint8_t>& bytes, uint16_t releaseOption);
 
 // Result of ImageBytes.
 enum : int {

@@ -213,6 +213,12 @@ bool SetBaseState(SaveGame* g, const std::vector<uint8_t>& in) {
     g->uRaceCount = t.uRaceCount;
     std::memcpy(g->techAreaRead, t.techAreaRead, sizeof t.techAreaRead);
     g->knownAsLoaded = t.knownAsLoaded;
+    // The file's bytes stay what they were: kept apart once they are not
+    // the bytes a save lays the fields over.
+    if (g->diskIsBytes) {
+        g->diskApart = std::move(g->bytes);
+        g->diskIsBytes = false;
+    }
     g->bytes.assign(in.begin() + long(at), in.end());
     // The marker's memo does not see these bytes: it starts anew.
     g->diffMemo = ImageDiffMemo{};

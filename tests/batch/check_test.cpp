@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/check.h"
@@ -34,16 +36,16 @@ TEST(Check, TheGamesOwnSavesHaveNoProblems) {
         EXPECT_EQ(Lines(CheckImage(Image(FixtureBytes(desc)))), "");
 }
 
-TEST(Check, EachPlantedFaultIsNamedWithItsPlaceAndField) {
-    const Bytes base = FixtureBytes(FixtureSampleNew());
-    struct Case {
-        std::function<void(Bytes&)> plant;
-        Problem::Kind kind;
-        FieldId field;
-        int row, race, design;
-        std::string text;
-    };
-    const Case cases[] = {
+// Faults planted in the sample save, each with the first problem it gives.
+struct Case {
+    std::function<void(Bytes&)> plant;
+    Problem::Kind kind;
+    FieldId field;
+    int row, race, design;
+    std::string text;
+};
+const std::vector<Case>& PlantedFaults() {
+    static const std::vector<Case> cases = {
         {[](Bytes& b) { FixtureSetWord(b, 2 * 184 + 38, 7); }, Problem::PlanetField, FieldEcology, 2, -1, -1,
          "Vega (star 2): Ecology 7 is none of its values (Hostile (0), Normal (1), Fertile (2), Gaia (3))"},
         {[](Bytes& b) { FixtureSetWord(b, 3 * 184 + 54, 9); }, Problem::PlanetField, FieldOwner, 3, -1, -1,
@@ -78,7 +80,12 @@ TEST(Check, EachPlantedFaultIsNamedWithItsPlaceAndField) {
          Problem::RaceField, FieldTechCount, -1, 0, -1,
          "Player Construction: Known Count 61 is above 60, the ids the list has room for"},
     };
-    for (const Case& c : cases) {
+    return cases;
+}
+
+TEST(Check, EachPlantedFaultIsNamedWithItsPlaceAndField) {
+    const Bytes base = FixtureBytes(FixtureSampleNew());
+    for (const Case& c : PlantedFaults()) {
         Bytes b = base;
         c.plant(b);
         const std::vector<Problem> problems = CheckImage(Image(b));
@@ -111,6 +118,80 @@ TEST(Check, AGalaxySizeAndTheStarIndexOfTheOpenGame) {
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_EQ(problems[0].kind, Problem::StarIndex);
     EXPECT_EQ(problems[0].row, 1);
+}
+
+// Every planted fault at once, in the sample save.
+Bytes AllFaults() {
+    Bytes b = FixtureBytes(FixtureSampleNew());
+    for (const Case& c : PlantedFaults()) c.plant(b);
+    return b;
+}
+
+// Marks one more technology of a field known: the field's list is then
+// written anew by a save.
+void LearnOne(SaveGame& g, uint16_t race, uint16_t field) {
+    for (uint16_t e = 0; e < TechCatalogue[field].uCount; ++e)
+        if (!TechIsKnown(g, race, field, e)) {
+            SetTechKnown(g, race, field, e, true);
+            return;
+        }
+    ADD_FAILURE() << "every technology known";
+}
+
+TEST(Check, TheCountIsTheNumberOfProblemsListed) {
+    std::vector<std::pair<std::string, SaveGame>> images;
+    for (const FixtureDesc& desc : {FixtureGenuineNew(), FixtureGenuineOld(), FixtureLarge(), FixtureSampleOld()})
+        images.push_back({"a save the game wrote", Image(FixtureBytes(desc))});
+    for (const Case& c : PlantedFaults()) {
+        Bytes b = FixtureBytes(FixtureSampleNew());
+        c.plant(b);
+        images.push_back({c.text, Image(b)});
+    }
+    images.push_back({"all faults", Image(AllFaults())});
+    SaveGame slots = Image(AllFaults());
+    slots.planets[1].uSlot = 0;
+    slots.planets[2].uSlot = 30;
+    images.push_back({"all faults, Star Index twice and beyond", slots});
+    SaveGame learnt = Image(AllFaults());
+    LearnOne(learnt, 0, 0);
+    LearnOne(learnt, 1, 5);
+    images.push_back({"all faults, technologies learnt", learnt});
+    SaveGame both = learnt;
+    both.planets[3].uSlot = 3000;
+    images.push_back({"technologies learnt, no bytes to write", both});
+    Bytes old = FixtureBytes(FixtureSampleOld());
+    FixtureSetWord(old, 2 * 184 + 38, 7);
+    FixtureSetWord(old, 58048, 25);
+    images.push_back({"the older layout", Image(old, 1)});
+    FixtureDesc five;
+    for (int i = 0; i < 5; ++i) five.planets.push_back({"P" + std::to_string(i), 0});
+    images.push_back({"five planets", Image(FixtureBytes(five), 2)});
+
+    size_t most = 0;
+    for (const auto& [what, g] : images) {
+        const size_t listed = CheckImage(g).size();
+        EXPECT_EQ(CountProblems(g), listed) << what;
+        most = std::max(most, listed);
+    }
+    EXPECT_GE(most, PlantedFaults().size());
+}
+
+TEST(Check, TheRaceAreasAreCheckedAsASaveWritesThem) {
+    SaveGame g = Image(AllFaults());
+    const std::string before = Lines(CheckImage(g));
+    ASSERT_NE(before.find("Player Computer: the id 1 is listed twice"), std::string::npos) << before;
+    // The edited field's list is written without the id twice; the other
+    // problems stay, designs and fleets as the image holds them.
+    LearnOne(g, 0, 0);
+    SetDesignWord(g.races[0].designs[0], SdShield, 11);
+    const std::string after = Lines(CheckImage(g));
+    EXPECT_EQ(after.find("Player Computer: the id 1 is listed twice"), std::string::npos) << after;
+    EXPECT_NE(after.find("Player Construction: the id 1 is listed twice"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Shield 12"), std::string::npos) << after;
+    EXPECT_NE(after.find("Race#1 Weapons: the known id 3"), std::string::npos) << after;
+    std::vector<uint8_t> written;
+    ASSERT_EQ(ImageBytes(g, &written), WriteOk);
+    EXPECT_EQ(after, Lines(CheckImage(Image(written))));
 }
 
 using QuibRun = ChildResult;

@@ -465,7 +465,7 @@ TEST_F(ImageTest, TheMarkerFollowsEveryMixOfEdits) {
         if (what < 80) {   // a byte of a record: the file's, or another
             const size_t k = next(PlanetBytes);
             const size_t at = size_t{p.uSlot} * PlanetBytes + k;
-            p.bytes[k] = next(2) && at < g.disk.size() ? g.disk[at] : uint8_t(next(256));
+            p.bytes[k] = next(2) && at < DiskBytes(g).size() ? DiskBytes(g)[at] : uint8_t(next(256));
         } else if (what < 85) {   // two records exchange their slots
             std::swap(p.uSlot, g.planets[next(uint32_t(g.planets.size()))].uSlot);
         } else if (what < 87) {   // a slot given twice: nothing can be written
@@ -478,7 +478,7 @@ TEST_F(ImageTest, TheMarkerFollowsEveryMixOfEdits) {
             SetIdKnown(g, 1, 2, 1, !IdKnown(g, 1, 2, 1));
         }
         std::vector<uint8_t> bytes;
-        const bool differs = ImageBytes(g, &bytes) != WriteOk || bytes != g.disk;
+        const bool differs = ImageBytes(g, &bytes) != WriteOk || bytes != DiskBytes(g);
         ASSERT_EQ(ImageDiffers(g), differs) << "step " << step;
         differed += differs;
     }
@@ -533,6 +533,17 @@ TEST_F(ImageTest, AVersionBecomesTheWholeGameAndOneStepUndoesIt) {
     EXPECT_EQ(RestoreVersion(im.g, {1, 2, 3}), RestoreUnreadable);
     ASSERT_EQ(ImageBytes(im.g, &out), WriteOk);
     EXPECT_EQ(FixtureDiffText(FixtureBytes(later), out), "");   // refusals change nothing
+
+    // The file's bytes stay those loaded through the version, its undo and
+    // redo; a save makes them the bytes it wrote, and the marker clears.
+    EXPECT_EQ(FixtureDiffText(FixtureBytes(before), DiskBytes(im.g)), "");
+    EXPECT_TRUE(ImageDiffers(im.g));
+    ImageSaved(im.g, out);
+    EXPECT_EQ(FixtureDiffText(out, DiskBytes(im.g)), "");
+    EXPECT_FALSE(ImageDiffers(im.g));
+    ASSERT_NE(UndoUndo(&im.g), nullptr);
+    EXPECT_EQ(FixtureDiffText(out, DiskBytes(im.g)), "");
+    EXPECT_TRUE(ImageDiffers(im.g));
 }
 
 }  // namespace
