@@ -31,7 +31,7 @@ struct Settings {
     bool missingValue = false;    // --apply, --set or --where as the last word
 };
 enum : uint16_t { BatchDiff = 1, BatchDump = 2, BatchApply = 4, BatchSet = 8, BatchFields = 16, BatchCheck = 32 };
-// The picker's entry array: as many entries as the start-up gives it.
+// The picker's entry array: as many entries as the load command gives it.
 constexpr uint32_t PickerWorkEntries = 2560;
 
 // A confirmation: Y confirms; N, Enter and Esc mean no.

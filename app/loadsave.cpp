@@ -109,6 +109,7 @@ uint16_t LoadCommand(Session& s, const char* name) {
     } else {
         if (UnsavedChanges(s) && !Confirm("[Load]", "Unsaved changes will be lost. Load another file?"))
             return 0;
+        if (s.pickerArea.empty()) s.pickerArea.assign(PickerWorkEntries, nullptr);   // at the first pick
         if (!ScrPickFile(fileName, "*.gam;*.bak", "Load File", s.pickerArea.data(), uint32_t(s.pickerArea.size())))
             return 0;   // left with Esc: the open file stays
     }

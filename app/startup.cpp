@@ -26,7 +26,6 @@ void StartUp(Session& s, const Settings& settings) {
 
     s.releaseOption = settings.releaseOption;
     s.versionStore = VersionStoreRoot();
-    s.pickerArea.assign(PickerWorkEntries, nullptr);
 
     const uint16_t rows = ScrGetVideo()->uRows;
     ScrSetAutoClear(0);

@@ -93,7 +93,7 @@ struct Session {
     uint16_t releaseOption = 0;
     // The version store's folder, decided once at start-up.
     std::string versionStore;
-    // The picker's entry array, given once at start-up.
+    // The picker's entry array, made at the first pick and kept.
     std::vector<char*> pickerArea;
     // Whether the screen may be laid out anew now (the main loop waits for
     // a command), and whether a new layout is owed.
