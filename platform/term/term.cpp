@@ -55,7 +55,7 @@ uint64_t g_lineFreeAt = 0;        // when such a line has taken what was sent (m
 uint64_t g_lastInputAt = 0;       // when the terminal last sent bytes (ms)
 constexpr int kTypeaheadBytes = 60;
 constexpr uint64_t kTypeaheadMinMs = 50;
-constexpr size_t kSmallFrameBytes = 128;   // sent during that wait
+constexpr size_t kSmallFrameBytes = 128;   // a frame this small goes out during that wait
 
 // The prepared restore bytes, written as one buffer (also from a signal
 // handler, so it is a plain array filled before the screen comes up).
