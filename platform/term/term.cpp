@@ -55,6 +55,7 @@ uint64_t g_lineFreeAt = 0;        // when such a line has taken what was sent (m
 uint64_t g_lastInputAt = 0;       // when the terminal last sent bytes (ms)
 constexpr int kTypeaheadBytes = 60;
 constexpr uint64_t kTypeaheadMinMs = 50;
+constexpr size_t kSmallFrameBytes = 128;   // a frame this small goes out during that wait
 
 // The prepared restore bytes, written as one buffer (also from a signal
 // handler, so it is a plain array filled before the screen comes up).
@@ -250,40 +251,71 @@ int LineBusyMs() {
         return g_lineBytesPerSec ? 1 + int(uint64_t(queued) * 1000u / g_lineBytesPerSec) : 10;
     if (!g_lineBytesPerSec) return 0;
     const uint64_t now = NowMs();
-    int busy = g_lineFreeAt > now ? int(g_lineFreeAt - now) : 0;
-    // A slow line also waits, after a key, for as long as it takes to carry
-    // kTypeaheadBytes (50 ms at least), in case another key follows (a key
-    // held down, some 30 a second, with the jitter of a remote link): one
-    // frame then goes out for all of them instead of one a key, each
-    // taking the line for a second or more.
+    return g_lineFreeAt > now ? int(g_lineFreeAt - now) : 0;
+}
+
+// How long (ms) a slow line still waits, after a key, in case another one
+// follows (a key held down, some 30 a second, with the jitter of a remote
+// link): as long as it takes to carry kTypeaheadBytes, 50 ms at least.
+// 0 on a fast line, and once the wait is over.
+int TypeaheadMs() {
+    if (!g_lineBytesPerSec) return 0;
     uint64_t wait = uint64_t(kTypeaheadBytes) * 1000u / g_lineBytesPerSec;
     if (wait < kTypeaheadMinMs) wait = kTypeaheadMinMs;
-    const uint64_t hold = g_lastInputAt + wait;
-    if (hold > now && int(hold - now) > busy) busy = int(hold - now);
-    return busy;
+    const uint64_t now = NowMs(), hold = g_lastInputAt + wait;
+    return hold > now ? int(hold - now) : 0;
+}
+
+// How long (ms) until a frame owed may go out: the line busy, then the wait
+// for another key where the frame is too large to go out during it.
+int OwedWaitMs() {
+    const int busy = LineBusyMs();
+    return busy > 0 ? busy : TypeaheadMs();
+}
+
+// Renders the model into g_out.  During the wait for another key only a
+// small frame is kept (kSmallFrameBytes at most): the renderer is put back
+// as it was for a larger one, which waits until the keys stop.  True when
+// g_out is to be sent.
+bool RenderFrame() {
+    g_out.clear();
+    if (TypeaheadMs() <= 0) {
+        g_render->Render(PlatScreen(), &g_out);
+        return true;
+    }
+    static std::optional<TermRenderer> before;   // kept for its room
+    if (before) *before = *g_render;
+    else before.emplace(*g_render);
+    g_render->Render(PlatScreen(), &g_out);
+    if (g_out.size() <= kSmallFrameBytes) return true;
+    *g_render = *before;
+    g_out.clear();
+    return false;
 }
 
 // The screen is mirrored only when no key is waiting and the terminal has
 // taken the last frame: on a slow line (or under a key held down) frames
 // are not queued one after another; the model stays exact and the next
-// frame that goes out brings the terminal straight to it.  g_deferred says
-// that a frame is owed; the key reader waits for the line with a timeout
-// and sends it once input stops.  A stop waits until the frame is out, so
-// that none of it reaches the shell's screen after the process is continued.
+// frame that goes out brings the terminal straight to it.  On a slow line,
+// while another key may follow, a small frame (a highlight moved, a field
+// changed) goes out and the terminal keeps up with the keys; a large one (a
+// page) would hold the line for a second with a picture about to change,
+// and waits until the keys stop.  g_deferred says that a frame is owed; the
+// key reader waits for the line with a timeout and sends it once input
+// stops.  A stop waits until the frame is out, so that none of it reaches
+// the shell's screen after the process is continued.
 void Present() {
     sigset_t stop, old;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_BLOCK, &stop, &old);
     TakeWake();
-    if (InputWaiting() || LineBusyMs() > 0) {
+    if (InputWaiting() || LineBusyMs() > 0 || !RenderFrame()) {
         g_deferred = true;
         sigprocmask(SIG_SETMASK, &old, nullptr);
         return;
     }
     g_deferred = false;
-    g_out.clear();
-    g_render->Render(PlatScreen(), &g_out);
     // A frame not written whole leaves the terminal unknown: the next one
     // repaints it all rather than trusting what was not sent.
     if (!g_out.empty() && !TtyWriteAll(g_fd, g_out.data(), g_out.size())) g_render->Invalidate();
@@ -341,10 +373,11 @@ bool PumpPresenting(int timeoutMs) {
             if (busy <= 0) {
                 Present();
                 if (!g_deferred) continue;
-                busy = LineBusyMs();
+                busy = OwedWaitMs();
             }
             // Keys waiting: they are read at once; otherwise the line is
-            // looked at again when it should be free.
+            // looked at again when it should be free, or a frame too large
+            // for the wait for another key when that is over.
             if (busy <= 0) busy = 1;
             if (wait < 0 || busy < wait) wait = busy;
         }

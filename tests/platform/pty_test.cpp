@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -128,14 +129,30 @@ void Text(uint16_t row, uint16_t col, const char* s, uint8_t attr) {
 
 class PtyRun {
 public:
-    PtyRun(const char* term, bool noColor, uint16_t rows = 25, uint16_t cols = 80) {
+    // baud, when not 0, is the line speed the terminal declares (as a serial
+    // line's driver does); the parent then reads only as fast as such a line
+    // carries (ten bits a byte).
+    PtyRun(const char* term, bool noColor, uint16_t rows = 25, uint16_t cols = 80, int baud = 0)
+        : bytesPerMs_(baud / 10000.0) {
         g_shared = static_cast<Shared*>(mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
                                              MAP_SHARED | MAP_ANONYMOUS, -1, 0));
         new (g_shared) Shared{};
         struct winsize ws{rows, cols, 0, 0};
+        struct termios tio{};
+        if (baud) {   // the modes a new pty has, at that speed
+            const speed_t speed = baud == 9600 ? B9600 : B19200;
+            int m, sl;
+            if (openpty(&m, &sl, nullptr, nullptr, nullptr) == 0) {
+                tcgetattr(sl, &tio);
+                close(m);
+                close(sl);
+            }
+            cfsetospeed(&tio, speed);
+            cfsetispeed(&tio, speed);
+        }
         std::fflush(stdout);
         std::fflush(stderr);
-        pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+        pid_ = forkpty(&master_, nullptr, baud ? &tio : nullptr, &ws);
         if (pid_ == 0) {
             setenv("TERM", term, 1);
             setenv("LANG", "C.UTF-8", 1);
@@ -156,19 +173,44 @@ public:
     }
 
     // Reads what the child sent for up to ms milliseconds; false at its end.
+    // On a slow line, no more than the line has carried since the last read.
     bool Read(Vt& vt, int ms) {
+        size_t want = 8192;
+        if (bytesPerMs_ > 0) {
+            const double now = NowMs();
+            if (lastRead_ == 0) lastRead_ = now;
+            credit_ += (now - lastRead_) * bytesPerMs_;
+            lastRead_ = now;
+            // In pieces of some 20 ms of the line, not byte by byte.
+            if (credit_ > 64) credit_ = 64;
+            if (credit_ < 32) {
+                const double wait = (32 - credit_) / bytesPerMs_;
+                struct timespec t{0, long((wait < ms ? wait : ms) * 1e6)};
+                nanosleep(&t, nullptr);
+                return true;
+            }
+            want = size_t(credit_);
+        }
         struct pollfd p{master_, POLLIN, 0};
         if (poll(&p, 1, ms) <= 0) return true;
         char buf[8192];
-        ssize_t n = read(master_, buf, sizeof buf);
+        ssize_t n = read(master_, buf, want);
+        if (n > 0) credit_ -= double(n);
         if (n <= 0) return false;
         vt.Feed(std::string(buf, size_t(n)));
         return true;
     }
 
+    // Reads what the child sends for ms milliseconds.
+    void ReadFor(Vt& vt, double ms) {
+        const double until = NowMs() + ms;
+        while (NowMs() < until && Read(vt, 5)) {
+        }
+    }
+
     // Feeds the emulator until cond holds (up to a generous bound).
     bool WaitFor(Vt& vt, const std::function<bool()>& cond) {
-        for (int i = 0; i < 2000; ++i) {
+        for (const double until = NowMs() + 20000; NowMs() < until;) {
             if (cond()) return true;
             if (!Read(vt, 10)) return cond();
         }
@@ -210,7 +252,14 @@ public:
     int master() const { return master_; }
     pid_t pid() const { return pid_; }
 
+    static double NowMs() {
+        struct timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+    }
+
 private:
+    double bytesPerMs_ = 0, credit_ = 0, lastRead_ = 0;
     int master_ = -1;
     pid_t pid_ = -1;
     bool reaped_ = false;
@@ -268,6 +317,45 @@ TEST(Pty, KeysWaitingHoldTheFrameAndTheLastOneShowsExactly) {
     EXPECT_TRUE(run.MatchesModel(vt, 24, TermColors::Sixteen, &why)) << why;
     run.Send("n");
     EXPECT_TRUE(run.MatchesModel(vt, 25, TermColors::Sixteen, &why)) << why;
+    run.Send("q");
+    EXPECT_EQ(run.Wait(vt), 0);
+    ExpectGivenBack(run, vt);
+}
+
+// On a slow line (the terminal declares 19200 baud and is read no faster)
+// keys come at auto-repeat rate, or faster, while frames are still on their
+// way; the frames they cause are small or large (the four screens of the
+// child).  Whenever the keys stop, the terminal comes to show the last
+// model exactly, and stays so: no frame put off, or sent for a model that
+// has changed since, is lost or arrives late.
+TEST(Pty, SlowLineShowsTheLastModelExactlyWhenKeysStop) {
+    PtyRun run("xterm-256color", false, 14, 80, 19200);   // few rows: a large frame takes a second
+    Vt vt(14, 80);
+    std::string why;
+    ASSERT_TRUE(run.MatchesModel(vt, 1, TermColors::Sixteen, &why)) << why << g_shared->error;
+    struct Burst {
+        int keys, gapMs;
+        bool settle;   // false: the next keys come while this frame is on its way
+    };
+    // The models they end on: the key count mod 4 picks the screen.
+    int step = 1;
+    for (const Burst& b : {Burst{6, 33, false}, Burst{3, 33, true}, Burst{5, 10, true}, Burst{2, 33, false},
+                           Burst{1, 33, true}, Burst{2, 33, true}, Burst{3, 40, true}}) {
+        for (int i = 0; i < b.keys; ++i) {
+            run.Send("n");
+            run.ReadFor(vt, b.gapMs);
+        }
+        step += b.keys;
+        SCOPED_TRACE(testing::Message() << "after key " << step - 1);
+        if (!b.settle) {
+            run.ReadFor(vt, 120);
+            continue;
+        }
+        EXPECT_TRUE(run.MatchesModel(vt, step, TermColors::Sixteen, &why)) << why;
+        EXPECT_EQ(__atomic_load_n(&g_shared->step, __ATOMIC_SEQ_CST), step);
+        run.ReadFor(vt, 200);
+        EXPECT_EQ(CompareWithModel(vt, g_shared->model, TermColors::Sixteen, TermGlyphs::Utf8), "");
+    }
     run.Send("q");
     EXPECT_EQ(run.Wait(vt), 0);
     ExpectGivenBack(run, vt);
