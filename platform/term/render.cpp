@@ -23,6 +23,17 @@ uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
+int Digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4; }
+
+// The bytes of CSI n and a final byte, the count left out where it is 1.
+size_t CsiCost(int n) { return 3 + size_t(n > 1 ? Digits(n) : 0); }
+
+void AppendCsi(int n, char final, std::string* out) {
+    out->append("\x1b[", 2);
+    if (n > 1) AppendNum(n, out);
+    out->push_back(final);
+}
+
 }  // namespace
 
 std::string TermRenderer::GlyphBytes(uint8_t ch) const { return tables_.glyph[ch]; }
@@ -80,28 +91,111 @@ void TermRenderer::Param(const std::string& cap, bool ansi, char final, int n, s
     if (s) out->append(TermStripPadding(s));
 }
 
+size_t TermRenderer::PlanMove(int row, int col, MovePlan* p) const {
+    *p = MovePlan{};
+    p->cup = true;
+    size_t cup;
+    if (ansiCup_) {
+        cup = row == 0 && col == 0 ? 3 : col == 0 ? 3 + Digits(row + 1) : 4 + Digits(row + 1) + Digits(col + 1);
+    } else {
+        const char* s = tiparm(caps_.cup.c_str(), row, col);
+        cup = s ? std::strlen(s) : 0;
+    }
+    if (curRow_ < 0 || curCol_ < 0) return cup;
+    // Past the last column (a wrap pending) only a carriage return is sure
+    // to take the cursor somewhere known: to the start of its line.
+    const bool pending = curCol_ >= termCols_;
+    const int from = pending ? 0 : curCol_;
+    constexpr size_t kNone = ~size_t(0);
+    MovePlan m;
+    m.cr = pending;
+    size_t cost = pending ? 1 : 0;
+    const int dr = row - curRow_;
+    if (dr != 0) {   // the line: by line feeds, up or down by n, or to the line
+        const int a = dr > 0 ? dr : -dr;
+        size_t v = kNone;
+        auto consider = [&](bool have, size_t c, MovePlan::V kind, int n) {
+            if (have && c < v) {
+                v = c;
+                m.v = kind;
+                m.n = n;
+            }
+        };
+        consider(dr > 0 && tables_.lf, size_t(a), MovePlan::VLf, a);
+        consider(dr > 0 && tables_.cud, CsiCost(a), MovePlan::VCud, a);
+        consider(dr < 0 && tables_.cuu, CsiCost(a), MovePlan::VCuu, a);
+        consider(tables_.vpa, CsiCost(row + 1), MovePlan::VVpa, row + 1);
+        if (v == kNone) return cup;
+        cost += v;
+    }
+    const int dc = col - from;
+    if (dc != 0) {   // the column: a return, right or left by n, to the column, or a return and right
+        size_t h = kNone;
+        bool cr = false;
+        auto consider = [&](bool have, size_t c, MovePlan::H kind, int n, bool withCr) {
+            if (have && c < h) {
+                h = c;
+                m.h = kind;
+                m.m = n;
+                cr = withCr;
+            }
+        };
+        auto cufCost = [&](int n) -> size_t {
+            if (caps_.cuf.empty()) return kNone;
+            if (ansiCuf_) return CsiCost(n);
+            const char* s = tiparm(caps_.cuf.c_str(), n);
+            return s && std::strlen(s) < 6 ? std::strlen(s) : kNone;
+        };
+        consider(col == 0 && !pending, 1, MovePlan::HNone, 0, true);
+        if (dc > 0) {
+            const size_t c = cufCost(dc);
+            consider(c != kNone, c, MovePlan::HCuf, dc, false);
+        }
+        consider(dc < 0 && tables_.bs, size_t(-dc), MovePlan::HBs, -dc, false);
+        consider(dc < 0 && tables_.cub, CsiCost(-dc), MovePlan::HCub, -dc, false);
+        consider(tables_.hpa, CsiCost(col + 1), MovePlan::HHpa, col + 1, false);
+        if (!pending && col > 0 && dc < 0) {
+            const size_t c = cufCost(col);
+            consider(c != kNone, c + 1, MovePlan::HCuf, col, true);
+        }
+        if (h == kNone) return cup;
+        cost += h;
+        m.cr = m.cr || cr;
+    }
+    if (cost >= cup) return cup;
+    *p = m;
+    return cost;
+}
+
 void TermRenderer::Move(int row, int col, std::string* out) const {
     if (row == curRow_ && col == curCol_) return;
-    if (row == curRow_ && curCol_ >= 0) {
-        if (col == 0) {   // a carriage return; raw output leaves it alone
-            out->push_back('\r');
-            return;
-        }
-        if (col > curCol_ && !caps_.cuf.empty()) {
-            if (ansiCuf_) {
-                out->append("\x1b[", 2);
-                if (col - curCol_ > 1) AppendNum(col - curCol_, out);
-                out->push_back('C');
-                return;
-            }
-            const char* s = tiparm(caps_.cuf.c_str(), col - curCol_);
-            if (s && std::strlen(s) < 6) {
-                out->append(s);
-                return;
-            }
-        }
+    MovePlan p;
+    PlanMove(row, col, &p);
+    if (p.cup) {
+        Cup(row, col, out);
+        return;
     }
-    Cup(row, col, out);
+    if (p.cr) out->push_back('\r');   // raw output leaves it alone
+    switch (p.v) {
+    case MovePlan::VNone: break;
+    case MovePlan::VLf: out->append(size_t(p.n), '\n'); break;
+    case MovePlan::VCud: AppendCsi(p.n, 'B', out); break;
+    case MovePlan::VCuu: AppendCsi(p.n, 'A', out); break;
+    case MovePlan::VVpa: AppendCsi(p.n, 'd', out); break;
+    }
+    switch (p.h) {
+    case MovePlan::HNone: break;
+    case MovePlan::HCuf:
+        if (ansiCuf_) {
+            AppendCsi(p.m, 'C', out);
+        } else if (const char* s = tiparm(caps_.cuf.c_str(), p.m)) {
+            out->append(s);
+        }
+        break;
+    case MovePlan::HBs: out->append(size_t(p.m), '\b'); break;
+    case MovePlan::HCub: AppendCsi(p.m, 'D', out); break;
+    case MovePlan::HHpa: AppendCsi(p.m, 'G', out); break;
+    }
 }
 
 void TermRenderer::EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* out) const {
@@ -163,17 +257,8 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
                     cost += tables_.glyph[src[g * 2]].size();
                 }
                 if (through) {
-                    size_t moveCost;
-                    const int n = c - curCol_;
-                    if (ansiCuf_ && !caps_.cuf.empty()) {
-                        moveCost = n > 1 ? 4 : 3;   // CSI n C, the count left out for 1 (n is at most 8)
-                    } else {   // measured by making it
-                        const size_t before = out->size();
-                        Move(r, c, out);
-                        moveCost = out->size() - before;
-                        out->resize(before);
-                    }
-                    if (cost <= moveCost)
+                    MovePlan plan;
+                    if (cost <= PlanMove(r, c, &plan))
                         for (int g = curCol_; g < c; ++g) AppendGlyph(src[g * 2], out);
                     else
                         through = false;
@@ -189,7 +274,10 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
         dst[c * 2 + 1] = at;
         curRow_ = r;
         curCol_ = c + 1;
-        if (curCol_ >= termCols_) curRow_ = curCol_ = -1;   // pending wrap: position unsure
+        // Past the last column a wrap is pending: the cursor is sure only
+        // to come back to its line's start, and only where the wrap waits
+        // for the next character.
+        if (curCol_ >= termCols_ && !(caps_.am && caps_.xenl)) curRow_ = curCol_ = -1;
     }
     // The corner left undrawn is counted as drawn: the row is not looked at
     // again for it, and such a row never scrolls.

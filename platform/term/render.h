@@ -41,6 +41,18 @@ private:
         bool acs = false;   // alternate character set selected
     };
 
+    // A move of the cursor as sent: an optional carriage return, then a
+    // vertical part, then a horizontal one; or the absolute move alone.
+    struct MovePlan {
+        enum V : uint8_t { VNone, VLf, VCud, VCuu, VVpa };
+        enum H : uint8_t { HNone, HCuf, HBs, HCub, HHpa };
+        bool cup = false, cr = false;
+        V v = VNone;
+        H h = HNone;
+        int n = 0, m = 0;   // the vertical and horizontal counts
+    };
+    // The cheapest move from the cursor to (row, col) and its bytes.
+    size_t PlanMove(int row, int col, MovePlan* p) const;
     // Appends the shortest move from the cursor to (row, col).
     void Move(int row, int col, std::string* out) const;
     void Cup(int row, int col, std::string* out) const;

@@ -540,3 +540,62 @@ TEST(Render, RandomFramesAtEveryWidthShowExactly) {
     for (const RandomCase& c : cases)
         for (const auto& sz : sizes) RandomFrames(c, sz[0], sz[1], 120);
 }
+
+// The cursor taken along a series of places by every kind of move the
+// renderer may choose (line feeds, backspaces, a carriage return, the
+// relative moves, to a line or a column, from just past the last column)
+// ends exactly there on each terminal type, and on one that has them the
+// short forms are what is sent.
+TEST(Render, EveryCursorMoveLandsWhereItShould) {
+    struct Place {
+        uint16_t row, col;
+        bool writeLast;        // a cell is written in the last column of the row before first
+        size_t xtermBytes;     // at most this many bytes on xterm-256color (0: not checked)
+    };
+    const Place places[] = {
+        {3, 10, false, 0},  {4, 10, false, 1}, {4, 7, false, 3},  {4, 0, false, 1},  {2, 0, false, 4},
+        {2, 30, false, 5},  {20, 30, false, 5}, {20, 75, false, 5}, {20, 2, false, 4}, {21, 60, false, 6},
+        {5, 60, false, 5},  {6, 0, true, 2},   {8, 40, true, 7},  {24, 79, false, 0}, {0, 0, false, 3},
+        {1, 1, false, 4},   {1, 0, false, 1},  {0, 78, false, 7},
+    };
+    for (const char* term : {"xterm-256color", "tmux-256color", "vt100", "ansi", "linux"}) {
+        SCOPED_TRACE(term);
+        PlatStartMemory(25, true);
+        const TermCaps caps = LoadCaps(term, TermColors::Eight, TermGlyphs::Ascii);
+        TermRenderer r(caps);
+        // One row more than the model, so that no corner cell is left out.
+        r.SetSize(26, 80);
+        Vt vt(26, 80);
+        VIOCURSORINFO shown{6, 7, 1, 0};
+        VioSetCurType(&shown, 0);
+        VioSetCurPos(0, 0, 0);
+        std::string out;
+        r.Render(PlatScreen(), &out);
+        vt.Feed(out);
+        char mark = 'a';
+        for (const Place& p : places) {
+            SCOPED_TRACE(testing::Message() << p.row << "," << p.col);
+            size_t wrote = 0;
+            if (p.writeLast) {
+                Put(uint16_t(p.row - 1), 79, uint8_t(mark++), 0x07);
+                out.clear();
+                r.Render(PlatScreen(), &out);
+                vt.Feed(out);
+                wrote = out.size();
+                VioSetCurPos(p.row, p.col, 0);
+                out.clear();
+                r.Render(PlatScreen(), &out);
+                vt.Feed(out);
+            } else {
+                VioSetCurPos(p.row, p.col, 0);
+                out.clear();
+                r.Render(PlatScreen(), &out);
+                vt.Feed(out);
+            }
+            ASSERT_EQ(CompareWithModel(vt, PlatScreen(), TermColors::Eight, TermGlyphs::Ascii), "") << out;
+            if (std::string(term) == "xterm-256color" && p.xtermBytes) {
+                EXPECT_LE(out.size(), p.xtermBytes) << out << " (after " << wrote << " bytes)";
+            }
+        }
+    }
+}
