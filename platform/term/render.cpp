@@ -329,6 +329,40 @@ void TermRenderer::Scroll(int top, int bottom, int n, std::string* out) {
     curRow_ = curCol_ = -1;
     // What the terminal now shows: the rows moved, the ones brought in unknown.
     TermScrollFrame(TermFrame{frame_.data(), known_.data(), frameHash_.data(), stride_}, TermScroll{top, bottom, n});
+    // Where the lines brought in are blank in the colours in effect, only
+    // what is not blank in them is drawn.
+    if (ErasesInColour() && state_.attr >= 0) {
+        const int first = n > 0 ? bottom - count + 1 : top;
+        BlankRows(first, first + count, state_.attr);
+    }
+}
+
+void TermRenderer::BlankRows(int from, int to, int attr) {
+    for (int r = from; r < to; ++r) {
+        uint8_t* dst = frame_.data() + size_t(r) * stride_ * 2;
+        for (int c = 0; c < stride_; ++c) {
+            dst[c * 2] = ' ';
+            dst[c * 2 + 1] = uint8_t(attr);
+        }
+        known_[r] = 1;
+        frameHash_[r] = RowHash(dst, stride_);
+    }
+}
+
+int TermRenderer::CommonBlank(const ScreenModel& m, int rows, int cols) const {
+    int count[256] = {}, shows[256] = {};
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* p = m.cells + size_t(r) * m.cols * 2;
+        for (int c = 0; c < cols; ++c)
+            if (p[c * 2] == ' ') ++count[p[c * 2 + 1]];
+    }
+    for (int a = 0; a < 256; ++a) shows[tables_.blank[a]] += count[a];
+    int best = 0;
+    for (int a = 1; a < 256; ++a)
+        if (shows[tables_.blank[a]] > shows[tables_.blank[best]] ||
+            (tables_.blank[a] == tables_.blank[best] && count[a] > count[best]))
+            best = a;
+    return best;
 }
 
 bool TermRenderer::ScrollRows(const ScreenModel& m, int rows, const uint8_t* differ, std::string* out) {
@@ -393,6 +427,7 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
     const int rows = m.rows < termRows_ ? m.rows : termRows_;
     const int cols = m.cols < termCols_ ? int(m.cols) : termCols_;
     const bool full = full_;
+    bool blanked = false;   // a full frame's screen cleared to blanks the frame holds
     // Per row: 1 where the model differs from what was last sent (only
     // worked out once for the line and character moves, which keep it up to date).
     uint8_t differ[ScreenMaxRows] = {};
@@ -403,9 +438,15 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
         if (state_.acs) *out += caps_.rmacs;
         if (caps_.glyphs == TermGlyphs::Acs) *out += caps_.enacs;
         *out += caps_.sgr0;
-        *out += caps_.clear;
         state_ = State{};
         state_.attr = -1;
+        // Cleared in the colours of the most blanks, those need not be drawn.
+        blanked = ErasesInColour() && !caps_.clear.empty();
+        if (blanked) {
+            state_.attr = CommonBlank(m, rows, cols);
+            *out += tables_.sgr[state_.attr];
+        }
+        *out += caps_.clear;
         cursorShown_ = -1;   // the terminal may have shown it meanwhile (after a stop)
         curRow_ = caps_.clear.empty() ? -1 : 0;
         curCol_ = caps_.clear.empty() ? -1 : 0;
@@ -415,6 +456,7 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
         // As large as the model: a frame repainted whole fills what it uses.
         const size_t need = size_t(m.rows) * m.cols * 2;
         if (frame_.size() < need) frame_.resize(need);
+        if (blanked) BlankRows(0, rows, state_.attr);
     } else if (cols == int(m.cols) && cols == termCols_) {
         // The terminal's own moving of lines and characters works on whole
         // terminal lines: only where they are the model's.
@@ -433,7 +475,7 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
         if (!full && known_[r] &&
             (haveDiffer ? !differ[r] : std::memcmp(src, frame_.data() + size_t(r) * rowBytes, span) == 0))
             continue;
-        DrawRow(src, r, cols, full, out);
+        DrawRow(src, r, cols, full && !blanked, out);
     }
     // The cursor: shown in the model's place when visible and on the terminal.
     bool show = m.cursor.attr != 0xFFFF && m.curRow < rows && m.curCol < cols;

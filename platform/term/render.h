@@ -69,6 +69,13 @@ private:
     // differ is kept up to date for the rows it draws.
     void ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, std::string* out);
     void DrawRow(const uint8_t* src, int r, int cols, bool all, std::string* out);
+    // Whether the terminal's erasing (its clear, scrolling and erases)
+    // leaves blanks in the background in effect, which the frame can count on.
+    bool ErasesInColour() const { return caps_.bce && caps_.colors != TermColors::Mono; }
+    // The frame's rows [from, to) as blanks in attr, what the terminal shows.
+    void BlankRows(int from, int to, int attr);
+    // The attribute of the model's most common blanks (by how they show).
+    int CommonBlank(const ScreenModel& m, int rows, int cols) const;
 
     TermCaps caps_;
     int termRows_ = 24, termCols_ = 80;

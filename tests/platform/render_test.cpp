@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -596,6 +597,63 @@ TEST(Render, EveryCursorMoveLandsWhereItShould) {
             if (std::string(term) == "xterm-256color" && p.xtermBytes) {
                 EXPECT_LE(out.size(), p.xtermBytes) << out << " (after " << wrote << " bytes)";
             }
+        }
+    }
+}
+
+// Where the terminal erases in the background in effect, the screen is
+// cleared in the colours of most of the model's blanks and the lines a
+// scroll brings in are blank in the colours in effect: those blanks are
+// not sent, and the picture is exact.  Elsewhere every blank is sent.
+TEST(Render, BlanksTheTerminalErasedAreNotSent) {
+    struct Case {
+        const char* term;
+        TermColors colors;
+        bool erasesInColour;
+    };
+    const Case cases[] = {
+        {"xterm-256color", TermColors::Sixteen, true},
+        {"linux", TermColors::Eight, true},
+        {"tmux-256color", TermColors::Sixteen, false},
+    };
+    auto spaces = [](const std::string& s) { return std::count(s.begin(), s.end(), ' '); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        PlatStartMemory(25, true);
+        const TermCaps caps = LoadCaps(c.term, c.colors, TermGlyphs::Utf8);
+        ASSERT_EQ(caps.bce, c.erasesInColour);
+        TermRenderer r(caps);
+        r.SetSize(26, 80);
+        Vt vt(26, 80);
+        VIOCURSORINFO hidden{6, 7, 1, 0xFFFF};
+        VioSetCurType(&hidden, 0);
+        ListScreen(0);
+        size_t blanks = 0;
+        for (int i = 0; i < 25 * 80; ++i) blanks += PlatScreen().cells[i * 2] == ' ';
+        for (int pass = 0; pass < 2; ++pass) {   // the first frame, then a redraw
+            std::string out;
+            r.Render(PlatScreen(), &out);
+            vt.Feed(out);
+            ASSERT_EQ(CompareWithModel(vt, PlatScreen(), c.colors, TermGlyphs::Utf8), "") << pass;
+            if (c.erasesInColour)
+                EXPECT_LT(size_t(spaces(out)), blanks / 4) << pass;
+            else
+                EXPECT_GE(size_t(spaces(out)), blanks) << pass;
+            vt.Feed("\x1b[31;42m");   // the next frame may not count on what the terminal was left in
+            r.Invalidate();
+        }
+        std::string out;
+        r.Render(PlatScreen(), &out);
+        vt.Feed(out);
+        for (int first : {1, 2, 1}) {   // the list scrolls: a row brought in with 30 blanks in it
+            SCOPED_TRACE(first);
+            ListScreen(first);
+            out.clear();
+            r.Render(PlatScreen(), &out);
+            vt.Feed(out);
+            ASSERT_EQ(CompareWithModel(vt, PlatScreen(), c.colors, TermGlyphs::Utf8), "");
+            ASSERT_TRUE(SetsRegion(out)) << out;
+            EXPECT_EQ(out.find("          ") == std::string::npos, c.erasesInColour) << out;
         }
     }
 }
