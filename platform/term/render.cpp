@@ -415,6 +415,13 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, s
         // The terminal's row now: the run moved, n blank cells opened, which
         // are marked as differing from anything so that they are drawn.
         TermShiftFrameRow(b, a, shift, start, len);
+        // Where inserting fills with the background in effect, the cells
+        // opened are blanks in it.
+        if (ErasesInColour() && state_.attr >= 0)
+            for (int c = ins; c < ins + n; ++c) {
+                b[c * 2] = ' ';
+                b[c * 2 + 1] = uint8_t(state_.attr);
+            }
         DrawRow(a, r, W, false, out);
         differ[r] = 0;   // the row is now as the model has it
     }

@@ -602,9 +602,10 @@ TEST(Render, EveryCursorMoveLandsWhereItShould) {
 }
 
 // Where the terminal erases in the background in effect, the screen is
-// cleared in the colours of most of the model's blanks and the lines a
-// scroll brings in are blank in the colours in effect: those blanks are
-// not sent, and the picture is exact.  Elsewhere every blank is sent.
+// cleared in the colours of most of the model's blanks, and the lines a
+// scroll brings in and the cells an insert opens are blank in the colours
+// in effect: those blanks are not sent, and the picture is exact.
+// Elsewhere every blank is sent.
 TEST(Render, BlanksTheTerminalErasedAreNotSent) {
     struct Case {
         const char* term;
@@ -655,5 +656,15 @@ TEST(Render, BlanksTheTerminalErasedAreNotSent) {
             ASSERT_TRUE(SetsRegion(out)) << out;
             EXPECT_EQ(out.find("          ") == std::string::npos, c.erasesInColour) << out;
         }
+        // Columns shift left inside the rows: the cells the inserts open
+        // are blanks in the colours in effect, as the model has them.
+        const uint8_t fill[2] = {' ', 0x1E};
+        VioScrollLf(3, 2, 20, 77, 9, fill, 0);
+        out.clear();
+        r.Render(PlatScreen(), &out);
+        vt.Feed(out);
+        ASSERT_EQ(CompareWithModel(vt, PlatScreen(), c.colors, TermGlyphs::Utf8), "");
+        ASSERT_NE(out.find("\x1b[9@"), std::string::npos) << out;
+        EXPECT_EQ(out.find("         ") == std::string::npos, c.erasesInColour) << out;
     }
 }
