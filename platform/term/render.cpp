@@ -93,6 +93,12 @@ void TermRenderer::Param(const std::string& cap, bool ansi, char final, int n, s
 
 size_t TermRenderer::PlanMove(int row, int col, MovePlan* p) const {
     *p = MovePlan{};
+    // Right along the line (the common move): nothing is shorter than CSI n C.
+    if (row == curRow_ && col > curCol_ && curCol_ >= 0 && curCol_ < termCols_ && ansiCuf_) {
+        p->h = MovePlan::HCuf;
+        p->m = col - curCol_;
+        return CsiCost(p->m);
+    }
     p->cup = true;
     size_t cup;
     if (ansiCup_) {
@@ -199,6 +205,15 @@ void TermRenderer::Move(int row, int col, std::string* out) const {
 }
 
 void TermRenderer::EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* out) const {
+    SetAttr(attr, st, out);
+    if (tables_.glyphAcs[ch] != st->acs) {
+        *out += tables_.glyphAcs[ch] ? caps_.smacs : caps_.rmacs;
+        st->acs = tables_.glyphAcs[ch];
+    }
+    AppendGlyph(ch, out);
+}
+
+void TermRenderer::SetAttr(uint8_t attr, State* st, std::string* out) const {
     if (st->attr != attr) {
         // Leave the alternate set before an attribute change: sgr0 may or
         // may not leave it by itself.
@@ -215,11 +230,6 @@ void TermRenderer::EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* ou
             *out += tables_.sgr[attr];
         st->attr = attr;
     }
-    if (tables_.glyphAcs[ch] != st->acs) {
-        *out += tables_.glyphAcs[ch] ? caps_.smacs : caps_.rmacs;
-        st->acs = tables_.glyphAcs[ch];
-    }
-    AppendGlyph(ch, out);
 }
 
 void TermRenderer::AppendGlyph(uint8_t ch, std::string* out) const {
@@ -349,34 +359,51 @@ void TermRenderer::BlankRows(int from, int to, int attr) {
     }
 }
 
-int TermRenderer::CommonBlank(const ScreenModel& m, int rows, int cols) const {
-    int count[256] = {}, shows[256] = {};
-    for (int r = 0; r < rows; ++r) {
-        const uint8_t* p = m.cells + size_t(r) * m.cols * 2;
+int TermRenderer::CommonBlank(const uint8_t* cells, int from, int to, int cols, int shows[16]) const {
+    int attrOf[16] = {};   // per way of showing: an attribute of its blanks
+    for (int i = 0; i < 16; ++i) shows[i] = 0;
+    for (int r = from; r < to; ++r) {
+        const uint8_t* p = cells + size_t(r) * stride_ * 2;
         for (int c = 0; c < cols; ++c)
-            if (p[c * 2] == ' ') ++count[p[c * 2 + 1]];
+            if (p[c * 2] == ' ') {
+                const int k = tables_.blank[p[c * 2 + 1]];
+                ++shows[k];
+                attrOf[k] = p[c * 2 + 1];
+            }
     }
-    for (int a = 0; a < 256; ++a) shows[tables_.blank[a]] += count[a];
     int best = 0;
-    for (int a = 1; a < 256; ++a)
-        if (shows[tables_.blank[a]] > shows[tables_.blank[best]] ||
-            (tables_.blank[a] == tables_.blank[best] && count[a] > count[best]))
-            best = a;
-    return best;
+    for (int k = 1; k < 16; ++k)
+        if (shows[k] > shows[best]) best = k;
+    return attrOf[best];
 }
 
-bool TermRenderer::ScrollRows(const ScreenModel& m, int rows, const uint8_t* differ, std::string* out) {
+bool TermRenderer::ScrollRows(const ScreenModel& m, int rows, const uint8_t* differ, int* newFrom, int* newTo,
+                              std::string* out) {
     // The last row of a terminal that wraps at once keeps its corner cell
     // undrawn, so it never takes part.
     if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
     TermScroll s;
     if (!TermFindScroll(m.cells, TermFrame{frame_.data(), known_.data(), frameHash_.data(), stride_}, rows, differ, &s))
         return false;
+    const int count = s.n > 0 ? s.n : -s.n;
+    const int first = s.n > 0 ? s.bottom - count + 1 : s.top;
+    *newFrom = first;
+    *newTo = first + count;
+    // The lines brought in are blank in the colours in effect: in those of
+    // most of their blanks where that saves more than the change costs.
+    if (ErasesInColour()) {
+        int shows[16];
+        const int attr = CommonBlank(m.cells, first, first + count, stride_, shows);
+        if (state_.attr < 0 || (tables_.blank[attr] != tables_.blank[state_.attr] &&
+                                shows[tables_.blank[attr]] - shows[tables_.blank[state_.attr]] > 8))
+            SetAttr(uint8_t(attr), &state_, out);
+    }
     Scroll(s.top, s.bottom, s.n, out);
     return true;
 }
 
-void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, std::string* out) {
+void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, int newFrom, int newTo,
+                              std::string* out) {
     if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
     const int W = stride_;
     const size_t rowBytes = size_t(W) * 2;
@@ -386,7 +413,7 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, s
     bool rowDiffers[ScreenMaxRows];
     int changedRows = 0;
     for (int r = 0; r < rows; ++r) {
-        rowDiffers[r] = known_[r] && differ[r];
+        rowDiffers[r] = known_[r] && differ[r] && (r < newFrom || r >= newTo);
         changedRows += rowDiffers[r];
     }
     if (changedRows < 4) return;
@@ -450,7 +477,8 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
         // Cleared in the colours of the most blanks, those need not be drawn.
         blanked = ErasesInColour() && !caps_.clear.empty();
         if (blanked) {
-            state_.attr = CommonBlank(m, rows, cols);
+            int shows[16];
+            state_.attr = CommonBlank(m.cells, 0, rows, cols, shows);
             *out += tables_.sgr[state_.attr];
         }
         *out += caps_.clear;
@@ -474,8 +502,9 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
         };
         compare();
         haveDiffer = true;
-        if (canScroll_ && ScrollRows(m, rows, differ, out)) compare();
-        if (canShift_) ShiftCells(m, rows, differ, out);
+        int newFrom = 0, newTo = 0;   // the rows a scroll brings in
+        if (canScroll_ && ScrollRows(m, rows, differ, &newFrom, &newTo, out)) compare();
+        if (canShift_) ShiftCells(m, rows, differ, newFrom, newTo, out);
     }
     for (int r = 0; r < rows; ++r) {
         const uint8_t* src = m.cells + size_t(r) * rowBytes;
