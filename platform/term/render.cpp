@@ -29,6 +29,16 @@ int Digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4; }
 size_t CsiCost(int n) { return 3 + size_t(n > 1 ? Digits(n) : 0); }
 
 void AppendCsi(int n, char final, std::string* out) {
+    if (n > 1 && n < 1000) {   // every count of a screen: made in place, appended at once
+        char buf[6] = {'\x1b', '['};
+        int i = 2;
+        if (n >= 100) buf[i++] = char('0' + n / 100);
+        if (n >= 10) buf[i++] = char('0' + n / 10 % 10);
+        buf[i++] = char('0' + n % 10);
+        buf[i++] = final;
+        out->append(buf, size_t(i));
+        return;
+    }
     out->append("\x1b[", 2);
     if (n > 1) AppendNum(n, out);
     out->push_back(final);
@@ -175,6 +185,10 @@ size_t TermRenderer::PlanMove(int row, int col, MovePlan* p) const {
 
 void TermRenderer::Move(int row, int col, std::string* out) const {
     if (row == curRow_ && col == curCol_) return;
+    if (row == curRow_ && col > curCol_ && curCol_ >= 0 && curCol_ < termCols_ && ansiCuf_) {
+        AppendCsi(col - curCol_, 'C', out);   // right along the line: as PlanMove finds, without the search
+        return;
+    }
     MovePlan p;
     PlanMove(row, col, &p);
     if (p.cup) {
@@ -268,7 +282,7 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
                 }
                 if (through) {
                     MovePlan plan;
-                    if (cost <= PlanMove(r, c, &plan))
+                    if (cost <= (ansiCuf_ ? CsiCost(c - curCol_) : PlanMove(r, c, &plan)))
                         for (int g = curCol_; g < c; ++g) AppendGlyph(src[g * 2], out);
                     else
                         through = false;
@@ -348,12 +362,16 @@ void TermRenderer::Scroll(int top, int bottom, int n, std::string* out) {
 }
 
 void TermRenderer::BlankRows(int from, int to, int attr) {
+    uint8_t eight[16];   // eight blank cells, copied along the row
+    for (int i = 0; i < 16; i += 2) {
+        eight[i] = ' ';
+        eight[i + 1] = uint8_t(attr);
+    }
     for (int r = from; r < to; ++r) {
         uint8_t* dst = frame_.data() + size_t(r) * stride_ * 2;
-        for (int c = 0; c < stride_; ++c) {
-            dst[c * 2] = ' ';
-            dst[c * 2 + 1] = uint8_t(attr);
-        }
+        int c = 0;
+        for (; c + 8 <= stride_; c += 8) std::memcpy(dst + c * 2, eight, 16);
+        std::memcpy(dst + c * 2, eight, size_t(stride_ - c) * 2);
         known_[r] = 1;
         frameHash_[r] = RowHash(dst, stride_);
     }
@@ -362,9 +380,10 @@ void TermRenderer::BlankRows(int from, int to, int attr) {
 int TermRenderer::CommonBlank(const uint8_t* cells, int from, int to, int cols, int shows[16]) const {
     int attrOf[16] = {};   // per way of showing: an attribute of its blanks
     for (int i = 0; i < 16; ++i) shows[i] = 0;
+    // Every other cell is looked at: enough to choose by.
     for (int r = from; r < to; ++r) {
         const uint8_t* p = cells + size_t(r) * stride_ * 2;
-        for (int c = 0; c < cols; ++c)
+        for (int c = 0; c < cols; c += 2)
             if (p[c * 2] == ' ') {
                 const int k = tables_.blank[p[c * 2 + 1]];
                 ++shows[k];
@@ -395,7 +414,7 @@ bool TermRenderer::ScrollRows(const ScreenModel& m, int rows, const uint8_t* dif
         int shows[16];
         const int attr = CommonBlank(m.cells, first, first + count, stride_, shows);
         if (state_.attr < 0 || (tables_.blank[attr] != tables_.blank[state_.attr] &&
-                                shows[tables_.blank[attr]] - shows[tables_.blank[state_.attr]] > 8))
+                                shows[tables_.blank[attr]] - shows[tables_.blank[state_.attr]] > 4))
             SetAttr(uint8_t(attr), &state_, out);
     }
     Scroll(s.top, s.bottom, s.n, out);

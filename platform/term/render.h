@@ -80,8 +80,8 @@ private:
     // The frame's rows [from, to) as blanks in attr, what the terminal shows.
     void BlankRows(int from, int to, int attr);
     // Of the blanks in rows [from, to) and their first cols cells (rows of
-    // stride_ cells): how many show each way (per TermTables::blank), and
-    // the attribute of one of those that show the commonest way.
+    // stride_ cells), every other one counted: how many show each way (per
+    // TermTables::blank), and the attribute of one that shows the commonest way.
     int CommonBlank(const uint8_t* cells, int from, int to, int cols, int shows[16]) const;
 
     TermCaps caps_;
