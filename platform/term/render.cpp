@@ -101,6 +101,13 @@ void TermRenderer::Param(const std::string& cap, bool ansi, char final, int n, s
     if (s) out->append(TermStripPadding(s));
 }
 
+size_t TermRenderer::CufCost(int n) const {
+    if (ansiCuf_) return CsiCost(n);
+    if (caps_.cuf.empty()) return ~size_t(0);
+    const char* s = tiparm(caps_.cuf.c_str(), n);
+    return s && std::strlen(s) < 6 ? std::strlen(s) : ~size_t(0);
+}
+
 size_t TermRenderer::PlanMove(int row, int col, MovePlan* p) const {
     *p = MovePlan{};
     // Right along the line (the common move): nothing is shorter than CSI n C.
@@ -130,49 +137,61 @@ size_t TermRenderer::PlanMove(int row, int col, MovePlan* p) const {
     if (dr != 0) {   // the line: by line feeds, up or down by n, or to the line
         const int a = dr > 0 ? dr : -dr;
         size_t v = kNone;
-        auto consider = [&](bool have, size_t c, MovePlan::V kind, int n) {
-            if (have && c < v) {
+        if (dr > 0 && tables_.lf) {
+            v = size_t(a);
+            m.v = MovePlan::VLf;
+        }
+        if (dr > 0 ? tables_.cud : tables_.cuu) {
+            const size_t c = CsiCost(a);
+            if (c < v) {
                 v = c;
-                m.v = kind;
-                m.n = n;
+                m.v = dr > 0 ? MovePlan::VCud : MovePlan::VCuu;
             }
-        };
-        consider(dr > 0 && tables_.lf, size_t(a), MovePlan::VLf, a);
-        consider(dr > 0 && tables_.cud, CsiCost(a), MovePlan::VCud, a);
-        consider(dr < 0 && tables_.cuu, CsiCost(a), MovePlan::VCuu, a);
-        consider(tables_.vpa, CsiCost(row + 1), MovePlan::VVpa, row + 1);
-        if (v == kNone) return cup;
+        }
+        if (v == kNone && !tables_.vpa) return cup;
+        m.n = a;
+        if (tables_.vpa && CsiCost(row + 1) < v) {
+            v = CsiCost(row + 1);
+            m.v = MovePlan::VVpa;
+            m.n = row + 1;
+        }
         cost += v;
     }
     const int dc = col - from;
     if (dc != 0) {   // the column: a return, right or left by n, to the column, or a return and right
         size_t h = kNone;
         bool cr = false;
-        auto consider = [&](bool have, size_t c, MovePlan::H kind, int n, bool withCr) {
-            if (have && c < h) {
-                h = c;
-                m.h = kind;
-                m.m = n;
-                cr = withCr;
+        if (col == 0 && !pending) {
+            h = 1;
+            cr = true;
+        } else if (dc > 0) {
+            h = CufCost(dc);
+            m.h = MovePlan::HCuf;
+            m.m = dc;
+        } else {
+            if (tables_.bs) {
+                h = size_t(-dc);
+                m.h = MovePlan::HBs;
+                m.m = -dc;
             }
-        };
-        auto cufCost = [&](int n) -> size_t {
-            if (caps_.cuf.empty()) return kNone;
-            if (ansiCuf_) return CsiCost(n);
-            const char* s = tiparm(caps_.cuf.c_str(), n);
-            return s && std::strlen(s) < 6 ? std::strlen(s) : kNone;
-        };
-        consider(col == 0 && !pending, 1, MovePlan::HNone, 0, true);
-        if (dc > 0) {
-            const size_t c = cufCost(dc);
-            consider(c != kNone, c, MovePlan::HCuf, dc, false);
+            if (tables_.cub && CsiCost(-dc) < h) {
+                h = CsiCost(-dc);
+                m.h = MovePlan::HCub;
+                m.m = -dc;
+            }
+            const size_t c = CufCost(col);
+            if (c != kNone && c + 1 < h) {
+                h = c + 1;
+                m.h = MovePlan::HCuf;
+                m.m = col;
+                cr = true;
+            }
         }
-        consider(dc < 0 && tables_.bs, size_t(-dc), MovePlan::HBs, -dc, false);
-        consider(dc < 0 && tables_.cub, CsiCost(-dc), MovePlan::HCub, -dc, false);
-        consider(tables_.hpa, CsiCost(col + 1), MovePlan::HHpa, col + 1, false);
-        if (!pending && col > 0 && dc < 0) {
-            const size_t c = cufCost(col);
-            consider(c != kNone, c + 1, MovePlan::HCuf, col, true);
+        if (tables_.hpa && CsiCost(col + 1) < h) {
+            h = CsiCost(col + 1);
+            m.h = MovePlan::HHpa;
+            m.m = col + 1;
+            cr = false;
         }
         if (h == kNone) return cup;
         cost += h;

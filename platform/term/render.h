@@ -53,6 +53,8 @@ private:
     };
     // The cheapest move from the cursor to (row, col) and its bytes.
     size_t PlanMove(int row, int col, MovePlan* p) const;
+    // The bytes of a move right by n columns; ~0 where there is none.
+    size_t CufCost(int n) const;
     // Appends the shortest move from the cursor to (row, col).
     void Move(int row, int col, std::string* out) const;
     void Cup(int row, int col, std::string* out) const;
