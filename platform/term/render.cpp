@@ -315,8 +315,36 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
             EmitCell(ch, at, &state_, out);
         dst[c * 2] = ch;
         dst[c * 2 + 1] = at;
+        // The cells after it that are to be sent in the same attribute and
+        // character set (a run of text) go out in one append.
+        int e = c + 1;
+        if (e < end) {
+            const int attr = state_.attr;
+            const bool acs = state_.acs;
+            char buf[256];
+            size_t n = 0;
+            while (e < end && n + 4 <= sizeof buf) {
+                const uint8_t ch2 = src[e * 2], at2 = src[e * 2 + 1];
+                if (at2 != attr || tables_.glyphAcs[ch2] != acs) break;
+                if (!all && dst[e * 2] == ch2 &&
+                    (dst[e * 2 + 1] == at2 || (ch2 == ' ' && tables_.blank[dst[e * 2 + 1]] == tables_.blank[at2])))
+                    break;   // as sent: passed over as above
+                const std::string& g = tables_.glyph[ch2];
+                if (g.size() == 1) {
+                    buf[n++] = g[0];
+                } else {
+                    std::memcpy(buf + n, g.data(), g.size());
+                    n += g.size();
+                }
+                dst[e * 2] = ch2;
+                dst[e * 2 + 1] = at2;
+                ++e;
+            }
+            if (n) out->append(buf, n);
+        }
+        c = e - 1;
         curRow_ = r;
-        curCol_ = c + 1;
+        curCol_ = e;
         // Past the last column a wrap is pending: the cursor is sure only
         // to come back to its line's start, and only where the wrap waits
         // for the next character.
