@@ -102,6 +102,16 @@ bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) 
     c.rin = Cap("rin");
     c.dch = Cap("dch");
     c.ich = Cap("ich");
+    c.cud1 = Cap("cud1");
+    c.cub1 = Cap("cub1");
+    c.cuu = Cap("cuu");
+    c.cud = Cap("cud");
+    c.cub = Cap("cub");
+    c.hpa = Cap("hpa");
+    c.vpa = Cap("vpa");
+    c.ech = Cap("ech");
+    c.el = Cap("el");
+    c.bce = tigetflag(const_cast<char*>("bce")) > 0;
     std::string bel = Cap("bel");
     c.bel = bel.empty() ? "\a" : bel;
     c.am = tigetflag(const_cast<char*>("am")) > 0;
@@ -127,6 +137,15 @@ bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) 
 }
 
 void TermBuildTables(const TermCaps& caps, TermTables* t) {
+    t->lf = caps.cud1 == "\n";
+    t->bs = caps.cub1 == "\b";
+    t->cuu = caps.cuu == "\x1b[%p1%dA";
+    t->cud = caps.cud == "\x1b[%p1%dB";
+    t->cub = caps.cub == "\x1b[%p1%dD";
+    t->hpa = caps.hpa == "\x1b[%i%p1%dG";
+    t->vpa = caps.vpa == "\x1b[%i%p1%dd";
+    t->ech = caps.ech == "\x1b[%p1%dX";
+    t->el = caps.el == "\x1b[K";
     for (int a = 0; a < 256; ++a) {
         int fg = a & 15, bg = (a >> 4) & 15;
         std::string& s = t->sgr[a];

@@ -23,6 +23,11 @@ struct TermCaps {
     std::string csr, ind, ri, indn, rin;
     // Deleting and inserting characters in a line, parameterised.
     std::string dch, ich;
+    // The other cursor moves: one line down, one column left, n lines up
+    // and down, n columns left, to a column and to a line; and the erases
+    // of n characters and of the rest of the line.
+    std::string cud1, cub1, cuu, cud, cub, hpa, vpa, ech, el;
+    bool bce = false;           // erasing fills with the background in effect
     bool am = true;             // writing the last column wraps
     bool xenl = true;           // ... but only at the next character
     bool linuxConsole = false;  // the console's tone escapes work
@@ -46,6 +51,12 @@ struct TermTables {
     uint8_t blank[256] = {};              // per attribute: how a blank shows, equal when alike
     std::string glyph[256];               // the bytes of each code page 437 byte
     bool glyphAcs[256] = {};              // ... in the line-drawing set
+    // Which moves and erases the entry has in their ANSI forms (CSI n and a
+    // final byte), the only forms the renderer sends them in; a line feed
+    // for one line down and a backspace for one column left.
+    bool lf = false, bs = false;
+    bool cuu = false, cud = false, cub = false, hpa = false, vpa = false;
+    bool ech = false, el = false;
 };
 
 // Fills the tables for the capabilities (their colours and glyphs as set).

@@ -23,6 +23,27 @@ uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
+int Digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4; }
+
+// The bytes of CSI n and a final byte, the count left out where it is 1.
+size_t CsiCost(int n) { return 3 + size_t(n > 1 ? Digits(n) : 0); }
+
+void AppendCsi(int n, char final, std::string* out) {
+    if (n > 1 && n < 1000) {   // every count of a screen: made in place, appended at once
+        char buf[6] = {'\x1b', '['};
+        int i = 2;
+        if (n >= 100) buf[i++] = char('0' + n / 100);
+        if (n >= 10) buf[i++] = char('0' + n / 10 % 10);
+        buf[i++] = char('0' + n % 10);
+        buf[i++] = final;
+        out->append(buf, size_t(i));
+        return;
+    }
+    out->append("\x1b[", 2);
+    if (n > 1) AppendNum(n, out);
+    out->push_back(final);
+}
+
 }  // namespace
 
 std::string TermRenderer::GlyphBytes(uint8_t ch) const { return tables_.glyph[ch]; }
@@ -80,31 +101,152 @@ void TermRenderer::Param(const std::string& cap, bool ansi, char final, int n, s
     if (s) out->append(TermStripPadding(s));
 }
 
+size_t TermRenderer::CufCost(int n) const {
+    if (ansiCuf_) return CsiCost(n);
+    if (caps_.cuf.empty()) return ~size_t(0);
+    const char* s = tiparm(caps_.cuf.c_str(), n);
+    return s && std::strlen(s) < 6 ? std::strlen(s) : ~size_t(0);
+}
+
+size_t TermRenderer::PlanMove(int row, int col, MovePlan* p) const {
+    *p = MovePlan{};
+    // Right along the line (the common move): nothing is shorter than CSI n C.
+    if (row == curRow_ && col > curCol_ && curCol_ >= 0 && curCol_ < termCols_ && ansiCuf_) {
+        p->h = MovePlan::HCuf;
+        p->m = col - curCol_;
+        return CsiCost(p->m);
+    }
+    p->cup = true;
+    size_t cup;
+    if (ansiCup_) {
+        cup = row == 0 && col == 0 ? 3 : col == 0 ? 3 + Digits(row + 1) : 4 + Digits(row + 1) + Digits(col + 1);
+    } else {
+        const char* s = tiparm(caps_.cup.c_str(), row, col);
+        cup = s ? std::strlen(s) : 0;
+    }
+    if (curRow_ < 0 || curCol_ < 0) return cup;
+    // Past the last column (a wrap pending) only a carriage return is sure
+    // to take the cursor somewhere known: to the start of its line.
+    const bool pending = curCol_ >= termCols_;
+    const int from = pending ? 0 : curCol_;
+    constexpr size_t kNone = ~size_t(0);
+    MovePlan m;
+    m.cr = pending;
+    size_t cost = pending ? 1 : 0;
+    const int dr = row - curRow_;
+    if (dr != 0) {   // the line: by line feeds, up or down by n, or to the line
+        const int a = dr > 0 ? dr : -dr;
+        size_t v = kNone;
+        if (dr > 0 && tables_.lf) {
+            v = size_t(a);
+            m.v = MovePlan::VLf;
+        }
+        if (dr > 0 ? tables_.cud : tables_.cuu) {
+            const size_t c = CsiCost(a);
+            if (c < v) {
+                v = c;
+                m.v = dr > 0 ? MovePlan::VCud : MovePlan::VCuu;
+            }
+        }
+        if (v == kNone && !tables_.vpa) return cup;
+        m.n = a;
+        if (tables_.vpa && CsiCost(row + 1) < v) {
+            v = CsiCost(row + 1);
+            m.v = MovePlan::VVpa;
+            m.n = row + 1;
+        }
+        cost += v;
+    }
+    const int dc = col - from;
+    if (dc != 0) {   // the column: a return, right or left by n, to the column, or a return and right
+        size_t h = kNone;
+        bool cr = false;
+        if (col == 0 && !pending) {
+            h = 1;
+            cr = true;
+        } else if (dc > 0) {
+            h = CufCost(dc);
+            m.h = MovePlan::HCuf;
+            m.m = dc;
+        } else {
+            if (tables_.bs) {
+                h = size_t(-dc);
+                m.h = MovePlan::HBs;
+                m.m = -dc;
+            }
+            if (tables_.cub && CsiCost(-dc) < h) {
+                h = CsiCost(-dc);
+                m.h = MovePlan::HCub;
+                m.m = -dc;
+            }
+            const size_t c = CufCost(col);
+            if (c != kNone && c + 1 < h) {
+                h = c + 1;
+                m.h = MovePlan::HCuf;
+                m.m = col;
+                cr = true;
+            }
+        }
+        if (tables_.hpa && CsiCost(col + 1) < h) {
+            h = CsiCost(col + 1);
+            m.h = MovePlan::HHpa;
+            m.m = col + 1;
+            cr = false;
+        }
+        if (h == kNone) return cup;
+        cost += h;
+        m.cr = m.cr || cr;
+    }
+    if (cost >= cup) return cup;
+    *p = m;
+    return cost;
+}
+
 void TermRenderer::Move(int row, int col, std::string* out) const {
     if (row == curRow_ && col == curCol_) return;
-    if (row == curRow_ && curCol_ >= 0) {
-        if (col == 0) {   // a carriage return; raw output leaves it alone
-            out->push_back('\r');
-            return;
-        }
-        if (col > curCol_ && !caps_.cuf.empty()) {
-            if (ansiCuf_) {
-                out->append("\x1b[", 2);
-                if (col - curCol_ > 1) AppendNum(col - curCol_, out);
-                out->push_back('C');
-                return;
-            }
-            const char* s = tiparm(caps_.cuf.c_str(), col - curCol_);
-            if (s && std::strlen(s) < 6) {
-                out->append(s);
-                return;
-            }
-        }
+    if (row == curRow_ && col > curCol_ && curCol_ >= 0 && curCol_ < termCols_ && ansiCuf_) {
+        AppendCsi(col - curCol_, 'C', out);   // right along the line: as PlanMove finds, without the search
+        return;
     }
-    Cup(row, col, out);
+    MovePlan p;
+    PlanMove(row, col, &p);
+    if (p.cup) {
+        Cup(row, col, out);
+        return;
+    }
+    if (p.cr) out->push_back('\r');   // raw output leaves it alone
+    switch (p.v) {
+    case MovePlan::VNone: break;
+    case MovePlan::VLf: out->append(size_t(p.n), '\n'); break;
+    case MovePlan::VCud: AppendCsi(p.n, 'B', out); break;
+    case MovePlan::VCuu: AppendCsi(p.n, 'A', out); break;
+    case MovePlan::VVpa: AppendCsi(p.n, 'd', out); break;
+    }
+    switch (p.h) {
+    case MovePlan::HNone: break;
+    case MovePlan::HCuf:
+        if (ansiCuf_) {
+            AppendCsi(p.m, 'C', out);
+        } else if (const char* s = tiparm(caps_.cuf.c_str(), p.m)) {
+            out->append(s);
+        }
+        break;
+    case MovePlan::HBs: out->append(size_t(p.m), '\b'); break;
+    case MovePlan::HCub: AppendCsi(p.m, 'D', out); break;
+    case MovePlan::HHpa: AppendCsi(p.m, 'G', out); break;
+    }
 }
 
 void TermRenderer::EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* out) const {
+    SetAttr(attr, st, out);
+    if (tables_.glyphAcs[ch] != st->acs) {
+        *out += tables_.glyphAcs[ch] ? caps_.smacs : caps_.rmacs;
+        st->acs = tables_.glyphAcs[ch];
+    }
+    AppendGlyph(ch, out);
+}
+
+void TermRenderer::SetAttr(uint8_t attr, State* st, std::string* out) const {
     if (st->attr != attr) {
         // Leave the alternate set before an attribute change: sgr0 may or
         // may not leave it by itself.
@@ -121,11 +263,6 @@ void TermRenderer::EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* ou
             *out += tables_.sgr[attr];
         st->attr = attr;
     }
-    if (tables_.glyphAcs[ch] != st->acs) {
-        *out += tables_.glyphAcs[ch] ? caps_.smacs : caps_.rmacs;
-        st->acs = tables_.glyphAcs[ch];
-    }
-    AppendGlyph(ch, out);
 }
 
 void TermRenderer::AppendGlyph(uint8_t ch, std::string* out) const {
@@ -163,17 +300,8 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
                     cost += tables_.glyph[src[g * 2]].size();
                 }
                 if (through) {
-                    size_t moveCost;
-                    const int n = c - curCol_;
-                    if (ansiCuf_ && !caps_.cuf.empty()) {
-                        moveCost = n > 1 ? 4 : 3;   // CSI n C, the count left out for 1 (n is at most 8)
-                    } else {   // measured by making it
-                        const size_t before = out->size();
-                        Move(r, c, out);
-                        moveCost = out->size() - before;
-                        out->resize(before);
-                    }
-                    if (cost <= moveCost)
+                    MovePlan plan;
+                    if (cost <= (ansiCuf_ ? CsiCost(c - curCol_) : PlanMove(r, c, &plan)))
                         for (int g = curCol_; g < c; ++g) AppendGlyph(src[g * 2], out);
                     else
                         through = false;
@@ -187,9 +315,40 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
             EmitCell(ch, at, &state_, out);
         dst[c * 2] = ch;
         dst[c * 2 + 1] = at;
+        // The cells after it that are to be sent in the same attribute and
+        // character set (a run of text) go out in one append.
+        int e = c + 1;
+        if (e < end) {
+            const int attr = state_.attr;
+            const bool acs = state_.acs;
+            char buf[256];
+            size_t n = 0;
+            while (e < end && n + 4 <= sizeof buf) {
+                const uint8_t ch2 = src[e * 2], at2 = src[e * 2 + 1];
+                if (at2 != attr || tables_.glyphAcs[ch2] != acs) break;
+                if (!all && dst[e * 2] == ch2 &&
+                    (dst[e * 2 + 1] == at2 || (ch2 == ' ' && tables_.blank[dst[e * 2 + 1]] == tables_.blank[at2])))
+                    break;   // as sent: passed over as above
+                const std::string& g = tables_.glyph[ch2];
+                if (g.size() == 1) {
+                    buf[n++] = g[0];
+                } else {
+                    std::memcpy(buf + n, g.data(), g.size());
+                    n += g.size();
+                }
+                dst[e * 2] = ch2;
+                dst[e * 2 + 1] = at2;
+                ++e;
+            }
+            if (n) out->append(buf, n);
+        }
+        c = e - 1;
         curRow_ = r;
-        curCol_ = c + 1;
-        if (curCol_ >= termCols_) curRow_ = curCol_ = -1;   // pending wrap: position unsure
+        curCol_ = e;
+        // Past the last column a wrap is pending: the cursor is sure only
+        // to come back to its line's start, and only where the wrap waits
+        // for the next character.
+        if (curCol_ >= termCols_ && !(caps_.am && caps_.xenl)) curRow_ = curCol_ = -1;
     }
     // The corner left undrawn is counted as drawn: the row is not looked at
     // again for it, and such a row never scrolls.
@@ -241,20 +400,76 @@ void TermRenderer::Scroll(int top, int bottom, int n, std::string* out) {
     curRow_ = curCol_ = -1;
     // What the terminal now shows: the rows moved, the ones brought in unknown.
     TermScrollFrame(TermFrame{frame_.data(), known_.data(), frameHash_.data(), stride_}, TermScroll{top, bottom, n});
+    // Where the lines brought in are blank in the colours in effect, only
+    // what is not blank in them is drawn.
+    if (ErasesInColour() && state_.attr >= 0) {
+        const int first = n > 0 ? bottom - count + 1 : top;
+        BlankRows(first, first + count, state_.attr);
+    }
 }
 
-bool TermRenderer::ScrollRows(const ScreenModel& m, int rows, const uint8_t* differ, std::string* out) {
+void TermRenderer::BlankRows(int from, int to, int attr) {
+    uint8_t eight[16];   // eight blank cells, copied along the row
+    for (int i = 0; i < 16; i += 2) {
+        eight[i] = ' ';
+        eight[i + 1] = uint8_t(attr);
+    }
+    for (int r = from; r < to; ++r) {
+        uint8_t* dst = frame_.data() + size_t(r) * stride_ * 2;
+        int c = 0;
+        for (; c + 8 <= stride_; c += 8) std::memcpy(dst + c * 2, eight, 16);
+        std::memcpy(dst + c * 2, eight, size_t(stride_ - c) * 2);
+        known_[r] = 1;
+        frameHash_[r] = RowHash(dst, stride_);
+    }
+}
+
+int TermRenderer::CommonBlank(const uint8_t* cells, int from, int to, int cols, int shows[16]) const {
+    int attrOf[16] = {};   // per way of showing: an attribute of its blanks
+    for (int i = 0; i < 16; ++i) shows[i] = 0;
+    // Every other cell is looked at: enough to choose by.
+    for (int r = from; r < to; ++r) {
+        const uint8_t* p = cells + size_t(r) * stride_ * 2;
+        for (int c = 0; c < cols; c += 2)
+            if (p[c * 2] == ' ') {
+                const int k = tables_.blank[p[c * 2 + 1]];
+                ++shows[k];
+                attrOf[k] = p[c * 2 + 1];
+            }
+    }
+    int best = 0;
+    for (int k = 1; k < 16; ++k)
+        if (shows[k] > shows[best]) best = k;
+    return attrOf[best];
+}
+
+bool TermRenderer::ScrollRows(const ScreenModel& m, int rows, const uint8_t* differ, int* newFrom, int* newTo,
+                              std::string* out) {
     // The last row of a terminal that wraps at once keeps its corner cell
     // undrawn, so it never takes part.
     if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
     TermScroll s;
     if (!TermFindScroll(m.cells, TermFrame{frame_.data(), known_.data(), frameHash_.data(), stride_}, rows, differ, &s))
         return false;
+    const int count = s.n > 0 ? s.n : -s.n;
+    const int first = s.n > 0 ? s.bottom - count + 1 : s.top;
+    *newFrom = first;
+    *newTo = first + count;
+    // The lines brought in are blank in the colours in effect: in those of
+    // most of their blanks where that saves more than the change costs.
+    if (ErasesInColour()) {
+        int shows[16];
+        const int attr = CommonBlank(m.cells, first, first + count, stride_, shows);
+        if (state_.attr < 0 || (tables_.blank[attr] != tables_.blank[state_.attr] &&
+                                shows[tables_.blank[attr]] - shows[tables_.blank[state_.attr]] > 4))
+            SetAttr(uint8_t(attr), &state_, out);
+    }
     Scroll(s.top, s.bottom, s.n, out);
     return true;
 }
 
-void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, std::string* out) {
+void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, int newFrom, int newTo,
+                              std::string* out) {
     if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
     const int W = stride_;
     const size_t rowBytes = size_t(W) * 2;
@@ -264,7 +479,7 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, s
     bool rowDiffers[ScreenMaxRows];
     int changedRows = 0;
     for (int r = 0; r < rows; ++r) {
-        rowDiffers[r] = known_[r] && differ[r];
+        rowDiffers[r] = known_[r] && differ[r] && (r < newFrom || r >= newTo);
         changedRows += rowDiffers[r];
     }
     if (changedRows < 4) return;
@@ -293,6 +508,13 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, s
         // The terminal's row now: the run moved, n blank cells opened, which
         // are marked as differing from anything so that they are drawn.
         TermShiftFrameRow(b, a, shift, start, len);
+        // Where inserting fills with the background in effect, the cells
+        // opened are blanks in it.
+        if (ErasesInColour() && state_.attr >= 0)
+            for (int c = ins; c < ins + n; ++c) {
+                b[c * 2] = ' ';
+                b[c * 2 + 1] = uint8_t(state_.attr);
+            }
         DrawRow(a, r, W, false, out);
         differ[r] = 0;   // the row is now as the model has it
     }
@@ -305,6 +527,7 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
     const int rows = m.rows < termRows_ ? m.rows : termRows_;
     const int cols = m.cols < termCols_ ? int(m.cols) : termCols_;
     const bool full = full_;
+    bool blanked = false;   // a full frame's screen cleared to blanks the frame holds
     // Per row: 1 where the model differs from what was last sent (only
     // worked out once for the line and character moves, which keep it up to date).
     uint8_t differ[ScreenMaxRows] = {};
@@ -315,9 +538,16 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
         if (state_.acs) *out += caps_.rmacs;
         if (caps_.glyphs == TermGlyphs::Acs) *out += caps_.enacs;
         *out += caps_.sgr0;
-        *out += caps_.clear;
         state_ = State{};
         state_.attr = -1;
+        // Cleared in the colours of the most blanks, those need not be drawn.
+        blanked = ErasesInColour() && !caps_.clear.empty();
+        if (blanked) {
+            int shows[16];
+            state_.attr = CommonBlank(m.cells, 0, rows, cols, shows);
+            *out += tables_.sgr[state_.attr];
+        }
+        *out += caps_.clear;
         cursorShown_ = -1;   // the terminal may have shown it meanwhile (after a stop)
         curRow_ = caps_.clear.empty() ? -1 : 0;
         curCol_ = caps_.clear.empty() ? -1 : 0;
@@ -327,6 +557,7 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
         // As large as the model: a frame repainted whole fills what it uses.
         const size_t need = size_t(m.rows) * m.cols * 2;
         if (frame_.size() < need) frame_.resize(need);
+        if (blanked) BlankRows(0, rows, state_.attr);
     } else if (cols == int(m.cols) && cols == termCols_) {
         // The terminal's own moving of lines and characters works on whole
         // terminal lines: only where they are the model's.
@@ -337,15 +568,16 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
         };
         compare();
         haveDiffer = true;
-        if (canScroll_ && ScrollRows(m, rows, differ, out)) compare();
-        if (canShift_) ShiftCells(m, rows, differ, out);
+        int newFrom = 0, newTo = 0;   // the rows a scroll brings in
+        if (canScroll_ && ScrollRows(m, rows, differ, &newFrom, &newTo, out)) compare();
+        if (canShift_) ShiftCells(m, rows, differ, newFrom, newTo, out);
     }
     for (int r = 0; r < rows; ++r) {
         const uint8_t* src = m.cells + size_t(r) * rowBytes;
         if (!full && known_[r] &&
             (haveDiffer ? !differ[r] : std::memcmp(src, frame_.data() + size_t(r) * rowBytes, span) == 0))
             continue;
-        DrawRow(src, r, cols, full, out);
+        DrawRow(src, r, cols, full && !blanked, out);
     }
     // The cursor: shown in the model's place when visible and on the terminal.
     bool show = m.cursor.attr != 0xFFFF && m.curRow < rows && m.curCol < cols;

@@ -41,22 +41,50 @@ private:
         bool acs = false;   // alternate character set selected
     };
 
+    // A move of the cursor as sent: an optional carriage return, then a
+    // vertical part, then a horizontal one; or the absolute move alone.
+    struct MovePlan {
+        enum V : uint8_t { VNone, VLf, VCud, VCuu, VVpa };
+        enum H : uint8_t { HNone, HCuf, HBs, HCub, HHpa };
+        bool cup = false, cr = false;
+        V v = VNone;
+        H h = HNone;
+        int n = 0, m = 0;   // the vertical and horizontal counts
+    };
+    // The cheapest move from the cursor to (row, col) and its bytes.
+    size_t PlanMove(int row, int col, MovePlan* p) const;
+    // The bytes of a move right by n columns; ~0 where there is none.
+    size_t CufCost(int n) const;
     // Appends the shortest move from the cursor to (row, col).
     void Move(int row, int col, std::string* out) const;
     void Cup(int row, int col, std::string* out) const;
     // A capability with one number: CSI n final directly where it has that form.
     void Param(const std::string& cap, bool ansi, char final, int n, std::string* out) const;
     void EmitCell(uint8_t ch, uint8_t attr, State* st, std::string* out) const;
+    // The escapes that change the attribute in effect to attr, if it differs.
+    void SetAttr(uint8_t attr, State* st, std::string* out) const;
     // The glyph's bytes alone, no attribute or character set switched.
     void AppendGlyph(uint8_t ch, std::string* out) const;
     // Moves rows that the model shows shifted by the terminal's scrolling;
     // true when it did.  differ: per row, 1 where the model differs from frame_.
-    bool ScrollRows(const ScreenModel& m, int rows, const uint8_t* differ, std::string* out);
+    // The rows the scroll brought in are [*newFrom, *newTo).
+    bool ScrollRows(const ScreenModel& m, int rows, const uint8_t* differ, int* newFrom, int* newTo,
+                    std::string* out);
     void Scroll(int top, int bottom, int n, std::string* out);
     // Moves runs of cells that the model shows shifted along their rows.
     // differ is kept up to date for the rows it draws.
-    void ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, std::string* out);
+    // Rows [newFrom, newTo), just brought in by a scroll, have nothing to move.
+    void ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, int newFrom, int newTo, std::string* out);
     void DrawRow(const uint8_t* src, int r, int cols, bool all, std::string* out);
+    // Whether the terminal's erasing (its clear, scrolling and erases)
+    // leaves blanks in the background in effect, which the frame can count on.
+    bool ErasesInColour() const { return caps_.bce && caps_.colors != TermColors::Mono; }
+    // The frame's rows [from, to) as blanks in attr, what the terminal shows.
+    void BlankRows(int from, int to, int attr);
+    // Of the blanks in rows [from, to) and their first cols cells (rows of
+    // stride_ cells), every other one counted: how many show each way (per
+    // TermTables::blank), and the attribute of one that shows the commonest way.
+    int CommonBlank(const uint8_t* cells, int from, int to, int cols, int shows[16]) const;
 
     TermCaps caps_;
     int termRows_ = 24, termCols_ = 80;

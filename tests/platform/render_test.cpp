@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -539,4 +540,131 @@ TEST(Render, RandomFramesAtEveryWidthShowExactly) {
     const uint16_t sizes[][2] = {{30, 97}, {50, 160}, {60, 250}};
     for (const RandomCase& c : cases)
         for (const auto& sz : sizes) RandomFrames(c, sz[0], sz[1], 120);
+}
+
+// The cursor taken along a series of places by every kind of move the
+// renderer may choose (line feeds, backspaces, a carriage return, the
+// relative moves, to a line or a column, from just past the last column)
+// ends exactly there on each terminal type, and on one that has them the
+// short forms are what is sent.
+TEST(Render, EveryCursorMoveLandsWhereItShould) {
+    struct Place {
+        uint16_t row, col;
+        bool writeLast;        // a cell is written in the last column of the row before first
+        size_t xtermBytes;     // at most this many bytes on xterm-256color (0: not checked)
+    };
+    const Place places[] = {
+        {3, 10, false, 0},  {4, 10, false, 1}, {4, 7, false, 3},  {4, 0, false, 1},  {2, 0, false, 4},
+        {2, 30, false, 5},  {20, 30, false, 5}, {20, 75, false, 5}, {20, 2, false, 4}, {21, 60, false, 6},
+        {5, 60, false, 5},  {6, 0, true, 2},   {8, 40, true, 7},  {24, 79, false, 0}, {0, 0, false, 3},
+        {1, 1, false, 4},   {1, 0, false, 1},  {0, 78, false, 7},
+    };
+    for (const char* term : {"xterm-256color", "tmux-256color", "vt100", "ansi", "linux"}) {
+        SCOPED_TRACE(term);
+        PlatStartMemory(25, true);
+        const TermCaps caps = LoadCaps(term, TermColors::Eight, TermGlyphs::Ascii);
+        TermRenderer r(caps);
+        // One row more than the model, so that no corner cell is left out.
+        r.SetSize(26, 80);
+        Vt vt(26, 80);
+        VIOCURSORINFO shown{6, 7, 1, 0};
+        VioSetCurType(&shown, 0);
+        VioSetCurPos(0, 0, 0);
+        std::string out;
+        r.Render(PlatScreen(), &out);
+        vt.Feed(out);
+        char mark = 'a';
+        for (const Place& p : places) {
+            SCOPED_TRACE(testing::Message() << p.row << "," << p.col);
+            size_t wrote = 0;
+            if (p.writeLast) {
+                Put(uint16_t(p.row - 1), 79, uint8_t(mark++), 0x07);
+                out.clear();
+                r.Render(PlatScreen(), &out);
+                vt.Feed(out);
+                wrote = out.size();
+                VioSetCurPos(p.row, p.col, 0);
+                out.clear();
+                r.Render(PlatScreen(), &out);
+                vt.Feed(out);
+            } else {
+                VioSetCurPos(p.row, p.col, 0);
+                out.clear();
+                r.Render(PlatScreen(), &out);
+                vt.Feed(out);
+            }
+            ASSERT_EQ(CompareWithModel(vt, PlatScreen(), TermColors::Eight, TermGlyphs::Ascii), "") << out;
+            if (std::string(term) == "xterm-256color" && p.xtermBytes) {
+                EXPECT_LE(out.size(), p.xtermBytes) << out << " (after " << wrote << " bytes)";
+            }
+        }
+    }
+}
+
+// Where the terminal erases in the background in effect, the screen is
+// cleared in the colours of most of the model's blanks, and the lines a
+// scroll brings in and the cells an insert opens are blank in the colours
+// in effect: those blanks are not sent, and the picture is exact.
+// Elsewhere every blank is sent.
+TEST(Render, BlanksTheTerminalErasedAreNotSent) {
+    struct Case {
+        const char* term;
+        TermColors colors;
+        bool erasesInColour;
+    };
+    const Case cases[] = {
+        {"xterm-256color", TermColors::Sixteen, true},
+        {"linux", TermColors::Eight, true},
+        {"tmux-256color", TermColors::Sixteen, false},
+    };
+    auto spaces = [](const std::string& s) { return std::count(s.begin(), s.end(), ' '); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        PlatStartMemory(25, true);
+        const TermCaps caps = LoadCaps(c.term, c.colors, TermGlyphs::Utf8);
+        ASSERT_EQ(caps.bce, c.erasesInColour);
+        TermRenderer r(caps);
+        r.SetSize(26, 80);
+        Vt vt(26, 80);
+        VIOCURSORINFO hidden{6, 7, 1, 0xFFFF};
+        VioSetCurType(&hidden, 0);
+        ListScreen(0);
+        size_t blanks = 0;
+        for (int i = 0; i < 25 * 80; ++i) blanks += PlatScreen().cells[i * 2] == ' ';
+        for (int pass = 0; pass < 2; ++pass) {   // the first frame, then a redraw
+            std::string out;
+            r.Render(PlatScreen(), &out);
+            vt.Feed(out);
+            ASSERT_EQ(CompareWithModel(vt, PlatScreen(), c.colors, TermGlyphs::Utf8), "") << pass;
+            if (c.erasesInColour)
+                EXPECT_LT(size_t(spaces(out)), blanks / 4) << pass;
+            else
+                EXPECT_GE(size_t(spaces(out)), blanks) << pass;
+            vt.Feed("\x1b[31;42m");   // the next frame may not count on what the terminal was left in
+            r.Invalidate();
+        }
+        std::string out;
+        r.Render(PlatScreen(), &out);
+        vt.Feed(out);
+        for (int first : {1, 2, 1}) {   // the list scrolls: a row brought in with 30 blanks in it
+            SCOPED_TRACE(first);
+            ListScreen(first);
+            out.clear();
+            r.Render(PlatScreen(), &out);
+            vt.Feed(out);
+            ASSERT_EQ(CompareWithModel(vt, PlatScreen(), c.colors, TermGlyphs::Utf8), "");
+            ASSERT_TRUE(SetsRegion(out)) << out;
+            EXPECT_EQ(out.find("          ") == std::string::npos, c.erasesInColour) << out;
+        }
+        // Columns shift left inside the rows: the cells the inserts open
+        // are blanks in the colours in effect, as the model has them.
+        const uint8_t fill[2] = {' ', 0x1E};
+        VioScrollLf(3, 2, 20, 77, 9, fill, 0);
+        out.clear();
+        r.Render(PlatScreen(), &out);
+        vt.Feed(out);
+        ASSERT_EQ(CompareWithModel(vt, PlatScreen(), c.colors, TermGlyphs::Utf8), "");
+        ASSERT_NE(out.find("\x1b[9@"), std::string::npos) << out;
+        EXPECT_EQ(out.find("         ") == std::string::npos, c.erasesInColour) << out;
+    }
 }
