@@ -278,6 +278,8 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
     if (!known_[r]) all = true;
     // The bottom-right cell scrolls a terminal that wraps at once.
     const int end = (caps_.am && !caps_.xenl && r == termRows_ - 1 && cols == termCols_) ? cols - 1 : cols;
+    // Runs of blanks may be erased where the erase leaves what the model shows.
+    const bool erases = ErasesInColour() && cols == termCols_ && (tables_.ech || tables_.el);
     for (int c = 0; c < end; ++c) {
         if (!all) {   // cells exactly as sent are passed over four at a time
             while (c + 4 <= end && Load64(src + c * 2) == Load64(dst + c * 2)) c += 4;
@@ -288,6 +290,7 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
             dst[c * 2 + 1] = at;   // a blank looks the same in any colour on the same background
             continue;
         }
+        if (ch == ' ' && erases && EraseBlanks(src, r, c, cols, all, out, &c)) continue;
         if (r != curRow_ || c != curCol_) {
             // A short gap of unchanged cells in the attribute in effect is
             // cheaper to write again than to move over.
@@ -358,6 +361,52 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
     }
     known_[r] = 1;
     frameHash_[r] = RowHash(dst, stride_);
+}
+
+bool TermRenderer::EraseBlanks(const uint8_t* src, int r, int c, int cols, bool all, std::string* out, int* last) {
+    uint8_t* dst = frame_.data() + size_t(r) * stride_ * 2;
+    const uint8_t look = tables_.blank[src[c * 2 + 1]];
+    auto same = [&](int i) { return src[i * 2] == ' ' && tables_.blank[src[i * 2 + 1]] == look; };
+    auto drawn = [&](int i) { return !all && dst[i * 2] == ' ' && tables_.blank[dst[i * 2 + 1]] == look; };
+    // The run of blanks that look alike, and the last of them not shown yet.
+    int e = c + 1, lastNew = c;
+    while (e < cols && same(e)) {
+        if (!drawn(e)) lastNew = e;
+        ++e;
+    }
+    const int n = lastNew - c + 1;
+    // The next cell of the row still to draw, if any.
+    int next = -1;
+    for (int i = e; i < cols && next < 0; ++i)
+        if (all || dst[i * 2] != src[i * 2] ||
+            (dst[i * 2 + 1] != src[i * 2 + 1] && !(src[i * 2] == ' ' && tables_.blank[dst[i * 2 + 1]] == tables_.blank[src[i * 2 + 1]])))
+            next = i;
+    const bool toEnd = next < 0 && e == cols && tables_.el;
+    if (!toEnd && !tables_.ech) return false;
+    // Written, the blanks cost a byte each and leave the cursor after them;
+    // erased, the escape and, with more to draw, a longer move from the run's start.
+    size_t erase = toEnd ? 3 : CsiCost(n);
+    if (next >= 0) {   // a short gap after written blanks may be written again rather than moved over
+        const int gap = next - c - n;
+        erase += CsiCost(next - c) - (gap == 0 ? 0 : gap < 3 ? size_t(gap) : CsiCost(gap));
+    }
+    // A change of attribute is not counted: the cells after the run are
+    // mostly in the run's attribute, so it is made either way.
+    if (erase >= size_t(n)) return false;
+    const uint8_t at = src[c * 2 + 1];
+    const bool penFits = state_.attr >= 0 && tables_.blank[state_.attr] == look;
+    if (r != curRow_ || c != curCol_) Move(r, c, out);
+    if (!penFits) SetAttr(at, &state_, out);
+    const int to = toEnd ? cols : c + n;
+    if (toEnd)
+        out->append("\x1b[K", 3);
+    else
+        AppendCsi(n, 'X', out);
+    std::memcpy(dst + c * 2, src + c * 2, size_t(to - c) * 2);
+    curRow_ = r;   // erasing leaves the cursor where it is
+    curCol_ = c;
+    *last = to - 1;
+    return true;
 }
 
 void TermRenderer::Scroll(int top, int bottom, int n, std::string* out) {

@@ -76,6 +76,10 @@ private:
     // Rows [newFrom, newTo), just brought in by a scroll, have nothing to move.
     void ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, int newFrom, int newTo, std::string* out);
     void DrawRow(const uint8_t* src, int r, int cols, bool all, std::string* out);
+    // Erases the run of blanks from column c that look as the one at c,
+    // where the terminal's erase fills them as the model has them and that is
+    // cheaper than writing them; true when it did, with *last the run's last column.
+    bool EraseBlanks(const uint8_t* src, int r, int c, int cols, bool all, std::string* out, int* last);
     // Whether the terminal's erasing (its clear, scrolling and erases)
     // leaves blanks in the background in effect, which the frame can count on.
     bool ErasesInColour() const { return caps_.bce && caps_.colors != TermColors::Mono; }

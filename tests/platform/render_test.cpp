@@ -668,3 +668,78 @@ TEST(Render, BlanksTheTerminalErasedAreNotSent) {
         EXPECT_EQ(out.find("         ") == std::string::npos, c.erasesInColour) << out;
     }
 }
+
+// Runs of blanks that replace text are erased, by the erase of n characters
+// and of the rest of the line, only where erasing fills with the background
+// in effect; the picture is exact on each terminal, and elsewhere the blanks
+// are written.
+TEST(Render, RunsOfBlanksAreErasedWhereTheEraseFillsInColour) {
+    struct Case {
+        const char* term;
+        TermColors colors;
+        bool erases;
+    };
+    const Case cases[] = {
+        {"xterm-256color", TermColors::Sixteen, true},
+        {"linux", TermColors::Eight, true},
+        {"tmux-256color", TermColors::Sixteen, false},   // no bce
+        {"ansi", TermColors::Eight, false},              // the erases, but no bce
+    };
+    auto fillText = [](uint16_t row, uint8_t attr) {
+        static const char kText[] = "Sirius    412    77 Gaia   Rich   Hostile  Terran  Mining  Tech 3  Pop 12";
+        for (uint16_t c = 0; c < 80; ++c) Put(row, c, uint8_t(kText[c % (sizeof kText - 1)]), attr);
+    };
+    auto blanks = [](uint16_t row, uint16_t from, uint16_t n, uint8_t attr) {
+        for (uint16_t c = from; c < from + n; ++c) Put(row, c, ' ', attr);
+    };
+    struct Change {
+        const char* name;
+        void (*apply)(decltype(blanks));
+        bool ech, el;   // what a terminal that erases in colour is sent
+    };
+    const Change changes[] = {
+        {"the middle of a row in its colours", [](decltype(blanks) b) { b(3, 10, 30, 0x1E); }, true, false},
+        {"the rest of a row in its colours", [](decltype(blanks) b) { b(4, 20, 60, 0x1E); }, false, true},
+        {"the rest of a row in another background", [](decltype(blanks) b) { b(5, 0, 80, 0x40); }, false, true},
+        {"blanks of another foreground, the same background", [](decltype(blanks) b) { b(6, 5, 20, 0x1A); }, true, false},
+        {"the last row to its corner", [](decltype(blanks) b) { b(24, 30, 50, 0x1E); }, false, true},
+        {"runs in several rows and backgrounds", [](decltype(blanks) b) {
+             b(8, 0, 12, 0x70); b(8, 50, 20, 0x1E); b(9, 60, 20, 0x20); b(10, 1, 78, 0x1E);
+         }, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        PlatStartMemory(25, true);
+        const TermCaps caps = LoadCaps(c.term, c.colors, TermGlyphs::Utf8);
+        ASSERT_EQ(caps.bce, c.erases);
+        // A terminal that wraps at once gets a row more, so that no corner cell is left out.
+        const int rows = caps.am && !caps.xenl ? 26 : 25;
+        TermRenderer r(caps);
+        r.SetSize(rows, 80);
+        Vt vt(rows, 80);
+        VIOCURSORINFO hidden{6, 7, 1, 0xFFFF};
+        VioSetCurType(&hidden, 0);
+        for (const Change& ch : changes) {
+            SCOPED_TRACE(ch.name);
+            for (uint16_t row = 0; row < 25; ++row) fillText(row, row % 3 ? 0x1E : 0x17);
+            std::string out;
+            r.Render(PlatScreen(), &out);
+            vt.Feed(out);
+            ASSERT_EQ(CompareWithModel(vt, PlatScreen(), c.colors, TermGlyphs::Utf8, !caps.civis.empty()), "");
+            ch.apply(blanks);
+            out.clear();
+            r.Render(PlatScreen(), &out);
+            vt.Feed(out);
+            ASSERT_EQ(CompareWithModel(vt, PlatScreen(), c.colors, TermGlyphs::Utf8, !caps.civis.empty()), "") << out;
+            const bool sentEch = out.find('X') != std::string::npos, sentEl = out.find("\x1b[K") != std::string::npos;
+            EXPECT_EQ(sentEch, c.erases && ch.ech) << out;
+            EXPECT_EQ(sentEl, c.erases && ch.el) << out;
+            if (!c.erases) {
+                EXPECT_NE(out.find("  "), std::string::npos) << out;
+            }
+            out.clear();
+            r.Render(PlatScreen(), &out);
+            EXPECT_EQ(out, "") << "nothing changed";
+        }
+    }
+}
