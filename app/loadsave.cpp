@@ -24,22 +24,6 @@ bool Confirm(const char* title, const char* text) {
 
 namespace {
 
-// Shows the image as it now stands: the view from its first cell, the
-// columns for its designs, bars and grid.
-void ShowImage(Session& s, SaveGame* game) {
-    ResetMarksAndFilter(s);   // marks are not part of the file
-    if (s.grid.window) {
-        s.grid.window->uItemCount = game ? static_cast<uint32_t>(game->planets.size()) : 0;
-        s.grid.window->iSelected = 0;
-        s.grid.window->uTop = 0;
-    }
-    s.grid.column = 0;
-    s.grid.scroll = 0;
-    BuildColumnTable(s);
-    RedrawBars(s);
-    RepaintAll(s);
-}
-
 // A message box whose second line names a file: drawn as it stands.
 void FileBox(const char* title, const char* line1, const std::string& name, int err = 0) {
     std::string line2 = name;
@@ -128,7 +112,7 @@ uint16_t LoadCommand(Session& s, const char* name) {
     StatusClear(s);
     StatusLoadResult(s, nullptr);
     StatusSetModified(s, false);
-    ShowImage(s, s.Game());
+    ShowGame(s);
     // Problems are told, never fixed and never in the way of a save.
     const std::string problems = ProblemsFoundText(*s.Game());
     if (!problems.empty()) StatusLoadResult(s, problems.c_str());

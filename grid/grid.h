@@ -36,6 +36,9 @@ inline uint16_t SlotWidth(Session& s, uint16_t slot) { return slot == 0 ? s.grid
 
 // The columns for the open game (its designs and races).
 void BuildColumnTable(Session& s);
+// Shows the session's game as a load leaves it: no marks, every row, the
+// first cell active, its columns, bars and grid drawn.
+void ShowGame(Session& s);
 // The grid window's paint callback (the window's pUser is the session).
 uint16_t GridRowPainter(Window* w, uint32_t planet, uint16_t row);
 // Literal attribute of a planet cell (attribute * 256 + 0xFF).

@@ -315,6 +315,20 @@ void GoToCell(Session& s, uint16_t row, uint16_t column) {
     }
 }
 
+void ShowGame(Session& s) {
+    ResetMarksAndFilter(s);   // marks are not part of the file
+    if (s.grid.window) {
+        s.grid.window->uItemCount = s.Game() ? static_cast<uint32_t>(s.Game()->planets.size()) : 0;
+        s.grid.window->iSelected = 0;
+        s.grid.window->uTop = 0;
+    }
+    s.grid.column = 0;
+    s.grid.scroll = 0;
+    BuildColumnTable(s);
+    RedrawBars(s);
+    RepaintAll(s);
+}
+
 uint16_t MoveRight(Session& s) {
     if (!GridHasRows(s) || s.grid.column + 1 >= s.grid.ColumnCount()) {
         ScrBeep(0);

@@ -21,17 +21,10 @@
 #include "platform/platform.h"
 #include "savegame/savegame.h"
 #include "savegame/techcat.h"
+#include "tests/fuzz/fuzzcheck.h"
 #include "tools/fixture/fixture.h"
 
 namespace {
-
-#define CHECK(cond)                                                      \
-    do {                                                                 \
-        if (!(cond)) {                                                   \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #cond, __LINE__); \
-            std::abort();                                                \
-        }                                                                \
-    } while (0)
 
 std::vector<uint8_t> MakeFile(const uint8_t* data, size_t size) {
     if (size == 0 || data[0] == 0) return std::vector<uint8_t>(data + (size ? 1 : 0), data + size);
@@ -82,14 +75,7 @@ void Draw(const SaveGame& g) {
         started = true;
     }
     s.game = std::make_unique<SaveGame>(g);
-    s.grid.window->uItemCount = static_cast<uint32_t>(g.planets.size());
-    s.grid.window->iSelected = 0;
-    s.grid.window->uTop = 0;
-    s.grid.column = 0;
-    s.grid.scroll = 0;
-    BuildColumnTable(s);
-    RedrawBars(s);
-    RepaintAll(s);
+    ShowGame(s);
     if (GridHasRows(s)) {
         MoveRight(s);
         JumpRight(s);   // the last columns: the ship designs' names
@@ -97,10 +83,8 @@ void Draw(const SaveGame& g) {
         ScrListKey(s.grid.window, KeyEnd);
         RepaintAll(s);
     }
-    s.grid.window->uItemCount = 0;
     s.game.reset();
-    BuildColumnTable(s);
-    RedrawBars(s);
+    ShowGame(s);
 }
 
 }  // namespace

@@ -15,17 +15,10 @@
 #include <vector>
 
 #include "batch/patch.h"
+#include "tests/fuzz/fuzzcheck.h"
 #include "tools/fixture/fixture.h"
 
 namespace {
-
-#define CHECK(cond)                                                                  \
-    do {                                                                             \
-        if (!(cond)) {                                                               \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #cond, __LINE__);   \
-            std::abort();                                                            \
-        }                                                                            \
-    } while (0)
 
 std::vector<uint8_t> Bytes(const SaveGame& g) {
     std::vector<uint8_t> out;
