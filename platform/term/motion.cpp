@@ -251,6 +251,73 @@ void PadOf(uint8_t* pad, const uint8_t* b, int W) { std::memcpy(pad + kPad * 2, 
 
 }  // namespace
 
+// Rows that moved and changed a little (a list moved to rows much like
+// those it showed): no changed row is a row sent, but many are mostly one
+// k rows on, and not in place.  Only rows whose first cells changed are
+// looked at (rows moved sideways keep their first cells, a row label or a
+// border, in place), each through the folds of its five parts: a row votes
+// for k where three of them are the parts of the row k on and fewer are
+// those of its own.  The shift with the most votes, and its longest run of
+// rows whose cells mostly match (three quarters, and more than in place);
+// false where there is no run of three.
+bool NearScroll(const RowView& v, int* k, int* start, int* len) {
+    constexpr int kParts = 5;
+    const int part = v.W / kParts;
+    if (part < 8) return false;
+    constexpr int kLead = 8;   // the first cells, which a sideways move keeps in place
+    bool looked[ScreenMaxRows];
+    int candidates = 0;
+    for (int r = 0; r < v.rows; ++r) {
+        looked[r] = v.diff[r] && v.known[r] &&
+                    std::memcmp(v.cells + size_t(r) * v.rowBytes, v.frame + size_t(r) * v.rowBytes, kLead * 2);
+        candidates += looked[r];
+    }
+    if (candidates < 3) return false;
+    uint64_t nowPart[ScreenMaxRows][kParts], wasPart[ScreenMaxRows][kParts];
+    for (int r = 0; r < v.rows; ++r)
+        for (int i = 0; i < kParts; ++i) {
+            const size_t at = size_t(r) * v.rowBytes + size_t(i * part) * 2;
+            nowPart[r][i] = looked[r] ? RowHash(v.cells + at, part) : 0;
+            wasPart[r][i] = v.known[r] ? RowHash(v.frame + at, part) : ~nowPart[r][i];
+        }
+    auto alike = [&](int r, int o) {
+        int n = 0;
+        for (int i = 0; i < kParts; ++i) n += nowPart[r][i] == wasPart[o][i];
+        return n;
+    };
+    int votes[2 * ScreenMaxRows] = {};
+    for (int r = 0; r < v.rows; ++r) {
+        if (!looked[r] || alike(r, r) >= 3) continue;
+        for (int o = 0; o < v.rows; ++o)
+            if (o != r && v.known[o] && alike(r, o) >= 3) ++votes[o - r + ScreenMaxRows];
+    }
+    int best = 0;
+    for (int sk = 1; sk < v.rows; ++sk)
+        for (int kk : {sk, -sk})
+            if (votes[kk + ScreenMaxRows] > best) {
+                best = votes[kk + ScreenMaxRows];
+                *k = kk;
+            }
+    if (best < 3) return false;
+    *len = 0;
+    int run = 0;
+    for (int r = 0; r < v.rows; ++r) {
+        const int o = r + *k;
+        bool ok = o >= 0 && o < v.rows && v.diff[r] && v.known[o];
+        if (ok) {
+            const uint8_t* a = v.cells + size_t(r) * v.rowBytes;
+            const int moved = SameCells(a, v.frame + size_t(o) * v.rowBytes, v.W);
+            ok = 4 * moved >= 3 * v.W && moved > (v.known[r] ? SameCells(a, v.frame + size_t(r) * v.rowBytes, v.W) : 0);
+        }
+        run = ok ? run + 1 : 0;
+        if (run > *len) {
+            *len = run;
+            *start = r - run + 1;
+        }
+    }
+    return *len >= 3;
+}
+
 bool TermFindScroll(const uint8_t* model, const TermFrame& f, int rows, const uint8_t* differ, TermScroll* found) {
     if (rows < 3) return false;
     RowView v;
@@ -264,15 +331,18 @@ bool TermFindScroll(const uint8_t* model, const TermFrame& f, int rows, const ui
     // A highlight moving changes two rows; a scroll changes more.
     if (FoldRows(&v, differ) < 3) return false;
     int bestVotes = 0;
-    const int bestK = MostVotedShift(v, &bestVotes);
-    if (bestVotes < 2) return false;
-    int bestStart = 0;
-    int bestLen = LongestRun(v, bestK, &bestStart);
-    // Worth a scroll when more rows come for free than are brought in.
-    const int count = bestK > 0 ? bestK : -bestK;
-    if (bestLen < 2 || bestLen < count) return false;
-    if (!RunMatches(v, bestK, bestStart, bestLen)) return false;
-    WidenRun(v, bestK, &bestStart, &bestLen);
+    int bestK = MostVotedShift(v, &bestVotes);
+    int bestStart = 0, bestLen = 0;
+    if (bestVotes >= 2) {
+        bestLen = LongestRun(v, bestK, &bestStart);
+        // Worth a scroll when more rows come for free than are brought in.
+        const int count = bestK > 0 ? bestK : -bestK;
+        if (bestLen < 2 || bestLen < count) return false;
+        if (!RunMatches(v, bestK, bestStart, bestLen)) return false;
+        WidenRun(v, bestK, &bestStart, &bestLen);
+    } else if (!NearScroll(v, &bestK, &bestStart, &bestLen) || bestLen < (bestK > 0 ? bestK : -bestK)) {
+        return false;
+    }
     const int end = bestStart + bestLen - 1;
     if (bestK > 0)
         *found = TermScroll{bestStart, end + bestK, bestK};

@@ -362,6 +362,43 @@ TEST(Render, MovedRowsScrollWhereTheTerminalCan) {
     }
 }
 
+// Rows that moved and changed a little on the way (a list moved to rows
+// much like those it showed, each with a mark of its own) still go by the
+// terminal's scrolling, and only what changed in them is drawn.
+TEST(Render, RowsMovedAndChangedALittleScroll) {
+    PlatStartMemory(25, true);
+    TermRenderer r(LoadCaps("xterm-256color", TermColors::Sixteen, TermGlyphs::Utf8));
+    r.SetSize(26, 80);
+    Vt vt(26, 80);
+    VIOCURSORINFO hidden{6, 7, 1, 0xFFFF};
+    VioSetCurType(&hidden, 0);
+    auto list = [](int first, char mark) {
+        const uint8_t blank[2] = {' ', 0x1E};
+        VioScrollUp(0, 0, 0xFFFF, 0xFFFF, 0xFFFF, blank, 0);
+        Box(1, 0, 22, 80, 0x1B);
+        for (uint16_t row = 2; row < 22; ++row) {
+            const int n = first + row;
+            char line[80];
+            std::snprintf(line, sizeof line, "%03d Planet  Owner %d  %5d  %-24s%c", n * 7, n % 6, n * 37,
+                          n % 3 ? "Human" : "Nobody", mark);
+            uint8_t a = 0x1E;
+            VioWrtCharStrAtt(line, uint16_t(std::strlen(line)), row, 2, &a, 0);
+        }
+    };
+    list(0, ' ');
+    std::string out;
+    r.Render(PlatScreen(), &out);
+    vt.Feed(out);
+    const size_t repaint = out.size();
+    list(3, '*');
+    out.clear();
+    r.Render(PlatScreen(), &out);
+    vt.Feed(out);
+    ASSERT_EQ(CompareWithModel(vt, PlatScreen(), TermColors::Sixteen, TermGlyphs::Utf8, true), "");
+    EXPECT_TRUE(SetsRegion(out)) << out;
+    EXPECT_LT(out.size(), repaint / 2) << out;
+}
+
 // A redraw forgets what the terminal is believed to show: whatever garbled
 // the terminal meanwhile, the next frame repaints every cell.
 TEST(Render, InvalidateRepairsAGarbledTerminal) {
