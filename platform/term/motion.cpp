@@ -318,7 +318,38 @@ bool NearScroll(const RowView& v, int* k, int* start, int* len) {
     return *len >= 3;
 }
 
-bool TermFindScroll(const uint8_t* model, const TermFrame& f, int rows, const uint8_t* differ, TermScroll* found) {
+// The loose run at shift k: the longest run of changed rows, each either
+// the row k on as last sent or one to be drawn anyway, from a row that
+// matches to a row that matches; returns how many of its rows match (0
+// where fewer than two do), with the run in [*start, *start + *len).
+int LooseRun(const RowView& v, int k, int* start, int* len) {
+    int best = 0;
+    for (int r = 0; r < v.rows;) {
+        if (!v.diff[r]) {
+            ++r;
+            continue;
+        }
+        int first = -1, last = -1, matches = 0, e = r;
+        for (; e < v.rows && v.diff[e]; ++e) {
+            const int o = e + k;
+            if (o >= 0 && o < v.rows && v.known[o] && v.now[e] == v.was[o]) {
+                if (first < 0) first = e;
+                last = e;
+                ++matches;
+            }
+        }
+        if (matches >= 2 && matches > best) {
+            best = matches;
+            *start = first;
+            *len = last - first + 1;
+        }
+        r = e;
+    }
+    return best;
+}
+
+bool TermFindScroll(const uint8_t* model, const TermFrame& f, int rows, const uint8_t* differ, TermScroll* found,
+                    bool loose) {
     if (rows < 3) return false;
     RowView v;
     v.cells = model;
@@ -333,7 +364,16 @@ bool TermFindScroll(const uint8_t* model, const TermFrame& f, int rows, const ui
     int bestVotes = 0;
     int bestK = MostVotedShift(v, &bestVotes);
     int bestStart = 0, bestLen = 0;
-    if (bestVotes >= 2) {
+    if (bestVotes >= 2 && loose) {
+        if (!LooseRun(v, bestK, &bestStart, &bestLen)) return false;
+        // Rows to be drawn anyway on the far side from the rows brought in
+        // move with the run: the region then spans them, and one scroll
+        // keeps moving them all in later frames.
+        if (bestK > 0)
+            while (bestStart > 0 && v.diff[bestStart - 1]) --bestStart, ++bestLen;
+        else
+            while (bestStart + bestLen < rows && v.diff[bestStart + bestLen]) ++bestLen;
+    } else if (bestVotes >= 2) {
         bestLen = LongestRun(v, bestK, &bestStart);
         // Worth a scroll when more rows come for free than are brought in.
         const int count = bestK > 0 ? bestK : -bestK;

@@ -28,7 +28,11 @@ struct TermScroll {
 // Looks for rows of the model (rows of them take part) that the frame shows
 // shifted up or down, where scrolling them costs less than drawing them;
 // differ per row is 1 where the model's row differs from the frame's.
-bool TermFindScroll(const uint8_t* model, const TermFrame& f, int rows, const uint8_t* differ, TermScroll* found);
+// loose: the frame has rows left out of frames cut short, which are to be
+// drawn anyway; they may move with the rows around them, and two rows that
+// come for free are worth a scroll.
+bool TermFindScroll(const uint8_t* model, const TermFrame& f, int rows, const uint8_t* differ, TermScroll* found,
+                    bool loose = false);
 // The frame once the terminal has scrolled: the rows moved, the ones
 // brought in unknown.
 void TermScrollFrame(const TermFrame& f, const TermScroll& s);

@@ -492,18 +492,20 @@ int TermRenderer::CommonBlank(const uint8_t* cells, int from, int to, int cols, 
     return attrOf[best];
 }
 
-bool TermRenderer::ScrollRows(const ScreenModel& m, int rows, const uint8_t* differ, int* newFrom, int* newTo,
-                              std::string* out) {
+bool TermRenderer::ScrollRows(const ScreenModel& m, int rows, const uint8_t* differ, bool loose, int* newFrom,
+                              int* newTo, bool* newAtBottom, std::string* out) {
     // The last row of a terminal that wraps at once keeps its corner cell
     // undrawn, so it never takes part.
     if (caps_.am && !caps_.xenl && rows >= termRows_) rows = termRows_ - 1;
     TermScroll s;
-    if (!TermFindScroll(m.cells, TermFrame{frame_.data(), known_.data(), frameHash_.data(), stride_}, rows, differ, &s))
+    if (!TermFindScroll(m.cells, TermFrame{frame_.data(), known_.data(), frameHash_.data(), stride_}, rows, differ, &s,
+                        loose))
         return false;
     const int count = s.n > 0 ? s.n : -s.n;
     const int first = s.n > 0 ? s.bottom - count + 1 : s.top;
     *newFrom = first;
     *newTo = first + count;
+    *newAtBottom = s.n > 0;
     // The lines brought in are blank in the colours in effect: in those of
     // most of their blanks where that saves more than the change costs.
     if (ErasesInColour()) {
@@ -569,7 +571,25 @@ void TermRenderer::ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, i
     }
 }
 
-void TermRenderer::Render(const ScreenModel& m, std::string* out) {
+int TermRenderer::CutOrder(const ScreenModel& m, int rows, int newFrom, int newTo, bool newAtBottom,
+                           int* order) const {
+    constexpr int kFewCells = 12;
+    const size_t rowBytes = size_t(stride_) * 2;
+    int n = 0;
+    for (int r = 0; r < rows; ++r) {
+        if ((r >= newFrom && r < newTo) || !known_[r]) continue;
+        const uint8_t* a = m.cells + size_t(r) * rowBytes;
+        const uint8_t* b = frame_.data() + size_t(r) * rowBytes;
+        int differ = 0;
+        for (int c = 0; c < stride_ && differ <= kFewCells; ++c)
+            differ += a[c * 2] != b[c * 2] || a[c * 2 + 1] != b[c * 2 + 1];
+        if (differ > 0 && differ <= kFewCells) order[n++] = r;
+    }
+    for (int i = 0; i < newTo - newFrom; ++i) order[n++] = newAtBottom ? newTo - 1 - i : newFrom + i;
+    return n;
+}
+
+bool TermRenderer::Render(const ScreenModel& m, std::string* out, size_t budget) {
     if (m.rows != lastRows_ || m.cols != lastCols_) full_ = true;
     // The frame keeps the model's row width.
     stride_ = m.cols;
@@ -581,6 +601,9 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
     // worked out once for the line and character moves, which keep it up to date).
     uint8_t differ[ScreenMaxRows] = {};
     bool haveDiffer = false;
+    const bool cut = budget != SIZE_MAX && !full;
+    int newFrom = 0, newTo = 0;   // the rows a scroll brings in
+    bool newAtBottom = false;
     const size_t rowBytes = size_t(stride_) * 2;
     const size_t span = size_t(cols) * 2;
     if (full) {
@@ -617,17 +640,29 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
         };
         compare();
         haveDiffer = true;
-        int newFrom = 0, newTo = 0;   // the rows a scroll brings in
-        if (canScroll_ && ScrollRows(m, rows, differ, &newFrom, &newTo, out)) compare();
+        if (canScroll_ && ScrollRows(m, rows, differ, cut || cutLast_, &newFrom, &newTo, &newAtBottom, out))
+            compare();
         if (canShift_) ShiftCells(m, rows, differ, newFrom, newTo, out);
     }
-    for (int r = 0; r < rows; ++r) {
-        const uint8_t* src = m.cells + size_t(r) * rowBytes;
-        if (!full && known_[r] &&
-            (haveDiffer ? !differ[r] : std::memcmp(src, frame_.data() + size_t(r) * rowBytes, span) == 0))
-            continue;
-        DrawRow(src, r, cols, full && !blanked, out);
+    bool whole = true;   // the terminal shows the whole model
+    if (cut) {
+        int order[ScreenMaxRows];
+        const int n = CutOrder(m, rows, newFrom, newTo, newAtBottom, order);
+        for (int i = 0; i < n && out->size() < budget; ++i)
+            DrawRow(m.cells + size_t(order[i]) * rowBytes, order[i], cols, false, out);
+        for (int r = 0; r < rows && whole; ++r)
+            whole = known_[r] && std::memcmp(m.cells + size_t(r) * rowBytes, frame_.data() + size_t(r) * rowBytes,
+                                             span) == 0;
+    } else {
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* src = m.cells + size_t(r) * rowBytes;
+            if (!full && known_[r] &&
+                (haveDiffer ? !differ[r] : std::memcmp(src, frame_.data() + size_t(r) * rowBytes, span) == 0))
+                continue;
+            DrawRow(src, r, cols, full && !blanked, out);
+        }
     }
+    cutLast_ = !whole;
     // The cursor: shown in the model's place when visible and on the terminal.
     bool show = m.cursor.attr != 0xFFFF && m.curRow < rows && m.curCol < cols;
     if (show) {
@@ -645,4 +680,5 @@ void TermRenderer::Render(const ScreenModel& m, std::string* out) {
         *out += caps_.bel;
         bell_ = false;
     }
+    return whole;
 }

@@ -5,6 +5,7 @@
 // It works from the capabilities and their tables (caps.h) and finds rows
 // and cells that moved with the motion searches (motion.h).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,8 +27,14 @@ public:
     // A tone to sound with the next frame.
     void Bell(uint16_t freq, uint16_t ms);
 
-    // Appends the bytes that make the terminal show the model.
-    void Render(const ScreenModel& model, std::string* out);
+    // Appends the bytes that make the terminal show the model.  With a
+    // budget the frame is cut short, for a slow line while keys are coming:
+    // it scrolls rows that moved, then draws the rows that need few cells
+    // and the rows the scroll brought in (the newest first, which further
+    // scrolling the same way keeps), until it holds that many bytes; the
+    // other rows keep what the terminal shows, for a later frame.  False
+    // when rows were left out.  A frame repainted whole is never cut.
+    bool Render(const ScreenModel& model, std::string* out, size_t budget = SIZE_MAX);
 
     // The bytes of one cell's glyph as this renderer sends it (no attribute).
     std::string GlyphBytes(uint8_t ch) const;
@@ -67,15 +74,19 @@ private:
     void AppendGlyph(uint8_t ch, std::string* out) const;
     // Moves rows that the model shows shifted by the terminal's scrolling;
     // true when it did.  differ: per row, 1 where the model differs from frame_.
-    // The rows the scroll brought in are [*newFrom, *newTo).
-    bool ScrollRows(const ScreenModel& m, int rows, const uint8_t* differ, int* newFrom, int* newTo,
-                    std::string* out);
+    // The rows the scroll brought in are [*newFrom, *newTo), at the bottom
+    // of its region when the rows moved up (*newAtBottom).  loose: the
+    // search for a frame after or of a frame cut short.
+    bool ScrollRows(const ScreenModel& m, int rows, const uint8_t* differ, bool loose, int* newFrom, int* newTo,
+                    bool* newAtBottom, std::string* out);
     void Scroll(int top, int bottom, int n, std::string* out);
     // Moves runs of cells that the model shows shifted along their rows.
     // differ is kept up to date for the rows it draws.
     // Rows [newFrom, newTo), just brought in by a scroll, have nothing to move.
     void ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, int newFrom, int newTo, std::string* out);
     void DrawRow(const uint8_t* src, int r, int cols, bool all, std::string* out);
+    // The rows a frame cut short draws, in order (see Render); returns how many.
+    int CutOrder(const ScreenModel& m, int rows, int newFrom, int newTo, bool newAtBottom, int* order) const;
     // Erases the run of blanks from column c that look as the one at c,
     // where the terminal's erase fills them as the model has them and that is
     // cheaper than writing them; true when it did, with *last the run's last column.
@@ -93,6 +104,7 @@ private:
     TermCaps caps_;
     int termRows_ = 24, termCols_ = 80;
     bool full_ = true;
+    bool cutLast_ = false;   // the last frame was cut short: rows were left out
     uint16_t lastRows_ = 0, lastCols_ = 0;
     int stride_ = ScreenCols;      // the model's columns: the row width of frame_
     std::vector<uint8_t> frame_;   // cells as last sent, rows x stride_ x 2

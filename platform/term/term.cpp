@@ -56,6 +56,7 @@ uint64_t g_lastInputAt = 0;       // when the terminal last sent bytes (ms)
 constexpr int kTypeaheadBytes = 60;
 constexpr uint64_t kTypeaheadMinMs = 50;
 constexpr size_t kSmallFrameBytes = 128;   // a frame this small goes out during that wait
+constexpr size_t kCutBytes = 64;           // a larger one is cut to about this much
 
 // The prepared restore bytes, written as one buffer (also from a signal
 // handler, so it is a plain array filled before the screen comes up).
@@ -273,10 +274,13 @@ int OwedWaitMs() {
     return busy > 0 ? busy : TypeaheadMs();
 }
 
-// Renders the model into g_out.  During the wait for another key only a
-// small frame is kept (kSmallFrameBytes at most): the renderer is put back
-// as it was for a larger one, which waits until the keys stop.  True when
-// g_out is to be sent.
+// Renders the model into g_out; false when the frame was cut short and
+// more of it is owed.  During the wait for another key a small frame
+// (kSmallFrameBytes at most) goes out whole; a larger one is cut short
+// (kCutBytes) to what further keys are likely to keep: rows scrolled into
+// place, the rows brought in, small changes.  The line carries it while the
+// keys come instead of standing idle until they stop, and short pieces let
+// each one follow the keys closely.
 bool RenderFrame() {
     g_out.clear();
     if (TypeaheadMs() <= 0) {
@@ -290,6 +294,7 @@ bool RenderFrame() {
     if (g_out.size() <= kSmallFrameBytes) return true;
     *g_render = *before;
     g_out.clear();
+    g_render->Render(PlatScreen(), &g_out, kCutBytes);
     return false;
 }
 
@@ -299,10 +304,11 @@ bool RenderFrame() {
 // frame that goes out brings the terminal straight to it.  On a slow line,
 // while another key may follow, a small frame (a highlight moved, a field
 // changed) goes out and the terminal keeps up with the keys; a large one (a
-// page) would hold the line for a second with a picture about to change,
-// and waits until the keys stop.  g_deferred says that a frame is owed; the
-// key reader waits for the line with a timeout and sends it once input
-// stops.  A stop waits until the frame is out, so that none of it reaches
+// page) would hold the line for a second with a picture about to change:
+// only the part of it that further keys keep goes out, a short piece at a
+// time, and the rest once the keys stop.  g_deferred says that a frame (or
+// the rest of one) is owed; the key reader waits for the line with a
+// timeout and sends it once input stops.  A stop waits until the frame is out, so that none of it reaches
 // the shell's screen after the process is continued.
 void Present() {
     sigset_t stop, old;
@@ -310,12 +316,12 @@ void Present() {
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_BLOCK, &stop, &old);
     TakeWake();
-    if (InputWaiting() || LineBusyMs() > 0 || !RenderFrame()) {
+    if (InputWaiting() || LineBusyMs() > 0) {
         g_deferred = true;
         sigprocmask(SIG_SETMASK, &old, nullptr);
         return;
     }
-    g_deferred = false;
+    g_deferred = !RenderFrame();
     // A frame not written whole leaves the terminal unknown: the next one
     // repaints it all rather than trusting what was not sent.
     if (!g_out.empty() && !TtyWriteAll(g_fd, g_out.data(), g_out.size())) g_render->Invalidate();

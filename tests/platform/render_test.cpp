@@ -362,6 +362,58 @@ TEST(Render, MovedRowsScrollWhereTheTerminalCan) {
     }
 }
 
+// Frames cut short (a slow line while keys come) keep the terminal's
+// picture known and follow the keys: each moves the rows that moved and
+// brings in the newest row first, and the frame that completes the picture
+// shows exactly the model.
+TEST(Render, FramesCutShortFollowTheKeysAndEndExact) {
+    for (const char* term : {"xterm-256color", "vt100"}) {
+        SCOPED_TRACE(term);
+        const bool mono = std::string(term) == "vt100";
+        const TermColors colors = mono ? TermColors::Mono : TermColors::Sixteen;
+        const TermGlyphs glyphs = mono ? TermGlyphs::Acs : TermGlyphs::Utf8;
+        PlatStartMemory(25, !mono);
+        const TermCaps caps = LoadCaps(term, colors, glyphs);
+        TermRenderer r(caps);
+        r.SetSize(26, 80);
+        Vt vt(26, 80);
+        VIOCURSORINFO hidden{6, 7, 1, 0xFFFF};
+        VioSetCurType(&hidden, 0);
+        ListScreen(0);
+        std::string out;
+        r.Render(PlatScreen(), &out);
+        vt.Feed(out);
+        auto rowShown = [&](int row) {
+            std::string text;
+            for (int c = 2; c < 40; ++c) {
+                const uint32_t ch = vt.Cell(row, c).chars[0];
+                text += ch ? char(ch) : ' ';
+            }
+            return text;
+        };
+        auto rowModel = [&](int row) {
+            std::string text;
+            for (int c = 2; c < 40; ++c) text += char(PlatScreen().cells[(row * PlatScreen().cols + c) * 2]);
+            return text;
+        };
+        // A key held down: the list moves two rows at a time, and only
+        // pieces of the frames go out.
+        for (int first = 2; first <= 12; first += 2) {
+            SCOPED_TRACE(first);
+            ListScreen(first);
+            out.clear();
+            EXPECT_FALSE(r.Render(PlatScreen(), &out, 64));
+            vt.Feed(out);
+            EXPECT_EQ(rowShown(21), rowModel(21));   // the newest row, at the bottom
+            EXPECT_EQ(rowShown(2), rowModel(2));     // the rows that moved, scrolled
+        }
+        out.clear();
+        EXPECT_TRUE(r.Render(PlatScreen(), &out));
+        vt.Feed(out);
+        ASSERT_EQ(CompareWithModel(vt, PlatScreen(), colors, glyphs, !caps.civis.empty()), "");
+    }
+}
+
 // Rows that moved and changed a little on the way (a list moved to rows
 // much like those it showed, each with a mark of its own) still go by the
 // terminal's scrolling, and only what changed in them is drawn.
