@@ -299,7 +299,11 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
                 size_t cost = 0;
                 through = true;
                 for (int g = curCol_; g < c && through; ++g) {
-                    if (src[g * 2 + 1] != state_.attr || tables_.glyphAcs[src[g * 2]] != state_.acs) through = false;
+                    const uint8_t ga = src[g * 2 + 1];
+                    if ((ga != state_.attr && !(src[g * 2] == ' ' && tables_.blank[ga] == tables_.blank[state_.attr] &&
+                                                !(r == cursorRowNext_ && g == cursorColNext_))) ||
+                        tables_.glyphAcs[src[g * 2]] != state_.acs)
+                        through = false;
                     cost += tables_.glyph[src[g * 2]].size();
                 }
                 if (through) {
@@ -312,10 +316,25 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
             }
             if (!through) Move(r, c, out);
         }
-        if (at == state_.attr && tables_.glyphAcs[ch] == state_.acs)
+        // A blank shows only its background: where that is all that changes,
+        // it is written in the foreground in effect when the cell written
+        // after its run of blanks needs that foreground again (or none
+        // follows), and kept as the model has it.
+        uint8_t pen = at;
+        if (ch == ' ' && at != state_.attr && state_.attr >= 0 && caps_.colors == TermColors::Sixteen &&
+            !(r == cursorRowNext_ && c == cursorColNext_)) {
+            const uint8_t keep = uint8_t((state_.attr & 0x0F) | (at & 0xF0));
+            if (tables_.blank[keep] == tables_.blank[at]) {
+                int e = c + 1;
+                while (e < end && src[e * 2] == ' ' && tables_.blank[src[e * 2 + 1]] == tables_.blank[at]) ++e;
+                const bool asSent = e < end && !all && std::memcmp(src + e * 2, dst + e * 2, 2) == 0;
+                if (e >= end || asSent || (src[e * 2 + 1] & 0x0F) == (keep & 0x0F)) pen = keep;
+            }
+        }
+        if (pen == state_.attr && tables_.glyphAcs[ch] == state_.acs)
             AppendGlyph(ch, out);   // the common case: nothing to switch
         else
-            EmitCell(ch, at, &state_, out);
+            EmitCell(ch, pen, &state_, out);
         dst[c * 2] = ch;
         dst[c * 2 + 1] = at;
         // The cells after it that are to be sent in the same attribute and
@@ -328,7 +347,10 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
             size_t n = 0;
             while (e < end && n + 4 <= sizeof buf) {
                 const uint8_t ch2 = src[e * 2], at2 = src[e * 2 + 1];
-                if (at2 != attr || tables_.glyphAcs[ch2] != acs) break;
+                if ((at2 != attr && !(ch2 == ' ' && tables_.blank[at2] == tables_.blank[attr] &&
+                                      !(r == cursorRowNext_ && e == cursorColNext_))) ||
+                    tables_.glyphAcs[ch2] != acs)
+                    break;
                 if (!all && dst[e * 2] == ch2 &&
                     (dst[e * 2 + 1] == at2 || (ch2 == ' ' && tables_.blank[dst[e * 2 + 1]] == tables_.blank[at2])))
                     break;   // as sent: passed over as above
@@ -602,6 +624,11 @@ bool TermRenderer::Render(const ScreenModel& m, std::string* out, size_t budget)
     uint8_t differ[ScreenMaxRows] = {};
     bool haveDiffer = false;
     const bool cut = budget != SIZE_MAX && !full;
+    // The cell under a cursor shown keeps its own colours: a block cursor
+    // may take them, a blank's foreground included.
+    const bool showsCursor = m.cursor.attr != 0xFFFF;
+    cursorRowNext_ = showsCursor ? m.curRow : -1;
+    cursorColNext_ = showsCursor ? m.curCol : -1;
     int newFrom = 0, newTo = 0;   // the rows a scroll brings in
     bool newAtBottom = false;
     const size_t rowBytes = size_t(stride_) * 2;

@@ -112,6 +112,7 @@ private:
     std::vector<uint64_t> frameHash_;   // per row: the fold of frame_'s cells
     State state_;
     int curRow_ = -1, curCol_ = -1;   // terminal cursor, -1 unknown
+    int cursorRowNext_ = -1, cursorColNext_ = -1;   // where the frame shows the cursor, -1 hidden
     int cursorShown_ = -1;            // -1 unknown
     bool bell_ = false;
     uint16_t bellFreq_ = 0, bellMs_ = 0;

@@ -110,7 +110,7 @@ TEST(EditorInTmux, CtrlRRepairsAGarbledTerminal) {
     ASSERT_TRUE(pane.WaitFor("GARBLED")) << pane.Last();
 
     pane.SendKeys("C-r");
-    EXPECT_TRUE(PollUntil([&] { return pane.Capture() == before; }, std::chrono::seconds(10)))
+    EXPECT_TRUE(PollUntil([&] { return ShownCells(pane.Capture()) == ShownCells(before); }, std::chrono::seconds(10)))
         << pane.Capture();
 }
 

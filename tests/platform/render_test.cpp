@@ -198,6 +198,23 @@ TEST(Render, SmallChangesSendFewBytes) {
     out.clear();
     r.Render(PlatScreen(), &out);
     EXPECT_LE(out.size(), 8u) << out;
+    // A blank between two cells of one colour (a window's shadow) changes
+    // only the background, and the text after it only the background back.
+    Put(12, 10, 'a', 0x1E);
+    Put(12, 11, ' ', 0x27);
+    Put(12, 12, 'b', 0x1E);
+    out.clear();
+    r.Render(PlatScreen(), &out);
+    EXPECT_NE(out.find("a\x1b[42m \x1b[44mb"), std::string::npos) << out;
+    // Not under a cursor shown, which may take the cell's own colours.
+    Put(14, 10, 'a', 0x1E);
+    Put(14, 11, ' ', 0x27);
+    VIOCURSORINFO shown{6, 7, 1, 0};
+    VioSetCurType(&shown, 0);
+    VioSetCurPos(14, 11, 0);
+    out.clear();
+    r.Render(PlatScreen(), &out);
+    EXPECT_NE(out.find("\x1b[37;42m "), std::string::npos) << out;
 }
 
 TEST(Render, ResizeRepaintsClippedAndBack) {

@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 std::string ShellQuote(const std::string& s) {
     std::string q = "'";
@@ -15,6 +17,56 @@ std::string ShellQuote(const std::string& s) {
         else q += c;
     }
     return q + "'";
+}
+
+std::string ShownCells(const std::string& capture) {
+    int fg = -1, bg = -1;
+    bool bold = false, reverse = false;
+    std::string out;
+    for (size_t i = 0; i < capture.size();) {
+        if (capture[i] == '\x1b' && i + 1 < capture.size() && capture[i + 1] == '[') {
+            size_t j = i + 2;
+            std::vector<int> ps(1, 0);
+            for (; j < capture.size() && (std::isdigit(static_cast<unsigned char>(capture[j])) || capture[j] == ';');
+                 ++j)
+                capture[j] == ';' ? ps.push_back(0) : void(ps.back() = ps.back() * 10 + (capture[j] - '0'));
+            if (j < capture.size() && capture[j] == 'm')
+                for (size_t k = 0; k < ps.size(); ++k) {
+                    const int p = ps[k];
+                    if (p == 0) fg = bg = -1, bold = reverse = false;
+                    else if (p == 1) bold = true;
+                    else if (p == 22) bold = false;
+                    else if (p == 7) reverse = true;
+                    else if (p == 27) reverse = false;
+                    else if ((p == 38 || p == 48) && k + 2 < ps.size() && ps[k + 1] == 5) {
+                        (p == 38 ? fg : bg) = ps[k + 2];
+                        k += 2;
+                    } else if (p >= 30 && p <= 37) fg = p - 30;
+                    else if (p >= 90 && p <= 97) fg = p - 90 + 8;
+                    else if (p == 39) fg = -1;
+                    else if (p >= 40 && p <= 47) bg = p - 40;
+                    else if (p >= 100 && p <= 107) bg = p - 100 + 8;
+                    else if (p == 49) bg = -1;
+                }
+            i = j + 1;
+            continue;
+        }
+        // One character (a UTF-8 sequence whole) with what shows of it.
+        size_t n = 1;
+        while (i + n < capture.size() && (static_cast<unsigned char>(capture[i + n]) & 0xC0) == 0x80) ++n;
+        const std::string ch = capture.substr(i, n);
+        i += n;
+        if (ch == "\n") {
+            out += '\n';
+            continue;
+        }
+        out += ch;
+        if (ch == " ")
+            out += "[" + std::to_string(reverse ? fg : bg) + "]";
+        else
+            out += "[" + std::to_string(fg) + "," + std::to_string(bg) + (bold ? "b" : "") + (reverse ? "r" : "") + "]";
+    }
+    return out;
 }
 
 std::string RunShell(const std::string& cmd, int* status) {
