@@ -78,16 +78,24 @@ char Cp437ToAscii(uint8_t byte) {
     return kHighAscii[byte - 0x7F];
 }
 
-void Cp437AppendUtf8(uint8_t byte, std::string* out) {
+size_t Cp437Utf8(uint8_t byte, char out[3]) {
     const uint32_t cp = Cp437ToUnicode(byte);
     if (cp < 0x80) {
-        out->push_back(char(cp));
-    } else if (cp < 0x800) {
-        out->push_back(char(0xC0 | (cp >> 6)));
-        out->push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-        out->push_back(char(0xE0 | (cp >> 12)));
-        out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(char(0x80 | (cp & 0x3F)));
+        out[0] = char(cp);
+        return 1;
     }
+    if (cp < 0x800) {
+        out[0] = char(0xC0 | (cp >> 6));
+        out[1] = char(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    out[0] = char(0xE0 | (cp >> 12));
+    out[1] = char(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = char(0x80 | (cp & 0x3F));
+    return 3;
+}
+
+void Cp437AppendUtf8(uint8_t byte, std::string* out) {
+    char buf[3];
+    out->append(buf, Cp437Utf8(byte, buf));
 }

@@ -14,3 +14,6 @@ int Cp437FromUnicode(uint32_t codepoint);
 char Cp437ToAscii(uint8_t byte);
 // Appends the UTF-8 form of the byte's glyph.
 void Cp437AppendUtf8(uint8_t byte, std::string* out);
+// Writes the UTF-8 form of the byte's glyph (1 to 3 bytes) to out; returns
+// its length.
+size_t Cp437Utf8(uint8_t byte, char out[3]);

@@ -46,29 +46,43 @@ char AcsFor(uint8_t b) {
     }
 }
 
-std::string Cap(const char* name) {
-    char* s = tigetstr(const_cast<char*>(name));
-    if (!s || s == reinterpret_cast<char*>(-1)) return {};
+// The strings and flags are read from the loaded entry at the places term.h
+// names for them, which is where tigetstr and tigetflag find them by name.
+// The numbers are asked for by name: the entry's own copy of them is cut to
+// what a short holds.
+std::string Cap(const char* s) {
+    if (!s || s == reinterpret_cast<const char*>(-1)) return {};
     return TermStripPadding(s);
 }
+
+bool Flag(int v) { return v > 0; }
+
+int Num(const char* name) { return tigetnum(const_cast<char*>(name)); }
 
 }  // namespace
 
 std::string TermStripPadding(const char* cap) {
     std::string out;
     if (!cap) return out;
-    for (const char* p = cap; *p; ++p) {
-        if (p[0] == '$' && p[1] == '<') {
-            const char* q = p + 2;
+    // Copied a run at a time, up to each "$" that may start padding.
+    for (const char* p = cap;;) {
+        const char* d = std::strchr(p, '$');
+        if (!d) {
+            out.append(p);
+            return out;
+        }
+        if (d[1] == '<') {
+            const char* q = d + 2;
             while (*q && (std::strchr("0123456789.*/", *q))) ++q;
             if (*q == '>') {
-                p = q;
+                out.append(p, size_t(d - p));
+                p = q + 1;
                 continue;
             }
         }
-        out.push_back(*p);
+        out.append(p, size_t(d - p) + 1);
+        p = d + 1;
     }
-    return out;
 }
 
 bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) {
@@ -81,50 +95,48 @@ bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) 
         return false;
     }
     TermCaps c;
-    c.cup = Cap("cup");
-    c.cuf = Cap("cuf");
-    c.clear = Cap("clear");
-    c.sgr0 = Cap("sgr0");
-    c.bold = Cap("bold");
-    c.rev = Cap("rev");
-    c.civis = Cap("civis");
-    c.cnorm = Cap("cnorm");
-    c.smacs = Cap("smacs");
-    c.rmacs = Cap("rmacs");
-    c.acsc = Cap("acsc");
-    c.enacs = Cap("enacs");
-    c.smcup = Cap("smcup");
-    c.rmcup = Cap("rmcup");
-    c.csr = Cap("csr");
-    c.ind = Cap("ind");
-    c.ri = Cap("ri");
-    c.indn = Cap("indn");
-    c.rin = Cap("rin");
-    c.dch = Cap("dch");
-    c.ich = Cap("ich");
-    c.cud1 = Cap("cud1");
-    c.cub1 = Cap("cub1");
-    c.cuu = Cap("cuu");
-    c.cud = Cap("cud");
-    c.cub = Cap("cub");
-    c.hpa = Cap("hpa");
-    c.vpa = Cap("vpa");
-    c.ech = Cap("ech");
-    c.el = Cap("el");
-    c.bce = tigetflag(const_cast<char*>("bce")) > 0;
-    std::string bel = Cap("bel");
+    c.cup = Cap(cursor_address);
+    c.cuf = Cap(parm_right_cursor);
+    c.clear = Cap(clear_screen);
+    c.sgr0 = Cap(exit_attribute_mode);
+    c.bold = Cap(enter_bold_mode);
+    c.rev = Cap(enter_reverse_mode);
+    c.civis = Cap(cursor_invisible);
+    c.cnorm = Cap(cursor_normal);
+    c.smacs = Cap(enter_alt_charset_mode);
+    c.rmacs = Cap(exit_alt_charset_mode);
+    c.acsc = Cap(acs_chars);
+    c.enacs = Cap(ena_acs);
+    c.smcup = Cap(enter_ca_mode);
+    c.rmcup = Cap(exit_ca_mode);
+    c.csr = Cap(change_scroll_region);
+    c.ind = Cap(scroll_forward);
+    c.ri = Cap(scroll_reverse);
+    c.indn = Cap(parm_index);
+    c.rin = Cap(parm_rindex);
+    c.dch = Cap(parm_dch);
+    c.ich = Cap(parm_ich);
+    c.cud1 = Cap(cursor_down);
+    c.cub1 = Cap(cursor_left);
+    c.cuu = Cap(parm_up_cursor);
+    c.cud = Cap(parm_down_cursor);
+    c.cub = Cap(parm_left_cursor);
+    c.hpa = Cap(column_address);
+    c.vpa = Cap(row_address);
+    c.ech = Cap(erase_chars);
+    c.el = Cap(clr_eol);
+    c.bce = Flag(back_color_erase);
+    std::string bel = Cap(bell);
     c.bel = bel.empty() ? "\a" : bel;
-    c.am = tigetflag(const_cast<char*>("am")) > 0;
-    c.xenl = tigetflag(const_cast<char*>("xenl")) > 0;
-    bool hardcopy = tigetflag(const_cast<char*>("hc")) > 0;
-    bool generic = tigetflag(const_cast<char*>("gn")) > 0;
-    int colors = tigetnum(const_cast<char*>("colors"));
-    c.lines = tigetnum(const_cast<char*>("lines"));
-    c.cols = tigetnum(const_cast<char*>("cols"));
-    std::string setaf = Cap("setaf");
-    c.colors = setaf.empty() || colors < 8 ? TermColors::Mono
-               : colors < 16              ? TermColors::Eight
-                                          : TermColors::Sixteen;
+    c.am = Flag(auto_right_margin);
+    c.xenl = Flag(eat_newline_glitch);
+    bool hardcopy = Flag(hard_copy);
+    bool generic = Flag(generic_type);
+    int colors = Num("colors");
+    c.lines = Num("lines");
+    c.cols = Num("cols");
+    const bool setaf = !Cap(set_a_foreground).empty();
+    c.colors = !setaf || colors < 8 ? TermColors::Mono : colors < 16 ? TermColors::Eight : TermColors::Sixteen;
     c.linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
     if (c.cup.empty() || hardcopy || generic) {
         if (error)
@@ -135,6 +147,70 @@ bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) 
     *caps = c;
     return true;
 }
+
+namespace {
+
+// An escape of a few bytes, made at compile time.
+struct Esc {
+    char s[14] = {};
+    uint8_t n = 0;
+    constexpr void Put(char c) { s[n++] = c; }
+    constexpr void Num(int v) {   // 0-999
+        if (v >= 100) Put(char('0' + v / 100));
+        if (v >= 10) Put(char('0' + v / 10 % 10));
+        Put(char('0' + v % 10));
+    }
+};
+
+// The colour escapes of every attribute, for 16 and for 8 colours (the
+// bright foreground as bold), and of each colour as one half.
+struct ColourEscapes {
+    Esc sixteen[256], eight[256], fg[16], bg[16];
+    constexpr ColourEscapes() {
+        for (int a = 0; a < 256; ++a) {
+            const int fg = a & 15, bg = (a >> 4) & 15;
+            Esc& s = sixteen[a];
+            s.Put('\x1b');
+            s.Put('[');
+            s.Num((fg & 8 ? 90 : 30) + kPcToAnsi[fg & 7]);
+            s.Put(';');
+            s.Num((bg & 8 ? 100 : 40) + kPcToAnsi[bg & 7]);
+            s.Put('m');
+            Esc& e = eight[a];
+            e.Put('\x1b');
+            e.Put('[');
+            e.Put('0');
+            e.Put(';');
+            if (fg & 8) {
+                e.Put('1');
+                e.Put(';');
+            }
+            e.Num(30 + kPcToAnsi[fg & 7]);
+            e.Put(';');
+            e.Num(40 + kPcToAnsi[bg & 7]);
+            e.Put('m');
+        }
+        for (int c = 0; c < 16; ++c) {
+            for (Esc* e : {&fg[c], &bg[c]}) {
+                e->Put('\x1b');
+                e->Put('[');
+            }
+            fg[c].Num((c & 8 ? 90 : 30) + kPcToAnsi[c & 7]);
+            bg[c].Num((c & 8 ? 100 : 40) + kPcToAnsi[c & 7]);
+            fg[c].Put('m');
+            bg[c].Put('m');
+        }
+    }
+};
+
+constexpr ColourEscapes kColourEscapes;
+
+void Assign(const Esc& e, std::string* s) {
+    s->clear();
+    s->append(e.s, e.n);
+}
+
+}  // namespace
 
 void TermBuildTables(const TermCaps& caps, TermTables* t) {
     t->lf = caps.cud1 == "\n";
@@ -149,22 +225,9 @@ void TermBuildTables(const TermCaps& caps, TermTables* t) {
     for (int a = 0; a < 256; ++a) {
         int fg = a & 15, bg = (a >> 4) & 15;
         std::string& s = t->sgr[a];
-        s.clear();
         switch (caps.colors) {
-        case TermColors::Sixteen:
-            s += "\x1b[";
-            AppendNum((fg & 8 ? 90 : 30) + kPcToAnsi[fg & 7], &s);
-            s += ';';
-            AppendNum((bg & 8 ? 100 : 40) + kPcToAnsi[bg & 7], &s);
-            s += 'm';
-            break;
-        case TermColors::Eight:
-            s += fg & 8 ? "\x1b[0;1;" : "\x1b[0;";
-            AppendNum(30 + kPcToAnsi[fg & 7], &s);
-            s += ';';
-            AppendNum(40 + kPcToAnsi[bg & 7], &s);
-            s += 'm';
-            break;
+        case TermColors::Sixteen: Assign(kColourEscapes.sixteen[a], &s); break;
+        case TermColors::Eight: Assign(kColourEscapes.eight[a], &s); break;
         case TermColors::Mono: {
             // Monochrome: dark on light is reverse video, bright is bold.  A
             // background lighter than blue (red or green in it) is reverse
@@ -178,40 +241,39 @@ void TermBuildTables(const TermCaps& caps, TermTables* t) {
         }
         }
         if (a < 16) {
-            t->fgSgr[a] = "\x1b[" + std::to_string((a & 8 ? 90 : 30) + kPcToAnsi[a & 7]) + "m";
-            t->bgSgr[a] = "\x1b[" + std::to_string((a & 8 ? 100 : 40) + kPcToAnsi[a & 7]) + "m";
+            Assign(kColourEscapes.fg[a], &t->fgSgr[a]);
+            Assign(kColourEscapes.bg[a], &t->bgSgr[a]);
         }
         // What a blank in this attribute looks like: its background alone.
         t->blank[a] = caps.colors == TermColors::Sixteen ? uint8_t(bg)
                       : caps.colors == TermColors::Eight  ? uint8_t(bg & 7)
                                                           : uint8_t(((bg & 7) != 0 && (fg & 7) == 0) || (bg & 6) != 0);
     }
-    // Which ACS characters the terminal has, by their VT100 names.
-    bool acsHas[128] = {};
+    // Which ACS characters the terminal has, by their VT100 names, and the
+    // byte it shows for each.
+    char acsMap[128] = {};
     bool acsUsable = caps.glyphs == TermGlyphs::Acs && !caps.smacs.empty() && !caps.rmacs.empty();
-    std::string acsMap[128];
     if (acsUsable)
         for (size_t i = 0; i + 1 < caps.acsc.size(); i += 2) {
             unsigned char v = caps.acsc[i], t = caps.acsc[i + 1];
-            if (v < 128 && t >= 0x20 && t < 0x7F) {
-                acsHas[v] = true;
-                acsMap[v] = std::string(1, char(t));
-            }
+            if (v < 128 && t >= 0x20 && t < 0x7F) acsMap[v] = char(t);
         }
     for (int b = 0; b < 256; ++b) {
-        std::string g;
+        std::string& g = t->glyph[b];
         t->glyphAcs[b] = false;
         if (caps.glyphs == TermGlyphs::Utf8) {
-            Cp437AppendUtf8(uint8_t(b), &g);
+            char buf[3];
+            const size_t n = Cp437Utf8(uint8_t(b), buf);
+            g.clear();
+            g.append(buf, n);
         } else {
             char v = AcsFor(uint8_t(b));
-            if (v && acsHas[uint8_t(v)]) {
-                g = acsMap[uint8_t(v)];
+            if (v && acsMap[uint8_t(v)]) {
+                g.assign(1, acsMap[uint8_t(v)]);
                 t->glyphAcs[b] = true;
             } else {
-                g = std::string(1, Cp437ToAscii(uint8_t(b)));
+                g.assign(1, Cp437ToAscii(uint8_t(b)));
             }
         }
-        t->glyph[b] = g;
     }
 }

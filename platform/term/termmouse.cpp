@@ -16,7 +16,9 @@ bool TermMouseByName(const char* term, bool hasMouseKey, bool linuxConsole) {
 }
 
 bool TermHasMouse(const char* term, bool linuxConsole) {
-    const char* kmous = tigetstr(const_cast<char*>("kmous"));
+    // The entry's kmous by its place (tigetstr by name would first build
+    // the library's table of every name).
+    const char* kmous = key_mouse;
     const bool hasKey = kmous && kmous != reinterpret_cast<char*>(-1) && *kmous;
     return TermMouseByName(term, hasKey, linuxConsole);
 }
