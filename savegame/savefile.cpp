@@ -13,10 +13,26 @@
 
 namespace {
 
+// The system's calls through functions of our own: the table then holds
+// addresses within the program, and each call is bound when first made,
+// where the table of the library's own addresses would have the loader
+// bind every one of them at start.
 int SysOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+ssize_t SysRead(int fd, void* buf, size_t size) { return ::read(fd, buf, size); }
+ssize_t SysWrite(int fd, const void* buf, size_t size) { return ::write(fd, buf, size); }
+int SysFsync(int fd) { return ::fsync(fd); }
+int SysClose(int fd) { return ::close(fd); }
+int SysRename(const char* from, const char* to) { return ::rename(from, to); }
+int SysUnlink(const char* path) { return ::unlink(path); }
+int SysFstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+int SysStat(const char* path, struct stat* st) { return ::stat(path, st); }
+int SysLstat(const char* path, struct stat* st) { return ::lstat(path, st); }
+int SysFchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int SysFchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+int SysLink(const char* from, const char* to) { return ::link(from, to); }
 
-const SaveIo kSystemIo = {SysOpen, ::read, ::write, ::fsync, ::close, ::rename, ::unlink,
-                          ::fstat,  ::stat, ::lstat, ::fchmod, ::fchown, ::link};
+const SaveIo kSystemIo = {SysOpen,  SysRead, SysWrite, SysFsync,  SysClose,  SysRename, SysUnlink,
+                          SysFstat, SysStat, SysLstat, SysFchmod, SysFchown, SysLink};
 
 int IoFchown(const SaveIo& io, int fd, uid_t u, gid_t g) { return io.fchown ? io.fchown(fd, u, g) : ::fchown(fd, u, g); }
 int IoLink(const SaveIo& io, const char* a, const char* b) { return io.link ? io.link(a, b) : ::link(a, b); }
