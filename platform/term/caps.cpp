@@ -4,6 +4,7 @@
 // nothing; the renderer (render.cpp) writes from the tables.
 #include "platform/term/caps.h"
 
+#include <climits>
 #include <cstring>
 
 #include <term.h>
@@ -46,10 +47,12 @@ char AcsFor(uint8_t b) {
     }
 }
 
-// The strings and flags are read from the loaded entry at the places term.h
-// names for them, which is where tigetstr and tigetflag find them by name.
-// The numbers are asked for by name: the entry's own copy of them is cut to
-// what a short holds.
+// The strings, flags and numbers are read from the loaded entry at the
+// places term.h names for them, which is where tigetstr, tigetflag and
+// tigetnum find them by name (the library would first build its table of
+// every name).  The entry's own copy of a number is cut to what a short
+// holds, with a larger one marked absent there: a number that is absent
+// or at the top of a short is asked for by name.
 std::string Cap(const char* s) {
     if (!s || s == reinterpret_cast<const char*>(-1)) return {};
     return TermStripPadding(s);
@@ -57,7 +60,10 @@ std::string Cap(const char* s) {
 
 bool Flag(int v) { return v > 0; }
 
-int Num(const char* name) { return tigetnum(const_cast<char*>(name)); }
+int Num(short v, const char* name) {
+    if (v < 0 || v == SHRT_MAX) return tigetnum(const_cast<char*>(name));
+    return v;
+}
 
 }  // namespace
 
@@ -132,9 +138,9 @@ bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) 
     c.xenl = Flag(eat_newline_glitch);
     bool hardcopy = Flag(hard_copy);
     bool generic = Flag(generic_type);
-    int colors = Num("colors");
-    c.lines = Num("lines");
-    c.cols = Num("cols");
+    int colors = Num(max_colors, "colors");
+    c.lines = Num(cur_term->type.Numbers[2], "lines");   // lines and columns: their names are undefined above
+    c.cols = Num(cur_term->type.Numbers[0], "cols");
     const bool setaf = !Cap(set_a_foreground).empty();
     c.colors = !setaf || colors < 8 ? TermColors::Mono : colors < 16 ? TermColors::Eight : TermColors::Sixteen;
     c.linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
