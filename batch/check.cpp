@@ -77,38 +77,48 @@ void CheckPlanetCount(const SaveGame& g, Sink& out) {
 // with what FieldValueAllowed says of the values below 32 and of the top of
 // its range (the values records hold).  Most records pass, and only one
 // that fails is walked field by field for its problems.
-struct QuickTest {
+// The tests are kept beside each other with what they read, the texts
+// apart from the words.
+struct QuickText {
     const FieldDef* f;
-    bool text;
-    uint32_t low;   // bit v: value v is allowed
-    bool top;       // the top of the range is allowed
+    uint16_t offset;
 };
 
-std::vector<QuickTest> MakeQuickTests() {
-    std::vector<QuickTest> tests;
+struct QuickWord {
+    const FieldDef* f;
+    uint16_t offset;
+    uint32_t low;   // bit v: value v is allowed
+    uint32_t top;   // the top of the range
+    bool topOk;     // ... is allowed
+};
+
+struct QuickTests {
+    std::vector<QuickText> texts;
+    std::vector<QuickWord> words;
+};
+
+QuickTests MakeQuickTests() {
+    QuickTests tests;
     for (const FieldDef* f : FieldsOfArea(AreaPlanet)) {
         if (f->type == TypeText) {
-            tests.push_back({f, true, 0, false});
+            tests.texts.push_back({f, uint16_t(f->uOffset)});
         } else if (f->type == TypeWord && (f->ppszNames || f->uMax < 0xFFFF)) {
-            QuickTest t{f, false, 0, FieldValueAllowed(*f, f->uMax)};
+            QuickWord t{f, uint16_t(f->uOffset), 0, f->uMax, FieldValueAllowed(*f, f->uMax)};
             for (uint32_t v = 0; v < 32; ++v)
                 if (FieldValueAllowed(*f, v)) t.low |= 1u << v;
-            tests.push_back(t);
+            tests.words.push_back(t);
         }
     }
     return tests;
 }
 
 // No field of the record has a problem (its Star Index aside).
-bool RecordPasses(const PlanetRecord& rec) {
-    static const std::vector<QuickTest> tests = MakeQuickTests();
-    for (const QuickTest& t : tests) {
-        if (t.text) {
-            if (!TextEnds(rec.bytes + t.f->uOffset, *t.f)) return false;
-            continue;
-        }
-        const uint16_t v = PlanetWord(rec, uint16_t(t.f->uOffset));
-        const bool allowed = v < 32 ? (t.low >> v & 1u) != 0 : v == t.f->uMax ? t.top : FieldValueAllowed(*t.f, v);
+bool RecordPasses(const PlanetRecord& rec, const QuickTests& tests) {
+    for (const QuickText& t : tests.texts)
+        if (!TextEnds(rec.bytes + t.offset, *t.f)) return false;
+    for (const QuickWord& t : tests.words) {
+        const uint16_t v = PlanetWord(rec, t.offset);
+        const bool allowed = v < 32 ? (t.low >> v & 1u) != 0 : v == t.top ? t.topOk : FieldValueAllowed(*t.f, v);
         if (!allowed) return false;
     }
     return true;
@@ -128,6 +138,7 @@ void CheckPlanets(const SaveGame& g, Sink& out) {
             if (f->type == TypeSlot) v.push_back(f);
         return v;
     }();
+    static const QuickTests quick = MakeQuickTests();
     for (size_t i = 0; i < n; ++i) {
         const PlanetRecord& rec = g.planets[i];
         auto problem = [&](Problem::Kind kind, const FieldDef* f) {
@@ -157,7 +168,7 @@ void CheckPlanets(const SaveGame& g, Sink& out) {
                 holder[rec.uSlot] = int(i);
             }
         };
-        if (RecordPasses(rec)) {
+        if (RecordPasses(rec, quick)) {
             for (const FieldDef* f : slotFields) checkSlot(f);
             continue;
         }
@@ -293,10 +304,12 @@ void CheckTechField(const std::vector<uint8_t>& bytes, unsigned r, unsigned k, S
         });
     }
     const size_t at = FieldOffset(techKnown, r, k);
+    // An id is a signed byte: one from 128 up is no technology.
+    const int8_t* index = TechEntryIndexes(uint16_t(k));
     bool seen[256] = {};
     for (size_t i = 0; i < count && i < TechListBytes && at + i < bytes.size(); ++i) {
         const uint8_t id = bytes[at + i];
-        const bool unknown = TechEntryIndex(uint16_t(k), int8_t(id)) < 0;
+        const bool unknown = id >= 128 || index[id] < 0;
         const bool twice = !unknown && seen[id];
         seen[id] = true;
         if (!unknown && !twice) continue;

@@ -144,22 +144,21 @@ bool KnownInBytes(const std::vector<uint8_t>& b, uint16_t r, uint16_t k, uint8_t
     // Which byte values the list holds.  A stored count may reach
     // thousands of bytes past the list: such a stretch is searched once
     // per entry id (a fast scan each) instead of byte by byte.
-    const TechField& field = TechCatalogue[k];
-    const uint8_t* p = b.data() + list;
-    bool seen[256] = {};
-    if (n <= 4 * TechListBytes) {
-        for (size_t i = 0; i < n; ++i) seen[p[i]] = true;
-    } else {
-        for (uint16_t e = 0; e < field.uCount; ++e) {
-            const uint16_t id = field.pEntries[e].uId;
-            if (id < 256 && std::memchr(p, id, n)) seen[id] = true;
-        }
-    }
     // Each byte is a signed id: one from 128 up, or one that names no
-    // entry, is skipped.
+    // entry, is skipped; an id names the first entry that has it.
+    const int8_t* index = TechEntryIndexes(k);
+    const uint8_t* p = b.data() + list;
+    if (n <= 4 * TechListBytes) {
+        for (size_t i = 0; i < n; ++i) {
+            const int e = p[i] < 128 ? index[p[i]] : -1;
+            if (e >= 0) flags[e] = 1;
+        }
+        return true;
+    }
+    const TechField& field = TechCatalogue[k];
     for (uint16_t e = 0; e < field.uCount; ++e) {
         const uint16_t id = field.pEntries[e].uId;
-        if (id < 128 && seen[id] && TechEntryIndex(k, id) == e) flags[e] = 1;
+        if (id < 128 && index[id] == e && std::memchr(p, id, n)) flags[e] = 1;
     }
     return true;
 }

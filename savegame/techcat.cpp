@@ -241,8 +241,12 @@ struct IdIndex {
 
 }  // namespace
 
-int TechEntryIndex(uint16_t field, int id) {
+const int8_t* TechEntryIndexes(uint16_t field) {
     static const IdIndex index;
+    return index.at[field < TechFieldCount ? field : 0];
+}
+
+int TechEntryIndex(uint16_t field, int id) {
     if (field >= TechFieldCount || id < 0 || id > 255) return -1;
-    return index.at[field][id];
+    return TechEntryIndexes(field)[id];
 }

@@ -25,3 +25,6 @@ extern const TechField TechCatalogue[TechFieldCount];
 
 // The index in field k of the first entry with this id, or -1.
 int TechEntryIndex(uint16_t field, int id);
+// The same for every id 0..255 of a field below TechFieldCount, as one
+// table: for the loops that look up every byte of a list.
+const int8_t* TechEntryIndexes(uint16_t field);
