@@ -104,7 +104,7 @@ QuickTests MakeQuickTests() {
             tests.texts.push_back({f, uint16_t(f->uOffset)});
         } else if (f->type == TypeWord && (f->ppszNames || f->uMax < 0xFFFF)) {
             QuickWord t{f, uint16_t(f->uOffset), 0, f->uMax, FieldValueAllowed(*f, f->uMax)};
-            for (uint32_t v = 0; v < 32; ++v)
+            for (uint32_t v = 0; v < 32 && v <= f->uMax; ++v)   // none above the range is allowed
                 if (FieldValueAllowed(*f, v)) t.low |= 1u << v;
             tests.words.push_back(t);
         }
@@ -116,12 +116,17 @@ QuickTests MakeQuickTests() {
 bool RecordPasses(const PlanetRecord& rec, const QuickTests& tests) {
     for (const QuickText& t : tests.texts)
         if (!TextEnds(rec.bytes + t.offset, *t.f)) return false;
+    // The words are tested all at once and the outcome looked at once: a
+    // record mostly passes.
+    bool allowed = true;
     for (const QuickWord& t : tests.words) {
         const uint16_t v = PlanetWord(rec, t.offset);
-        const bool allowed = v < 32 ? (t.low >> v & 1u) != 0 : v == t.top ? t.topOk : FieldValueAllowed(*t.f, v);
-        if (!allowed) return false;
+        if (v < 32)
+            allowed &= (t.low >> v & 1u) != 0;
+        else
+            allowed &= v == t.top ? t.topOk : FieldValueAllowed(*t.f, v);
     }
-    return true;
+    return allowed;
 }
 
 // Planets: names and enumerations; each Star Index a slot, once.  A slot no
