@@ -29,10 +29,10 @@ void StartUp(Session& s, const Settings& settings) {
 
     const uint16_t rows = ScrGetVideo()->uRows;
     ScrSetAutoClear(0);
-    s.grid.window = ScrCreateWindow(4, 2, static_cast<uint16_t>(rows > 8 ? rows - 8 : 1),
-                                 GridWindowWidth(PlatDisplayShownCols()), GridRowPainter);
+    // The grid window is never destroyed: nothing under it is kept.
+    s.grid.window = ScrCreateLasting(4, 2, static_cast<uint16_t>(rows > 8 ? rows - 8 : 1),
+                                     GridWindowWidth(PlatDisplayShownCols()), GridRowPainter);
     s.grid.window->pUser = &s;
-    ScrFreeSaved(s.grid.window);   // the grid window is never destroyed
     s.grid.window->uClientCol += 1;
     s.grid.window->uClientWidth -= 2;
     s.grid.window->bShadow = 0;

@@ -120,6 +120,8 @@ extern char ScrFrameChars[8];
 // Null when there is no memory for the record.  Without memory for the saved
 // cells the window works but restores nothing when destroyed.
 Window* ScrCreateWindow(uint16_t row, uint16_t col, uint16_t height, uint16_t width, ScrPaintFn paint);
+// The same for a window that is never destroyed: nothing under it is saved.
+Window* ScrCreateLasting(uint16_t row, uint16_t col, uint16_t height, uint16_t width, ScrPaintFn paint);
 Window* ScrCreateCentered(uint16_t height, uint16_t width, ScrPaintFn paint);
 Window* ScrDestroyWindow(Window* w);
 void ScrClearWindow(Window* w, char ch, uint16_t attrType, uint16_t whole);

@@ -57,8 +57,10 @@ const char* ScrFrameOf(const Window* w) {
 
 // ---- Creating and destroying ------------------------------------------------
 
-Window* ScrCreateWindow(uint16_t row, uint16_t col, uint16_t height, uint16_t width,
-                        ScrPaintFn paint) {
+namespace {
+
+Window* CreateWindow(uint16_t row, uint16_t col, uint16_t height, uint16_t width, ScrPaintFn paint,
+                     bool saveUnder) {
     Window* w = static_cast<Window*>(MemAlloc(sizeof(Window), "Scr1", __LINE__));
     if (!w) return nullptr;   // no memory: the caller gets no window
     std::memset(w, 0, sizeof *w);
@@ -83,7 +85,7 @@ Window* ScrCreateWindow(uint16_t row, uint16_t col, uint16_t height, uint16_t wi
     w->cShadowAttr = 7;
     // Without memory for the saved cells the window still works; it just
     // restores nothing when destroyed.
-    w->pSaved = ScrSaveRect(w->uRow, w->uCol, w->uHeight, w->uWidth);
+    if (saveUnder) w->pSaved = ScrSaveRect(w->uRow, w->uCol, w->uHeight, w->uWidth);
 
     w->iSelected = -1;
     w->uLinesPerItem = 1;
@@ -91,6 +93,16 @@ Window* ScrCreateWindow(uint16_t row, uint16_t col, uint16_t height, uint16_t wi
 
     if (g_autoClear) ScrClearWindow(w, ' ', AttrNormal, 1);
     return w;
+}
+
+}  // namespace
+
+Window* ScrCreateWindow(uint16_t row, uint16_t col, uint16_t height, uint16_t width, ScrPaintFn paint) {
+    return CreateWindow(row, col, height, width, paint, true);
+}
+
+Window* ScrCreateLasting(uint16_t row, uint16_t col, uint16_t height, uint16_t width, ScrPaintFn paint) {
+    return CreateWindow(row, col, height, width, paint, false);
 }
 
 Window* ScrCreateCentered(uint16_t height, uint16_t width, ScrPaintFn paint) {

@@ -363,6 +363,31 @@ TEST(Window, FreedSavedCellsRestoreNothing) {
     });
 }
 
+// A lasting window is the window ScrCreateWindow makes and draws, with
+// nothing under it saved.
+TEST(Window, ALastingWindowIsDrawnAlikeAndSavesNothing) {
+    InChild([] {
+        StartScreen(25, true);
+        FillPattern();
+        const std::vector<uint8_t> before = ModelBytes();
+        Window* made = ScrCreateWindow(4, 70, 5, 20, nullptr);   // clamped to the screen
+        const std::vector<uint8_t> drawn = ModelBytes();
+        ScrDestroyWindow(made);
+        ASSERT_TRUE(ModelBytes() == before);
+        Window* w = ScrCreateLasting(4, 70, 5, 20, nullptr);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(ModelBytes() == drawn);
+        EXPECT_EQ(w->pSaved, nullptr);
+        EXPECT_EQ(w->uCol, 60);
+        EXPECT_EQ(w->uClientWidth, 18);
+        EXPECT_EQ(w->bShadow, 1);
+        EXPECT_EQ(w->pfnPaint, ScrDefaultPaint);
+        EXPECT_EQ(ScrRestoreRect(w, 1), 0);
+        EXPECT_EQ(ScrDestroyWindow(w), nullptr);
+        EXPECT_TRUE(ModelBytes() == drawn);   // nothing to put back
+    });
+}
+
 TEST(Window, AutoClearOffDrawsNothing) {
     InChild([] {
         StartScreen(25, true);
