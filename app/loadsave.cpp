@@ -99,11 +99,9 @@ uint16_t LoadCommand(Session& s, const char* name) {
     }
 
     // The open game is replaced only by a file that loaded whole.
-    // Default-initialised: its constructor zeroes what needs it, and
-    // make_unique would zero the whole image once more first.
-    std::unique_ptr<SaveGame> fresh(new SaveGame);
+    std::unique_ptr<SaveGame> fresh;
     int err = 0;
-    const FileResult r = LoadSaveFile(fileName, s.releaseOption, s.Io(), fresh.get(), &err);
+    const FileResult r = LoadSaveFile(fileName, s.releaseOption, s.Io(), &fresh, &err);
     if (r != FileOk) {
         LoadFailed(s, r, fileName, err);
         return 0;

@@ -351,25 +351,51 @@ std::string BackupName(const std::string& path) {
     return path.substr(0, dot) + bak;
 }
 
-FileResult LoadSaveFile(const std::string& path, uint16_t releaseOption, const SaveIo& io, SaveGame* game,
-                        int* err) {
+namespace {
+
+// The load of both forms: `fill(bytes, stamp)` makes the image of bytes
+// that read whole.
+template <typename Fill>
+FileResult LoadWith(const std::string& path, uint16_t releaseOption, const SaveIo& io, int* err, Fill fill) {
     *err = 0;
     std::vector<uint8_t> bytes;
     FileStamp stamp;
     FileResult r = ReadWhole(path, io, &bytes, &stamp, err);
     if (r != FileOk) return r;
     RemoveStaleTemps(path, io);
-    // Found before `game` is touched, so that the read itself cannot fail
-    // and needs no image of its own to fill.
+    // Found before the image is touched, so that the read itself cannot
+    // fail and needs no image of its own to fill.
     switch (ImageReadResult(bytes, releaseOption)) {
     case ReadOk: break;
     case ReadTooShort: return FileTooShort;
     case ReadShortPlanet: return FileShortPlanet;
     }
-    game->fileName = path;
-    game->stamp = stamp;
-    ReadImage(*game, std::move(bytes), releaseOption);
+    fill(std::move(bytes), stamp);
     return FileOk;
+}
+
+}  // namespace
+
+FileResult LoadSaveFile(const std::string& path, uint16_t releaseOption, const SaveIo& io, SaveGame* game,
+                        int* err) {
+    return LoadWith(path, releaseOption, io, err, [&](std::vector<uint8_t> bytes, const FileStamp& stamp) {
+        game->fileName = path;
+        game->stamp = stamp;
+        ReadImage(*game, std::move(bytes), releaseOption);
+    });
+}
+
+FileResult LoadSaveFile(const std::string& path, uint16_t releaseOption, const SaveIo& io,
+                        std::unique_ptr<SaveGame>* game, int* err) {
+    return LoadWith(path, releaseOption, io, err, [&](std::vector<uint8_t> bytes, const FileStamp& stamp) {
+        // Default-initialised: its constructor zeroes what needs it, and
+        // make_unique would zero the whole image once more first.
+        std::unique_ptr<SaveGame> made(new SaveGame);
+        made->fileName = path;
+        made->stamp = stamp;
+        ReadMadeImage(*made, std::move(bytes), releaseOption);
+        *game = std::move(made);
+    });
 }
 
 DiskCheck FileChangedOnDisk(const SaveGame& game, const SaveIo& io, int* err,

@@ -9,6 +9,7 @@
 #pragma once
 #include <csignal>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -87,6 +88,10 @@ private:
 // that loads has the temporary files of ended processes beside it removed.
 FileResult LoadSaveFile(const std::string& path, uint16_t releaseOption, const SaveIo& io, SaveGame* game,
                         int* err);
+// The same into an image made once the file has read whole: *game is then
+// that image, and is left as it was when this fails.
+FileResult LoadSaveFile(const std::string& path, uint16_t releaseOption, const SaveIo& io,
+                        std::unique_ptr<SaveGame>* game, int* err);
 
 enum DiskCheck : int {
     DiskUnchanged = 0,    // the file is what the image was loaded from or last saved to

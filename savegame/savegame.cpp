@@ -274,6 +274,10 @@ ReadResult ReadImage(SaveGame& game, std::vector<uint8_t> bytes, uint16_t releas
     ::new (static_cast<void*>(&game)) SaveGame;
     game.fileName = std::move(name);
     game.stamp = stamp;
+    return ReadMadeImage(game, std::move(bytes), releaseOption);
+}
+
+ReadResult ReadMadeImage(SaveGame& game, std::vector<uint8_t> bytes, uint16_t releaseOption) {
     game.bytes = std::move(bytes);
 
     uint16_t layout = LayoutOld, count = 0;

@@ -242,6 +242,9 @@ enum ReadResult : int {
 // The name and stamp are the caller's.  On failure `game` is left as a
 // valid empty image.
 ReadResult ReadImage(SaveGame& game, std::vector<uint8_t> bytes, uint16_t releaseOption);
+// The same for an image as SaveGame's constructor made it (its name and
+// stamp aside), filled without making it anew.
+ReadResult ReadMadeImage(SaveGame& made, std::vector<uint8_t> bytes, uint16_t releaseOption);
 // What ReadImage gives for these bytes, found without reading them.
 ReadResult ImageReadResult(const std::vector<uint8_t>& bytes, uint16_t releaseOption);
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +82,40 @@ TEST(SaveFile, ALoadReadsTheWholeFileHoweverItIsHandedOver) {
         EXPECT_EQ(FileChangedOnDisk(g, kFakeIo, &err), DiskUnchanged) << w.what;
     }
     Use(kWays[0]);
+}
+
+// The load into an image it makes itself gives the image the load into a
+// given one gives, of either layout, and makes none for a file that fails.
+TEST(SaveFile, ALoadIntoAnImageItMakesGivesTheSameImage) {
+    const std::string path = FixtureTempPath("made.gam");
+    for (const FixtureDesc& desc : {FixtureSampleNew(), FixtureSampleOld(), FixtureDemo()}) {
+        ASSERT_TRUE(FixtureWriteFile(path, FixtureBytes(desc)));
+        SaveGame given;
+        given.planets.resize(3);   // something of an earlier game to make anew
+        given.races[0].uTreasury = 7;
+        std::unique_ptr<SaveGame> made;
+        int err = 0;
+        ASSERT_EQ(LoadSaveFile(path, 0, kFakeIo, &given, &err), FileOk);
+        ASSERT_EQ(LoadSaveFile(path, 0, kFakeIo, &made, &err), FileOk);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->fileName, given.fileName);
+        EXPECT_TRUE(made->bytes == given.bytes);
+        EXPECT_EQ(made->uLayout, given.uLayout);
+        EXPECT_EQ(made->uPlanetCount, given.uPlanetCount);
+        EXPECT_EQ(made->uRaceCount, given.uRaceCount);
+        ASSERT_EQ(made->planets.size(), given.planets.size());
+        EXPECT_EQ(std::memcmp(made->planets.data(), given.planets.data(), given.planets.size() * sizeof(PlanetRecord)), 0);
+        EXPECT_EQ(std::memcmp(made->races, given.races, sizeof given.races), 0);
+        EXPECT_TRUE(made->known == given.known);
+        EXPECT_TRUE(made->knownAsLoaded == given.knownAsLoaded);
+        EXPECT_EQ(std::memcmp(made->techAreaRead, given.techAreaRead, sizeof given.techAreaRead), 0);
+        EXPECT_FALSE(ImageDiffers(*made));
+    }
+    ASSERT_TRUE(FixtureWriteFile(path, std::vector<uint8_t>(10, 0)));
+    std::unique_ptr<SaveGame> none;
+    int err = 0;
+    EXPECT_EQ(LoadSaveFile(path, 0, kFakeIo, &none, &err), FileTooShort);
+    EXPECT_EQ(none, nullptr);
 }
 
 TEST(SaveFile, NoMoreThanTheLargestFileIsTakenWhateverItsSizeSays) {
