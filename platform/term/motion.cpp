@@ -264,12 +264,18 @@ bool NearScroll(const RowView& v, int* k, int* start, int* len) {
     constexpr int kParts = 5;
     const int part = v.W / kParts;
     if (part < 8) return false;
-    constexpr int kLead = 8;   // the first cells, which a sideways move keeps in place
+    // The first eight cells, which a sideways move keeps in place, as two words.
+    auto lead = [](const uint8_t* p, int i) {
+        uint64_t w;
+        std::memcpy(&w, p + i * 8, 8);
+        return w;
+    };
     bool looked[ScreenMaxRows];
     int candidates = 0;
     for (int r = 0; r < v.rows; ++r) {
-        looked[r] = v.diff[r] && v.known[r] &&
-                    std::memcmp(v.cells + size_t(r) * v.rowBytes, v.frame + size_t(r) * v.rowBytes, kLead * 2);
+        const uint8_t* a = v.cells + size_t(r) * v.rowBytes;
+        const uint8_t* b = v.frame + size_t(r) * v.rowBytes;
+        looked[r] = v.diff[r] && v.known[r] && (lead(a, 0) != lead(b, 0) || lead(a, 1) != lead(b, 1));
         candidates += looked[r];
     }
     if (candidates < 3) return false;
@@ -360,7 +366,8 @@ bool TermFindScroll(const uint8_t* model, const TermFrame& f, int rows, const ui
     v.W = f.W;
     v.rowBytes = size_t(f.W) * 2;
     // A highlight moving changes two rows; a scroll changes more.
-    if (FoldRows(&v, differ) < 3) return false;
+    const int changed = FoldRows(&v, differ);
+    if (changed < 3) return false;
     int bestVotes = 0;
     int bestK = MostVotedShift(v, &bestVotes);
     int bestStart = 0, bestLen = 0;
@@ -380,7 +387,10 @@ bool TermFindScroll(const uint8_t* model, const TermFrame& f, int rows, const ui
         if (bestLen < 2 || bestLen < count) return false;
         if (!RunMatches(v, bestK, bestStart, bestLen)) return false;
         WidenRun(v, bestK, &bestStart, &bestLen);
-    } else if (!NearScroll(v, &bestK, &bestStart, &bestLen) || bestLen < (bestK > 0 ? bestK : -bestK)) {
+    } else if (changed < 4 || !NearScroll(v, &bestK, &bestStart, &bestLen) ||
+               bestLen < (bestK > 0 ? bestK : -bestK)) {
+        // (A list moved changes more rows than a highlight moved with its
+        // marks: only then are rows that changed a little looked for.)
         return false;
     }
     const int end = bestStart + bestLen - 1;

@@ -273,6 +273,18 @@ void TermRenderer::AppendGlyph(uint8_t ch, std::string* out) const {
         out->append(g);
 }
 
+uint8_t TermRenderer::BlankPen(const uint8_t* src, const uint8_t* dst, int r, int c, int end, bool all,
+                               uint8_t at) const {
+    if (!((at ^ state_.attr) & 0x0F) || state_.attr < 0 || caps_.colors != TermColors::Sixteen ||
+        (r == cursorRowNext_ && c == cursorColNext_))
+        return at;
+    const uint8_t keep = uint8_t((state_.attr & 0x0F) | (at & 0xF0));
+    const int e = c + 1;
+    const bool again = e >= end || (!all && std::memcmp(src + e * 2, dst + e * 2, 2) == 0) ||
+                       (src[e * 2] != ' ' && (src[e * 2 + 1] & 0x0F) == (keep & 0x0F));
+    return tables_.blank[keep] == tables_.blank[at] && again ? keep : at;
+}
+
 void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::string* out) {
     uint8_t* dst = frame_.data() + size_t(r) * stride_ * 2;
     if (!known_[r]) all = true;
@@ -316,25 +328,12 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
             }
             if (!through) Move(r, c, out);
         }
-        // A blank shows only its background: where that is all that changes,
-        // it is written in the foreground in effect when the cell written
-        // after its run of blanks needs that foreground again (or none
-        // follows), and kept as the model has it.
-        uint8_t pen = at;
-        if (ch == ' ' && at != state_.attr && state_.attr >= 0 && caps_.colors == TermColors::Sixteen &&
-            !(r == cursorRowNext_ && c == cursorColNext_)) {
-            const uint8_t keep = uint8_t((state_.attr & 0x0F) | (at & 0xF0));
-            if (tables_.blank[keep] == tables_.blank[at]) {
-                int e = c + 1;
-                while (e < end && src[e * 2] == ' ' && tables_.blank[src[e * 2 + 1]] == tables_.blank[at]) ++e;
-                const bool asSent = e < end && !all && std::memcmp(src + e * 2, dst + e * 2, 2) == 0;
-                if (e >= end || asSent || (src[e * 2 + 1] & 0x0F) == (keep & 0x0F)) pen = keep;
-            }
-        }
-        if (pen == state_.attr && tables_.glyphAcs[ch] == state_.acs)
+        // A blank may go in the foreground in effect (BlankPen); the frame
+        // keeps it as the model has it, which looks the same.
+        if (at == state_.attr && tables_.glyphAcs[ch] == state_.acs) [[likely]]
             AppendGlyph(ch, out);   // the common case: nothing to switch
         else
-            EmitCell(ch, pen, &state_, out);
+            EmitCell(ch, ch == ' ' ? BlankPen(src, dst, r, c, end, all, at) : at, &state_, out);
         dst[c * 2] = ch;
         dst[c * 2 + 1] = at;
         // The cells after it that are to be sent in the same attribute and
@@ -347,10 +346,7 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
             size_t n = 0;
             while (e < end && n + 4 <= sizeof buf) {
                 const uint8_t ch2 = src[e * 2], at2 = src[e * 2 + 1];
-                if ((at2 != attr && !(ch2 == ' ' && tables_.blank[at2] == tables_.blank[attr] &&
-                                      !(r == cursorRowNext_ && e == cursorColNext_))) ||
-                    tables_.glyphAcs[ch2] != acs)
-                    break;
+                if (at2 != attr || tables_.glyphAcs[ch2] != acs) break;
                 if (!all && dst[e * 2] == ch2 &&
                     (dst[e * 2 + 1] == at2 || (ch2 == ' ' && tables_.blank[dst[e * 2 + 1]] == tables_.blank[at2])))
                     break;   // as sent: passed over as above

@@ -85,6 +85,13 @@ private:
     // Rows [newFrom, newTo), just brought in by a scroll, have nothing to move.
     void ShiftCells(const ScreenModel& m, int rows, uint8_t* differ, int newFrom, int newTo, std::string* out);
     void DrawRow(const uint8_t* src, int r, int cols, bool all, std::string* out);
+    // The attribute to write a blank of attr `at` with at column c of row r
+    // (src the model's row, dst the frame's): a blank shows only its
+    // background, so a single blank where that is all that changes (a
+    // shadow, a gap) keeps the foreground in effect when the cell after it
+    // needs that foreground again or is not drawn.  Not under a cursor
+    // shown, which may take the cell's own colours.
+    uint8_t BlankPen(const uint8_t* src, const uint8_t* dst, int r, int c, int end, bool all, uint8_t at) const;
     // The rows a frame cut short draws, in order (see Render); returns how many.
     int CutOrder(const ScreenModel& m, int rows, int newFrom, int newTo, bool newAtBottom, int* order) const;
     // Erases the run of blanks from column c that look as the one at c,
