@@ -1,5 +1,5 @@
 // What the commands of batch/ share: reading a save with the reason of a
-// refusal, and their messages and output.
+// refusal, the values a field allows, and their messages and output.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,17 @@ namespace {
 
 
 }  // namespace
+
+// The stored values an enumeration allows: its choices times the divisor,
+// and up to the range; the owner's last choice ("Nobody") is stored as the
+// top of its range.
+bool EnumValueAllowed(const FieldDef& f, uint32_t v) {
+    const uint16_t n = FieldChoiceCount(f);
+    const uint32_t div = f.uDivisor ? f.uDivisor : 1;
+    const bool lastIsTop = f.uMax >= 16 * div;
+    if (lastIsTop) return v == f.uMax || v / div + 1 < n;
+    return v / div < n;
+}
 
 bool BatchReadImage(const std::string& name, uint16_t releaseOption, SaveGame* game, std::string* error) {
     int err = 0;

@@ -1534,17 +1534,6 @@ void SetPlanetField(Session& s, const SetArg& a, const std::string& where, const
 
 }  // namespace
 
-// The stored values an enumeration allows: its choices times the divisor,
-// and up to the range; the owner's last choice ("Nobody") is stored as the
-// top of its range.
-bool EnumValueAllowed(const FieldDef& f, uint32_t v) {
-    const uint16_t n = FieldChoiceCount(f);
-    const uint32_t div = f.uDivisor ? f.uDivisor : 1;
-    const bool lastIsTop = f.uMax >= 16 * div;
-    if (lastIsTop) return v == f.uMax || v / div + 1 < n;
-    return v / div < n;
-}
-
 std::string FieldValueList(const FieldDef& f) {
     const uint16_t n = FieldChoiceCount(f);
     const uint32_t div = f.uDivisor ? f.uDivisor : 1;
