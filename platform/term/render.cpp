@@ -665,7 +665,9 @@ bool TermRenderer::Render(const ScreenModel& m, std::string* out, size_t budget)
         haveDiffer = true;
         if (canScroll_ && ScrollRows(m, rows, differ, cut || cutLast_, &newFrom, &newTo, &newAtBottom, out))
             compare();
-        if (canShift_) ShiftCells(m, rows, differ, newFrom, newTo, out);
+        // A frame cut short leaves rows that moved sideways for the frame
+        // that completes the picture: shifting them draws each whole.
+        if (canShift_ && !cut) ShiftCells(m, rows, differ, newFrom, newTo, out);
     }
     bool whole = true;   // the terminal shows the whole model
     if (cut) {

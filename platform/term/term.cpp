@@ -308,8 +308,9 @@ bool RenderFrame() {
 // only the part of it that further keys keep goes out, a short piece at a
 // time, and the rest once the keys stop.  g_deferred says that a frame (or
 // the rest of one) is owed; the key reader waits for the line with a
-// timeout and sends it once input stops.  A stop waits until the frame is out, so that none of it reaches
-// the shell's screen after the process is continued.
+// timeout and sends it once input stops.  A stop waits until the frame is
+// out, so that none of it reaches the shell's screen after the process is
+// continued.
 void Present() {
     sigset_t stop, old;
     sigemptyset(&stop);
