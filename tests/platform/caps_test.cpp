@@ -77,6 +77,7 @@ TEST(Caps, EveryTerminalTypeAsTheLibraryGivesItByName) {
     int loaded = 0;
     for (const char* term : kTypes) {
         int err = 0;
+        if (cur_term) del_curterm(cur_term);   // loading over a terminal would lose it
         if (setupterm(const_cast<char*>(term), -1, &err) != 0) continue;   // not installed here
         ++loaded;
         ExpectAsByName(term);
