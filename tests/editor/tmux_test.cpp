@@ -108,6 +108,7 @@ TEST(EditorInTmux, CtrlRRepairsAGarbledTerminal) {
     tty.erase(tty.find_last_not_of('\n') + 1);
     RunShell("printf '\\033[0m\\033[2J\\033[5;9HGARBLED\\033[41m here' > " + ShellQuote(tty));
     ASSERT_TRUE(pane.WaitFor("GARBLED")) << pane.Last();
+    ASSERT_NE(ShownCells(pane.Capture()), ShownCells(before));   // the comparison sees the damage
 
     pane.SendKeys("C-r");
     EXPECT_TRUE(PollUntil([&] { return ShownCells(pane.Capture()) == ShownCells(before); }, std::chrono::seconds(10)))

@@ -3,12 +3,11 @@
 #include "tests/support/tmux.h"
 
 #include <unistd.h>
+#include <vterm.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-#include <vector>
 
 std::string ShellQuote(const std::string& s) {
     std::string q = "'";
@@ -19,53 +18,47 @@ std::string ShellQuote(const std::string& s) {
     return q + "'";
 }
 
+namespace {
+
+// A colour as a number: -1 the terminal's default, else its index, or its
+// red, green and blue past 255.
+long ColourNumber(const VTermColor& c, bool fg) {
+    if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+    if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
+    return 256 + (long(c.rgb.red) << 16 | long(c.rgb.green) << 8 | c.rgb.blue);
+}
+
+}  // namespace
+
 std::string ShownCells(const std::string& capture) {
-    int fg = -1, bg = -1;
-    bool bold = false, reverse = false;
+    // The pane's picture through a terminal emulator, as a person sees it.
+    constexpr int kRows = 25, kCols = 80;
+    VTerm* vt = vterm_new(kRows, kCols);
+    vterm_set_utf8(vt, 1);
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    vterm_screen_reset(screen, 1);
+    std::string feed = "\x1b[H";
+    std::string cap = capture;
+    while (!cap.empty() && cap.back() == '\n') cap.pop_back();   // no scroll past the last row
+    for (char c : cap) feed += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    vterm_input_write(vt, feed.data(), feed.size());
     std::string out;
-    for (size_t i = 0; i < capture.size();) {
-        if (capture[i] == '\x1b' && i + 1 < capture.size() && capture[i + 1] == '[') {
-            size_t j = i + 2;
-            std::vector<int> ps(1, 0);
-            for (; j < capture.size() && (std::isdigit(static_cast<unsigned char>(capture[j])) || capture[j] == ';');
-                 ++j)
-                capture[j] == ';' ? ps.push_back(0) : void(ps.back() = ps.back() * 10 + (capture[j] - '0'));
-            if (j < capture.size() && capture[j] == 'm')
-                for (size_t k = 0; k < ps.size(); ++k) {
-                    const int p = ps[k];
-                    if (p == 0) fg = bg = -1, bold = reverse = false;
-                    else if (p == 1) bold = true;
-                    else if (p == 22) bold = false;
-                    else if (p == 7) reverse = true;
-                    else if (p == 27) reverse = false;
-                    else if ((p == 38 || p == 48) && k + 2 < ps.size() && ps[k + 1] == 5) {
-                        (p == 38 ? fg : bg) = ps[k + 2];
-                        k += 2;
-                    } else if (p >= 30 && p <= 37) fg = p - 30;
-                    else if (p >= 90 && p <= 97) fg = p - 90 + 8;
-                    else if (p == 39) fg = -1;
-                    else if (p >= 40 && p <= 47) bg = p - 40;
-                    else if (p >= 100 && p <= 107) bg = p - 100 + 8;
-                    else if (p == 49) bg = -1;
-                }
-            i = j + 1;
-            continue;
+    for (int row = 0; row < kRows; ++row) {
+        for (int col = 0; col < kCols; ++col) {
+            VTermScreenCell c{};
+            vterm_screen_get_cell(screen, VTermPos{row, col}, &c);
+            const uint32_t ch = c.chars[0] ? c.chars[0] : ' ';
+            const long fg = ColourNumber(c.fg, true), bg = ColourNumber(c.bg, false);
+            out += std::to_string(ch);
+            if (ch == ' ')
+                out += "[" + std::to_string(c.attrs.reverse ? fg : bg) + "]";
+            else
+                out += "[" + std::to_string(fg) + "," + std::to_string(bg) + (c.attrs.bold ? "b" : "") +
+                       (c.attrs.reverse ? "r" : "") + "]";
         }
-        // One character (a UTF-8 sequence whole) with what shows of it.
-        size_t n = 1;
-        while (i + n < capture.size() && (static_cast<unsigned char>(capture[i + n]) & 0xC0) == 0x80) ++n;
-        const std::string ch = capture.substr(i, n);
-        i += n;
-        if (ch == "\n") {
-            out += '\n';
-            continue;
-        }
-        out += ch;
-        if (ch == " ")
-            out += "[" + std::to_string(reverse ? fg : bg) + "]";
-        else
-            out += "[" + std::to_string(fg) + "," + std::to_string(bg) + (bold ? "b" : "") + (reverse ? "r" : "") + "]";
+        out += '\n';
     }
+    vterm_free(vt);
     return out;
 }
 

@@ -23,11 +23,11 @@ std::string ShellQuote(const std::string& s);
 // standard error; *status gets the wait status.
 std::string RunShell(const std::string& cmd, int* status = nullptr);
 
-// What a capture with escapes (capture-pane -e) shows, cell by cell: each
-// cell's character and colours, where a blank keeps only the colour it
-// shows (its background, or its foreground in reverse video), so that two
-// captures of the same picture compare equal however their blanks were
-// written.
+// What a capture with escapes (capture-pane -e) of the 80 x 25 pane shows,
+// cell by cell through a terminal emulator: each cell's character and
+// colours, where a blank keeps only the colour it shows (its background, or
+// its foreground in reverse video), so that two captures of the same picture
+// compare equal however their blanks were written.
 std::string ShownCells(const std::string& capture);
 
 // True when a tmux binary is on the PATH.
