@@ -402,6 +402,8 @@ bool TermFindScroll(const uint8_t* model, const TermFrame& f, int rows, const ui
 }
 
 
+int TermSameCells(const uint8_t* a, const uint8_t* b, int n) { return SameCells(a, b, n); }
+
 void TermScrollFrame(const TermFrame& fr, const TermScroll& s) {
     const int top = s.top, bottom = s.bottom, n = s.n;
     const int count = n > 0 ? n : -n;

@@ -33,6 +33,9 @@ struct TermScroll {
 // come for free are worth a scroll.
 bool TermFindScroll(const uint8_t* model, const TermFrame& f, int rows, const uint8_t* differ, TermScroll* found,
                     bool loose = false);
+// How many cells of two rows of n cells are equal.
+int TermSameCells(const uint8_t* a, const uint8_t* b, int n);
+
 // The frame once the terminal has scrolled: the rows moved, the ones
 // brought in unknown.
 void TermScrollFrame(const TermFrame& f, const TermScroll& s);

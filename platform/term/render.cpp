@@ -596,11 +596,8 @@ int TermRenderer::CutOrder(const ScreenModel& m, int rows, int newFrom, int newT
     int n = 0;
     for (int r = 0; r < rows; ++r) {
         if ((r >= newFrom && r < newTo) || !known_[r]) continue;
-        const uint8_t* a = m.cells + size_t(r) * rowBytes;
-        const uint8_t* b = frame_.data() + size_t(r) * rowBytes;
-        int differ = 0;
-        for (int c = 0; c < stride_ && differ <= kFewCells; ++c)
-            differ += a[c * 2] != b[c * 2] || a[c * 2 + 1] != b[c * 2 + 1];
+        const int differ =
+            stride_ - TermSameCells(m.cells + size_t(r) * rowBytes, frame_.data() + size_t(r) * rowBytes, stride_);
         if (differ > 0 && differ <= kFewCells) order[n++] = r;
     }
     for (int i = 0; i < newTo - newFrom; ++i) order[n++] = newAtBottom ? newTo - 1 - i : newFrom + i;
