@@ -31,14 +31,6 @@ bool WordAt(const std::vector<uint8_t>& b, size_t offset, uint16_t* value) {
     return true;
 }
 
-// Copies up to `size` bytes at `offset`; the number copied.
-size_t CopyFrom(const std::vector<uint8_t>& b, size_t offset, void* out, size_t size) {
-    if (offset >= b.size() || size == 0) return 0;
-    size_t n = std::min(size, b.size() - offset);
-    std::memcpy(out, b.data() + offset, n);
-    return n;
-}
-
 // Lays `size` bytes over `out` at `offset`, never past its end.
 void CopyTo(std::vector<uint8_t>& out, size_t offset, const void* data, size_t size) {
     if (offset >= out.size() || size == 0) return;   // nothing to lay: data may be null
@@ -67,29 +59,101 @@ void ReadKnownTech(SaveGame& g) {
     g.knownAsLoaded = g.known;
 }
 
+// What a read takes of one race's block besides the bytes of its designs,
+// fleet words and leader: how many of those bytes the file holds, the
+// design count and the treasury.
+struct RaceFields {
+    uint16_t designBytes, designCount, fleetBytes;
+    bool treasuryRead, leaderRead;
+    uint32_t treasury;
+};
+
+// The bytes of `size` at `offset` that the file holds.
+size_t Held(const std::vector<uint8_t>& b, size_t offset, size_t size) {
+    return offset >= b.size() ? 0 : std::min(size, b.size() - offset);
+}
+
+size_t DesignsAt(uint16_t r) { return FileDesigns + size_t{r} * DesignStride; }
+size_t FleetAt(uint16_t r) { return FileFleet + size_t{r} * RaceStride; }
+size_t LeaderAt(uint16_t r) { return FileLeaderName + size_t{r} * LeaderNameBytes; }
+
+RaceFields RaceFieldsOf(const std::vector<uint8_t>& b, uint16_t r) {
+    RaceFields f;
+    uint16_t count = 0;
+    WordAt(b, FileDesignCount + size_t{r} * RaceStride, &count);
+    f.designBytes = static_cast<uint16_t>(Held(b, DesignsAt(r), DesignAreaBytes));
+    // A design the file did not hold whole gets no column.
+    f.designCount = std::min<uint16_t>({count, DesignMax, static_cast<uint16_t>(f.designBytes / DesignBytes)});
+    f.fleetBytes = static_cast<uint16_t>(Held(b, FleetAt(r), FleetBytes));
+    // Treasury: read here and laid back by ImageBytes, nowhere else.
+    const size_t t = FileTreasury + size_t{r} * RaceStride;
+    f.treasuryRead = Held(b, t, 4) == 4;
+    f.treasury = f.treasuryRead ? uint32_t(b[t]) | uint32_t(b[t + 1]) << 8 | uint32_t(b[t + 2]) << 16 |
+                                      uint32_t(b[t + 3]) << 24
+                                : 0;
+    f.leaderRead = Held(b, LeaderAt(r), LeaderNameBytes) == LeaderNameBytes;
+    return f;
+}
+
+// One race's block as a read makes it of the bytes: every field, the
+// designs and fleet words the bytes do not hold zero, and the leader's name
+// zero unless the file holds all of it.
+void ReadRaceBlock(const std::vector<uint8_t>& b, uint16_t r, RaceBlock& rb) {
+    const RaceFields f = RaceFieldsOf(b, r);
+    uint8_t* designs = reinterpret_cast<uint8_t*>(rb.designs);
+    uint8_t* fleet = reinterpret_cast<uint8_t*>(rb.fleet);
+    if (f.designBytes) std::memcpy(designs, b.data() + DesignsAt(r), f.designBytes);
+    std::memset(designs + f.designBytes, 0, DesignAreaBytes - f.designBytes);
+    if (f.fleetBytes) std::memcpy(fleet, b.data() + FleetAt(r), f.fleetBytes);
+    std::memset(fleet + f.fleetBytes, 0, FleetBytes - f.fleetBytes);
+    if (f.leaderRead)
+        std::memcpy(rb.leader, b.data() + LeaderAt(r), LeaderNameBytes);
+    else
+        std::memset(rb.leader, 0, sizeof rb.leader);
+    rb.uDesignBytesRead = f.designBytes;
+    rb.uDesignCount = f.designCount;
+    rb.uFleetBytesRead = f.fleetBytes;
+    rb.bTreasuryRead = f.treasuryRead;
+    rb.uTreasury = f.treasury;
+    rb.bLeaderRead = f.leaderRead;
+}
+
+bool AllZero(const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (p[i]) return false;
+    return true;
+}
+
+// The block is what ReadRaceBlock makes of the bytes, found without making it.
+static_assert(sizeof(RaceBlock) == 3032, "RaceAsRead and SameRace compare every field of a race block");
+bool RaceAsRead(const RaceBlock& rb, const std::vector<uint8_t>& b, uint16_t r) {
+    const RaceFields f = RaceFieldsOf(b, r);
+    if (rb.uDesignBytesRead != f.designBytes || rb.uDesignCount != f.designCount ||
+        rb.uFleetBytesRead != f.fleetBytes || rb.bTreasuryRead != f.treasuryRead || rb.uTreasury != f.treasury ||
+        rb.bLeaderRead != f.leaderRead)
+        return false;
+    const uint8_t* designs = reinterpret_cast<const uint8_t*>(rb.designs);
+    const uint8_t* fleet = reinterpret_cast<const uint8_t*>(rb.fleet);
+    return (f.designBytes == 0 || std::memcmp(designs, b.data() + DesignsAt(r), f.designBytes) == 0) &&
+           AllZero(designs + f.designBytes, DesignAreaBytes - f.designBytes) &&
+           (f.fleetBytes == 0 || std::memcmp(fleet, b.data() + FleetAt(r), f.fleetBytes) == 0) &&
+           AllZero(fleet + f.fleetBytes, FleetBytes - f.fleetBytes) &&
+           (f.leaderRead ? std::memcmp(rb.leader, b.data() + LeaderAt(r), LeaderNameBytes) == 0
+                         : AllZero(rb.leader, LeaderNameBytes));
+}
+
 void ReadRaceBlocks(SaveGame& g) {
-    const std::vector<uint8_t>& b = g.bytes;
-    for (uint16_t r = 0; r < g.uRaceCount; ++r) {
-        RaceBlock& rb = g.races[r];
-        uint16_t count = 0;
-        WordAt(b, FileDesignCount + size_t{r} * RaceStride, &count);
-        rb.uDesignBytesRead =
-            static_cast<uint16_t>(CopyFrom(b, FileDesigns + size_t{r} * DesignStride, rb.designs, DesignAreaBytes));
-        // A design the file did not hold whole gets no column.
-        rb.uDesignCount =
-            std::min<uint16_t>({count, DesignMax, static_cast<uint16_t>(rb.uDesignBytesRead / DesignBytes)});
-        rb.uFleetBytesRead =
-            static_cast<uint16_t>(CopyFrom(b, FileFleet + size_t{r} * RaceStride, rb.fleet, FleetBytes));
-        // Treasury: read here and laid back by ImageBytes, nowhere else.
-        uint8_t t[4];
-        rb.bTreasuryRead = CopyFrom(b, FileTreasury + size_t{r} * RaceStride, t, sizeof t) == sizeof t;
-        rb.uTreasury = rb.bTreasuryRead ? uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16 |
-                                              uint32_t(t[3]) << 24
-                                        : 0;
-        rb.bLeaderRead = CopyFrom(b, FileLeaderName + size_t{r} * LeaderNameBytes, rb.leader,
-                                  LeaderNameBytes) == LeaderNameBytes;
-        if (!rb.bLeaderRead) std::memset(rb.leader, 0, sizeof rb.leader);
-    }
+    for (uint16_t r = 0; r < g.uRaceCount; ++r) ReadRaceBlock(g.bytes, r, g.races[r]);
+}
+
+// Every field of two race blocks alike (their padding aside).
+bool SameRace(const RaceBlock& a, const RaceBlock& b) {
+    return a.uDesignCount == b.uDesignCount && a.uDesignBytesRead == b.uDesignBytesRead &&
+           a.uFleetBytesRead == b.uFleetBytesRead && a.uTreasury == b.uTreasury &&
+           a.bTreasuryRead == b.bTreasuryRead && a.bLeaderRead == b.bLeaderRead &&
+           std::memcmp(a.leader, b.leader, sizeof a.leader) == 0 &&
+           std::memcmp(a.designs, b.designs, sizeof a.designs) == 0 &&
+           std::memcmp(a.fleet, b.fleet, sizeof a.fleet) == 0;
 }
 
 // The technologies of one race and field as a save writes them: nothing when
@@ -243,6 +307,7 @@ bool IsGalaxySize(uint16_t v) { return v == 24 || v == 48 || v == 70 || v == 108
 
 namespace {
 void MemoAsFile(const SaveGame& game);
+void MemoAsRead(const SaveGame& game);
 }  // namespace
 
 namespace {
@@ -297,7 +362,7 @@ ReadResult ReadMadeImage(SaveGame& game, std::vector<uint8_t> bytes, uint16_t re
         ReadRaceBlocks(game);
         ReadKnownTech(game);
     }
-    MemoAsFile(game);
+    MemoAsRead(game);
     return ReadOk;
 }
 
@@ -333,29 +398,78 @@ int ImageBytes(const SaveGame& game, std::vector<uint8_t>* out) {
 
 namespace {
 
-// Everything ImageBytes reads that may change while the file's bytes stay:
-// the image state edits change, in the order of ImageRegions, then the
-// fields that choose what is laid over the bytes.  Calls f(p, n) per piece.
+// The fields that choose what is laid over the bytes: the part of the
+// state that follows the regions.
 template <typename F>
-void ForDiffState(const SaveGame& game, F f) {
-    std::vector<ImageRegion> regions;
-    ImageRegions(const_cast<SaveGame*>(&game), &regions);
-    for (const ImageRegion& r : regions) f(r.p, r.n);
+void ForTailState(const SaveGame& game, F f) {
     f(&game.uLayout, sizeof game.uLayout);
     f(&game.uRaceCount, sizeof game.uRaceCount);
     f(game.techAreaRead, sizeof game.techAreaRead);
     f(&game.knownAsLoaded, sizeof game.knownAsLoaded);
 }
 
-bool SameDiffState(const SaveGame& game, const std::vector<uint8_t>& state) {
+// Everything ImageBytes reads that may change while the file's bytes stay:
+// the image state edits change, in the order of ImageRegions, then the
+// tail.  Calls f(p, n) per piece.
+template <typename F>
+void ForDiffState(const SaveGame& game, F f) {
+    std::vector<ImageRegion> regions;
+    ImageRegions(const_cast<SaveGame*>(&game), &regions);
+    for (const ImageRegion& r : regions) f(r.p, r.n);
+    ForTailState(game, f);
+}
+
+// The state, or its tail alone, is `state`.
+bool SameAs(const SaveGame& game, const std::vector<uint8_t>& state, bool tailOnly) {
     size_t at = 0;
     bool same = true;
-    ForDiffState(game, [&](const void* p, size_t n) {
+    auto piece = [&](const void* p, size_t n) {
         same = same && at + n <= state.size() && std::memcmp(state.data() + at, p, n) == 0;
         at += n;
-    });
+    };
+    if (tailOnly)
+        ForTailState(game, piece);
+    else
+        ForDiffState(game, piece);
     return same && at == state.size();
 }
+
+// A memo kept by a read (memo.asRead) holds no copy of the regions: the
+// state it was found for is the image as the read made it of the file's
+// bytes, but for the planet rows that changed since, each kept as it was
+// when last looked at.  Its `state` is the tail alone.
+
+// The planet record of a row as the memo's state has it: its bytes and slot.
+struct RowWas {
+    const uint8_t* bytes;
+    uint16_t slot;
+};
+
+RowWas RowAsRead(const SaveGame& game, const ImageDiffMemo& memo, size_t row) {
+    if (row < memo.rowWas.size() && memo.rowWas[row] != 0) {
+        const PlanetRecord& p = memo.recordsWas[memo.rowWas[row] - 1];
+        return {p.bytes, p.uSlot};
+    }
+    return {game.bytes.data() + row * PlanetBytes, uint16_t(row)};
+}
+
+bool SameRow(const PlanetRecord& p, RowWas was) {
+    return p.uSlot == was.slot && std::memcmp(p.bytes, was.bytes, PlanetBytes) == 0;
+}
+
+// Everything but the planet records is as the read left it.
+bool RestAsRead(const SaveGame& game, const ImageDiffMemo& memo) {
+    if (game.planets.size() != memo.readRows || !SameAs(game, memo.state, true)) return false;
+    // The tail holds as read: the layout and race count say what was read.
+    static const RaceBlock kNone = {};
+    for (uint16_t r = 0; r < RaceMax; ++r) {
+        const bool read = game.uLayout == LayoutNew && r < game.uRaceCount;
+        if (!(read ? RaceAsRead(game.races[r], game.bytes, r) : SameRace(game.races[r], kNone))) return false;
+    }
+    // The read's known flags are the ones it kept as loaded.
+    return std::memcmp(&game.known, &game.knownAsLoaded, sizeof game.known) == 0;
+}
+
 
 }  // namespace
 
@@ -372,7 +486,56 @@ void KeepState(const SaveGame& game, ImageDiffMemo& memo) {
         const uint8_t* b = static_cast<const uint8_t*>(p);
         memo.state.insert(memo.state.end(), b, b + n);
     });
+    memo.asRead = false;
+    memo.rowWas.clear();
+    memo.recordsWas.clear();
     memo.valid = true;
+}
+
+// A record's bytes are what a save writes at its slot (within the file's
+// length): the count of differing bytes moves by what the record's change
+// did to them.
+void CountChange(const SaveGame& game, const uint8_t* was, const PlanetRecord& p, ImageDiffMemo& memo) {
+    const std::vector<uint8_t>& disk = DiskBytes(game);
+    const size_t base = size_t{p.uSlot} * PlanetBytes;
+    for (size_t k = 0; k < PlanetBytes && base + k < disk.size(); ++k) {
+        if (was[k] == p.bytes[k]) continue;
+        const uint8_t file = disk[base + k];
+        memo.differing = memo.differing - (was[k] != file) + (p.bytes[k] != file);
+    }
+}
+
+// A slot moved, or a record laid where the race areas are: built anew.
+bool PatchableRow(const PlanetRecord& p, uint16_t wasSlot) {
+    return wasSlot == p.uSlot && size_t{p.uSlot} * PlanetBytes + PlanetBytes <= FileTreasury;
+}
+
+// For a memo kept by a read, what SameAs and PatchPlanetBytes do for one
+// that holds the state, in one look: true when nothing changed or only the
+// bytes of planet records (each changed row is then kept as it is now).
+bool PatchRowsAsRead(const SaveGame& game, ImageDiffMemo& memo) {
+    if (!RestAsRead(game, memo)) return false;
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < game.planets.size(); ++i) {
+        const RowWas was = RowAsRead(game, memo, i);
+        if (SameRow(game.planets[i], was)) continue;
+        if (!PatchableRow(game.planets[i], was.slot)) return false;
+        changed.push_back(i);
+    }
+    if (changed.empty()) return true;
+    if (memo.rowWas.empty()) memo.rowWas.assign(game.planets.size(), 0);
+    for (size_t i : changed) {
+        const PlanetRecord& p = game.planets[i];
+        CountChange(game, RowAsRead(game, memo, i).bytes, p, memo);
+        if (memo.rowWas[i] == 0) {
+            memo.recordsWas.push_back(p);
+            memo.rowWas[i] = uint16_t(memo.recordsWas.size());
+        } else {
+            memo.recordsWas[memo.rowWas[i] - 1] = p;
+        }
+    }
+    memo.differs = Differs(memo);
+    return true;
 }
 
 // Brings the memo up to date where the state it was found for differs from
@@ -401,22 +564,14 @@ bool PatchPlanetBytes(const SaveGame& game, ImageDiffMemo& memo) {
         if (std::memcmp(was, &p, sizeof p) == 0) continue;
         uint16_t slot;
         std::memcpy(&slot, was + offsetof(PlanetRecord, uSlot), sizeof slot);
-        // A slot moved, or a record laid where the race areas are: built anew.
-        if (slot != p.uSlot || size_t{p.uSlot} * PlanetBytes + PlanetBytes > FileTreasury) return false;
+        if (!PatchableRow(p, slot)) return false;
         changed.push_back(i);
     }
-    // A record's bytes are what a save writes at its slot (within the
-    // file's length); what they were is the memo's state.
-    const std::vector<uint8_t>& disk = DiskBytes(game);
+    // What they were is the memo's state.
     for (size_t i : changed) {
         const PlanetRecord& p = game.planets[i];
         uint8_t* was = memo.state.data() + i * sizeof(PlanetRecord);
-        const size_t base = size_t{p.uSlot} * PlanetBytes;
-        for (size_t k = 0; k < PlanetBytes && base + k < disk.size(); ++k) {
-            if (was[k] == p.bytes[k]) continue;
-            const uint8_t file = disk[base + k];
-            memo.differing = memo.differing - (was[k] != file) + (p.bytes[k] != file);
-        }
+        CountChange(game, was, p, memo);
         std::memcpy(was, &p, sizeof p);
     }
     memo.differs = Differs(memo);
@@ -427,8 +582,11 @@ bool PatchPlanetBytes(const SaveGame& game, ImageDiffMemo& memo) {
 
 bool ImageDiffers(const SaveGame& game) {
     ImageDiffMemo& memo = game.diffMemo;
-    if (memo.valid && SameDiffState(game, memo.state)) return memo.differs;
-    if (memo.valid && PatchPlanetBytes(game, memo)) return memo.differs;
+    if (memo.valid && memo.asRead) {
+        if (PatchRowsAsRead(game, memo)) return memo.differs;
+    } else if (memo.valid) {
+        if (SameAs(game, memo.state, false) || PatchPlanetBytes(game, memo)) return memo.differs;
+    }
     std::vector<uint8_t> now;
     const std::vector<uint8_t>& disk = DiskBytes(game);
     memo.bytesOk = ImageBytes(game, &now) == WriteOk && now.size() == disk.size();
@@ -451,12 +609,28 @@ bool ImageDiffers(const SaveGame& game) {
 
 namespace {
 
-// The image is the file's bytes (just read or just saved): nothing differs.
+// The image is the file's bytes (just saved): nothing differs.
 void MemoAsFile(const SaveGame& game) {
     ImageDiffMemo& memo = game.diffMemo;
     memo = ImageDiffMemo{};
     memo.bytesOk = true;
     KeepState(game, memo);
+}
+
+// The image is as a read just made it of the file's bytes: nothing
+// differs, and the state is the bytes' own (the tail aside), so none of it
+// is copied.
+void MemoAsRead(const SaveGame& game) {
+    ImageDiffMemo& memo = game.diffMemo;
+    memo = ImageDiffMemo{};
+    memo.bytesOk = true;
+    memo.asRead = true;
+    memo.readRows = game.planets.size();
+    ForTailState(game, [&memo](const void* p, size_t n) {
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        memo.state.insert(memo.state.end(), b, b + n);
+    });
+    memo.valid = true;
 }
 
 }  // namespace

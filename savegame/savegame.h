@@ -159,6 +159,15 @@ struct ImageDiffMemo {
     std::vector<uint8_t> state;
     bool bytesOk = false;          // the image gives its bytes (no slot twice)
     size_t differing = 0;          // positions where they differ from the file's
+    // Started by a read, the memo keeps no copy of what the bytes give: the
+    // state it was found for is the image as the read made it of
+    // SaveGame::bytes, with the planet rows changed since as recordsWas
+    // holds them (rowWas: per row, 1 + its index there, or 0); `state`
+    // then holds only the fields after the regions.
+    bool asRead = false;
+    size_t readRows = 0;
+    std::vector<uint16_t> rowWas;
+    std::vector<PlanetRecord> recordsWas;
 };
 
 // Everything read from one save file.  A value: copying it copies the whole

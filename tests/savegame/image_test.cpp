@@ -438,20 +438,48 @@ TEST_F(ImageTest, TheImageDiffersExactlyWhileASaveWouldChangeTheFile) {
     EXPECT_FALSE(ImageDiffers(im.g));
 }
 
-// The marker follows any mix of edits: bytes of records changed and put
-// back (the common case, weighed by the records alone), slots exchanged or
-// given twice, rows reordered, race bytes and technologies changed; each
-// time it says
-// exactly whether a save would change the file.
+// One edit of the marker's mix: bytes of records changed and put back (the
+// common case, weighed by the records alone), slots exchanged or given
+// twice, rows reordered, race bytes and technologies changed.  True when a
+// save would then change the file.
+template <typename Next>
+bool RandomEdit(SaveGame& g, Next& next) {
+    const uint32_t what = next(100);
+    PlanetRecord& p = g.planets[next(uint32_t(g.planets.size()))];
+    if (what < 80) {   // a byte of a record: the file's, or another
+        const size_t k = next(PlanetBytes);
+        const size_t at = size_t{p.uSlot} * PlanetBytes + k;
+        p.bytes[k] = next(2) && at < DiskBytes(g).size() ? DiskBytes(g)[at] : uint8_t(next(256));
+    } else if (what < 85) {   // two records exchange their slots
+        std::swap(p.uSlot, g.planets[next(uint32_t(g.planets.size()))].uSlot);
+    } else if (what < 87) {   // a slot given twice: nothing can be written
+        p.uSlot = g.planets[next(uint32_t(g.planets.size()))].uSlot;
+    } else if (what < 92) {   // a sort
+        std::reverse(g.planets.begin(), g.planets.end());
+    } else if (what < 97) {   // a fleet byte
+        g.races[next(6)].fleet[0][next(4)] ^= 1;
+    } else {
+        SetIdKnown(g, 1, 2, 1, !IdKnown(g, 1, 2, 1));
+    }
+    std::vector<uint8_t> bytes;
+    return ImageBytes(g, &bytes) != WriteOk || bytes != DiskBytes(g);
+}
+
+struct Lcg {
+    uint64_t seed;
+    uint32_t operator()(uint32_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t(seed >> 33) % n;
+    }
+};
+
+// The marker follows any mix of edits; each time it says exactly whether a
+// save would change the file.
 TEST_F(ImageTest, TheMarkerFollowsEveryMixOfEdits) {
     Image im = LoadImage(Make(FixtureDemo()));
     SaveGame& g = im.g;
     ASSERT_FALSE(g.planets.empty());
-    uint64_t seed = 99;
-    auto next = [&seed](uint32_t n) {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        return uint32_t(seed >> 33) % n;
-    };
+    Lcg next{99};
     int differed = 0;
     const SaveGame loaded = g;
     for (int step = 0; step < 3000; ++step) {
@@ -460,30 +488,43 @@ TEST_F(ImageTest, TheMarkerFollowsEveryMixOfEdits) {
             std::memcpy(g.races, loaded.races, sizeof g.races);
             g.known = loaded.known;
         }
-        const uint32_t what = next(100);
-        PlanetRecord& p = g.planets[next(uint32_t(g.planets.size()))];
-        if (what < 80) {   // a byte of a record: the file's, or another
-            const size_t k = next(PlanetBytes);
-            const size_t at = size_t{p.uSlot} * PlanetBytes + k;
-            p.bytes[k] = next(2) && at < DiskBytes(g).size() ? DiskBytes(g)[at] : uint8_t(next(256));
-        } else if (what < 85) {   // two records exchange their slots
-            std::swap(p.uSlot, g.planets[next(uint32_t(g.planets.size()))].uSlot);
-        } else if (what < 87) {   // a slot given twice: nothing can be written
-            p.uSlot = g.planets[next(uint32_t(g.planets.size()))].uSlot;
-        } else if (what < 92) {   // a sort
-            std::reverse(g.planets.begin(), g.planets.end());
-        } else if (what < 97) {   // a fleet byte
-            g.races[next(6)].fleet[0][next(4)] ^= 1;
-        } else {
-            SetIdKnown(g, 1, 2, 1, !IdKnown(g, 1, 2, 1));
-        }
-        std::vector<uint8_t> bytes;
-        const bool differs = ImageBytes(g, &bytes) != WriteOk || bytes != DiskBytes(g);
+        const bool differs = RandomEdit(g, next);
         ASSERT_EQ(ImageDiffers(g), differs) << "step " << step;
         differed += differs;
     }
     EXPECT_GT(differed, 100);
     EXPECT_LT(differed, 2900);
+}
+
+// The same from a fresh read each time, of both layouts: a read keeps the
+// marker's memo without a copy of the image, and it must tell the same
+// through every edit that follows, and the edit of a record put back.
+TEST_F(ImageTest, TheMarkerFollowsEveryMixOfEditsFromARead) {
+    FixtureDesc old = FixtureDemo();
+    old.layout = LayoutOld;
+    for (const FixtureDesc& desc : {FixtureDemo(), old}) {
+        const std::vector<uint8_t> file = FixtureReadFile(Make(desc));
+        Lcg next{7};
+        int differed = 0, steps = 0;
+        for (int round = 0; round < 200; ++round) {
+            SaveGame g;
+            ASSERT_EQ(ReadImage(g, file, 0), ReadOk);
+            ASSERT_EQ(g.uLayout, desc.layout);
+            ASSERT_FALSE(ImageDiffers(g));
+            const SaveGame loaded = g;
+            for (int step = 0; step < 12; ++step, ++steps) {
+                if (next(4) == 0) {   // a record put back as read
+                    const size_t row = next(uint32_t(g.planets.size()));
+                    g.planets[row] = loaded.planets[row];
+                }
+                const bool differs = RandomEdit(g, next);
+                ASSERT_EQ(ImageDiffers(g), differs) << "round " << round << " step " << step;
+                differed += differs;
+            }
+        }
+        EXPECT_GT(differed, steps / 10);
+        EXPECT_GT(steps - differed, 100);   // and edits that left the file as it was
+    }
 }
 
 // A version made the open game: a save gives its bytes exactly, every
