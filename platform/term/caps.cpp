@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstring>
 
+#define NCURSES_NOMACROS   // the library's functions only, none of its macros
+#include <curses.h>
 #include <term.h>
 #undef lines
 #undef columns
@@ -96,6 +98,10 @@ bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) 
     // A terminal loaded before is let go: its strings were copied out, and
     // loading over it would lose it.
     if (cur_term) del_curterm(cur_term);
+    // Only the standard capabilities are used: the entry's extended ones
+    // (names of its own) are left unread, which spares the library a table
+    // of them in both of its forms.
+    use_extended_names(FALSE);
     if (setupterm(const_cast<char*>(term), fd, &err) != 0) {
         if (error) *error = std::string("unknown terminal type \"") + (term ? term : "") + "\"";
         return false;
