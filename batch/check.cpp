@@ -74,39 +74,51 @@ void CheckPlanetCount(const SaveGame& g, Sink& out) {
 
 // What a record is tested for first, made once from the table of fields:
 // its texts, and the words of fields that do not allow every value, each
-// with what FieldValueAllowed says of the values below 32 and of the top of
-// its range (the values records hold).  Most records pass, and only one
-// that fails is walked field by field for its problems.
-// The tests are kept beside each other with what they read, the texts
-// apart from the words.
+// with the bound below which FieldAllowedBelow says every value is allowed
+// and the top of its range where that is allowed too (the owner's
+// "Nobody").  Most records pass, and only one that fails is walked field by
+// field for its problems.
 struct QuickText {
-    const FieldDef* f;
-    uint16_t offset;
+    uint16_t offset, width, max;
 };
 
 struct QuickWord {
-    const FieldDef* f;
     uint16_t offset;
-    uint32_t low;   // bit v: value v is allowed
-    uint32_t top;   // the top of the range
-    bool topOk;     // ... is allowed
+    uint32_t below;
+    uint32_t top;   // the top of the range, or a value no word holds
 };
 
 struct QuickTests {
+    bool usable = true;   // every field tested lies whole in the record
     std::vector<QuickText> texts;
     std::vector<QuickWord> words;
+    std::vector<const FieldDef*> slots;   // the fields that are the record's slot
 };
+
+// A text field holds its terminator within its bytes (at most max characters).
+bool TextEnds(const uint8_t* p, unsigned width, unsigned max) {
+    const unsigned look = max < width ? max + 1 : width;
+    for (unsigned i = 0; i < look; ++i)
+        if (p[i] == 0) return true;
+    return width <= max;
+}
 
 QuickTests MakeQuickTests() {
     QuickTests tests;
-    for (const FieldDef* f : FieldsOfArea(AreaPlanet)) {
-        if (f->type == TypeText) {
-            tests.texts.push_back({f, uint16_t(f->uOffset)});
-        } else if (f->type == TypeWord && (f->ppszNames || f->uMax < 0xFFFF)) {
-            QuickWord t{f, uint16_t(f->uOffset), 0, f->uMax, FieldValueAllowed(*f, f->uMax)};
-            for (uint32_t v = 0; v < 32 && v <= f->uMax; ++v)   // none above the range is allowed
-                if (FieldValueAllowed(*f, v)) t.low |= 1u << v;
-            tests.words.push_back(t);
+    for (size_t i = 0; i < FieldTableCount; ++i) {
+        const FieldDef& f = FieldTable[i];
+        if (f.area != AreaPlanet) continue;
+        if (f.type == TypeText) {
+            if (f.uOffset + f.uWidth > PlanetBytes) tests.usable = false;
+            tests.texts.push_back({uint16_t(f.uOffset), f.uWidth, uint16_t(f.uMax < f.uWidth ? f.uMax : f.uWidth)});
+        } else if (f.type == TypeWord) {
+            const uint32_t below = FieldAllowedBelow(f);
+            if (below > 0xFFFF) continue;   // every word is allowed
+            if (f.uOffset + 2 > PlanetBytes) tests.usable = false;
+            const uint32_t top = FieldValueAllowed(f, f.uMax) ? f.uMax : 0x10000;
+            tests.words.push_back({uint16_t(f.uOffset), below, top});
+        } else if (f.type == TypeSlot) {
+            tests.slots.push_back(&f);
         }
     }
     return tests;
@@ -114,17 +126,15 @@ QuickTests MakeQuickTests() {
 
 // No field of the record has a problem (its Star Index aside).
 bool RecordPasses(const PlanetRecord& rec, const QuickTests& tests) {
+    if (!tests.usable) return false;
     for (const QuickText& t : tests.texts)
-        if (!TextEnds(rec.bytes + t.offset, *t.f)) return false;
+        if (!TextEnds(rec.bytes + t.offset, t.width, t.max)) return false;
     // The words are tested all at once and the outcome looked at once: a
     // record mostly passes.
     bool allowed = true;
     for (const QuickWord& t : tests.words) {
-        const uint16_t v = PlanetWord(rec, t.offset);
-        if (v < 32)
-            allowed &= (t.low >> v & 1u) != 0;
-        else
-            allowed &= v == t.top ? t.topOk : FieldValueAllowed(*t.f, v);
+        const uint32_t v = uint32_t(rec.bytes[t.offset] | rec.bytes[t.offset + 1] << 8);
+        allowed &= (v < t.below) | (v == t.top);
     }
     return allowed;
 }
@@ -136,13 +146,6 @@ template <typename Sink>
 void CheckPlanets(const SaveGame& g, Sink& out) {
     const size_t n = g.planets.size();
     std::vector<int> holder(n, -1);
-    static const std::vector<const FieldDef*> planetFields = FieldsOfArea(AreaPlanet);
-    static const std::vector<const FieldDef*> slotFields = [] {
-        std::vector<const FieldDef*> v;
-        for (const FieldDef* f : planetFields)
-            if (f->type == TypeSlot) v.push_back(f);
-        return v;
-    }();
     static const QuickTests quick = MakeQuickTests();
     for (size_t i = 0; i < n; ++i) {
         const PlanetRecord& rec = g.planets[i];
@@ -174,10 +177,12 @@ void CheckPlanets(const SaveGame& g, Sink& out) {
             }
         };
         if (RecordPasses(rec, quick)) {
-            for (const FieldDef* f : slotFields) checkSlot(f);
+            for (const FieldDef* f : quick.slots) checkSlot(f);
             continue;
         }
-        for (const FieldDef* f : planetFields) {
+        for (size_t k = 0; k < FieldTableCount; ++k) {
+            const FieldDef* f = &FieldTable[k];
+            if (f->area != AreaPlanet) continue;
             if (f->type == TypeText) {
                 if (TextEnds(rec.bytes + f->uOffset, *f)) continue;
                 out.Add([&] {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/batchint.h"
 #include "batch/check.h"
 #include "tests/support/child.h"
 #include "tools/fixture/fixture.h"
@@ -118,6 +119,75 @@ TEST(Check, AGalaxySizeAndTheStarIndexOfTheOpenGame) {
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_EQ(problems[0].kind, Problem::StarIndex);
     EXPECT_EQ(problems[0].row, 1);
+}
+
+// The bound the check's quick test of a record compares with: every value
+// below it is allowed, and it is as high as that holds (past the range, the
+// top, or a value not allowed), so that records mostly pass the quick test.
+TEST(Check, EveryValueBelowTheQuickBoundIsAllowed) {
+    for (size_t i = 0; i < FieldTableCount; ++i) {
+        const FieldDef& f = FieldTable[i];
+        if (f.type != TypeWord) continue;
+        const uint32_t below = FieldAllowedBelow(f);
+        for (uint32_t v = 0; v < below && v <= 0xFFFF; ++v)
+            ASSERT_TRUE(FieldValueAllowed(f, v)) << f.pszTitle << " " << v;
+        EXPECT_TRUE(below > f.uMax || below == f.uMax || !FieldValueAllowed(f, below)) << f.pszTitle << " " << below;
+    }
+    EXPECT_EQ(FieldAllowedBelow(*FieldOf(FieldOwner)), 7u);
+    EXPECT_EQ(FieldAllowedBelow(*FieldOf(FieldShield)), 21u);
+    EXPECT_EQ(FieldAllowedBelow(*FieldOf(FieldFactories)), 0x10000u);
+}
+
+// Each planet word with the values at the edges of what it allows (its
+// quick bound, its top, the values below 32 and the largest words), in the
+// first and the last record: a problem of that field exactly when the value
+// is not allowed, and the count the same.
+TEST(Check, APlanetWordAtTheEdgesOfWhatItAllows) {
+    const Bytes base = FixtureBytes(FixtureSampleNew());
+    const size_t last = Image(base).planets.size() - 1;
+    for (size_t i = 0; i < FieldTableCount; ++i) {
+        const FieldDef& f = FieldTable[i];
+        if (f.area != AreaPlanet || f.type != TypeWord) continue;
+        const uint32_t below = FieldAllowedBelow(f);
+        std::vector<uint32_t> values = {0, 1, 5, 6, 7, 13, 14, 20, 21, 25, 31, 32, 33, 0xFFFE, 0xFFFF, f.uMax};
+        for (uint32_t v : {below - 1, below, below + 1, f.uMax - 1, f.uMax + 1}) values.push_back(v);
+        for (size_t row : {size_t{0}, last})
+            for (uint32_t v : values) {
+                if (v > 0xFFFF) continue;
+                Bytes b = base;
+                FixtureSetWord(b, row * PlanetBytes + f.uOffset, uint16_t(v));
+                const SaveGame g = Image(b);
+                const std::vector<Problem> problems = CheckImage(g);
+                const std::string what = std::string(f.pszTitle) + " " + std::to_string(v) + " in record " + std::to_string(row);
+                if (FieldValueAllowed(f, v)) {
+                    EXPECT_EQ(Lines(problems), "") << what;
+                } else {
+                    ASSERT_EQ(problems.size(), 1u) << what;
+                    EXPECT_EQ(problems[0].field, f.id) << what;
+                    EXPECT_EQ(problems[0].row, int(row)) << what;
+                }
+                EXPECT_EQ(CountProblems(g), problems.size()) << what;
+            }
+    }
+}
+
+// A name without its end, in the first and the last record, next to one
+// that ends on its last byte.
+TEST(Check, APlanetNameEndsWithinItsBytes) {
+    const Bytes base = FixtureBytes(FixtureSampleNew());
+    const size_t last = Image(base).planets.size() - 1;
+    for (size_t row : {size_t{0}, last}) {
+        Bytes b = base;
+        std::memcpy(b.data() + row * PlanetBytes, "Elevenbytes", 12);   // ends on the 12th byte
+        EXPECT_EQ(Lines(CheckImage(Image(b))), "") << row;
+        std::memcpy(b.data() + row * PlanetBytes, "Twelve bytes", 12);
+        const SaveGame g = Image(b);
+        const std::vector<Problem> problems = CheckImage(g);
+        ASSERT_EQ(problems.size(), 1u) << Lines(problems);
+        EXPECT_EQ(problems[0].field, FieldPlanetName);
+        EXPECT_EQ(problems[0].row, int(row));
+        EXPECT_EQ(CountProblems(g), 1u);
+    }
 }
 
 // Every planted fault at once, in the sample save.
