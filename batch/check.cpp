@@ -205,11 +205,52 @@ void CheckPlanets(const SaveGame& g, Sink& out) {
     }
 }
 
+// What a design is tested for first, made once from the table of fields:
+// its texts, and the highest value of each of its words (the top of the
+// word for a word that is no field).  A design that passes has no problem;
+// one that fails is walked field by field.
+struct DesignQuickTests {
+    bool usable = true;   // every field lies whole in the design, as one of these
+    std::vector<QuickText> texts;
+    uint16_t max[DesignBytes / 2];
+};
+
+DesignQuickTests MakeDesignQuickTests() {
+    DesignQuickTests tests;
+    for (uint16_t& m : tests.max) m = 0xFFFF;
+    for (size_t i = 0; i < FieldTableCount; ++i) {
+        const FieldDef& f = FieldTable[i];
+        if (f.area != AreaDesign) continue;
+        if (f.type == TypeText) {
+            if (f.uOffset + f.uWidth > DesignBytes) tests.usable = false;
+            tests.texts.push_back({uint16_t(f.uOffset), f.uWidth, uint16_t(f.uMax < f.uWidth ? f.uMax : f.uWidth)});
+        } else if (f.uOffset % 2 == 0 && f.uOffset + 2 <= DesignBytes) {
+            uint16_t& m = tests.max[f.uOffset / 2];
+            if (f.uMax < m) m = uint16_t(f.uMax);
+        } else {
+            tests.usable = false;
+        }
+    }
+    return tests;
+}
+
+// No field of the design has a problem.  Every word is compared, and the
+// outcome looked at once.
+bool DesignPasses(const ShipDesign& d, const DesignQuickTests& tests) {
+    if (!tests.usable) return false;
+    for (const QuickText& t : tests.texts)
+        if (!TextEnds(d.bytes + t.offset, t.width, t.max)) return false;
+    unsigned above = 0;
+    for (unsigned i = 0; i < DesignBytes / 2; ++i)
+        above |= unsigned(uint16_t(d.bytes[2 * i] | d.bytes[2 * i + 1] << 8) > tests.max[i]);
+    return above == 0;
+}
+
 // A race's design count, then each design's names and numbers.
 template <typename Sink>
 void CheckDesigns(const SaveGame& g, const std::vector<uint8_t>& bytes, unsigned r, Sink& out) {
     const RaceBlock& b = g.races[r];
-    const FieldDef& designCount = *FieldOf(FieldDesignCount);
+    static const FieldDef& designCount = *FieldOf(FieldDesignCount);
     const size_t dcAt = FieldOffset(designCount, r, 0);
     if (dcAt + 2 <= bytes.size() && WordIn(bytes, dcAt) > designCount.uMax) {
         out.Add([&] {
@@ -222,8 +263,10 @@ void CheckDesigns(const SaveGame& g, const std::vector<uint8_t>& bytes, unsigned
             return p;
         });
     }
-    static const std::vector<const FieldDef*> designFields = FieldsOfArea(AreaDesign);
+    static const DesignQuickTests quick = MakeDesignQuickTests();
     for (unsigned d = 0; d < b.uDesignCount && d < DesignMax; ++d) {
+        if (DesignPasses(b.designs[d], quick)) continue;
+        static const std::vector<const FieldDef*> designFields = FieldsOfArea(AreaDesign);
         for (const FieldDef* f : designFields) {
             auto problem = [&] {
                 Problem p;
@@ -254,10 +297,35 @@ void CheckDesigns(const SaveGame& g, const std::vector<uint8_t>& bytes, unsigned
     }
 }
 
+// No fleet word the file supplied holds ships of a design beyond the race's
+// count.  The rows the file supplied whole are looked at all at once: each
+// design's words of every row are put together, then those beyond the count
+// looked at.
+bool NoShipsBeyondCount(const SaveGame& g, unsigned r) {
+    const RaceBlock& b = g.races[r];
+    if (b.uDesignCount >= DesignMax) return true;
+    const unsigned words = b.uFleetBytesRead / 2u;
+    unsigned whole = words >= DesignMax ? (words - DesignMax) / FleetWordsPerSlot + 1 : 0;
+    if (whole > MaxPlanetSlots) whole = MaxPlanetSlots;
+    uint16_t any[DesignMax] = {};
+    for (unsigned s = 0; s < whole; ++s)
+        for (unsigned d = 0; d < DesignMax; ++d) any[d] |= b.fleet[s][d];
+    for (unsigned d = b.uDesignCount; d < DesignMax; ++d)
+        if (any[d] != 0) return false;
+    // A row the file supplied in part, and those after it.
+    for (unsigned s = whole; s < MaxPlanetSlots; ++s)
+        for (unsigned d = b.uDesignCount; d < DesignMax; ++d) {
+            const uint16_t* w = FleetWord(g, uint16_t(r), uint16_t(s), uint16_t(d));
+            if (w && *w != 0) return false;
+        }
+    return true;
+}
+
 // Ships of a design the race does not have.
 template <typename Sink>
 void CheckFleets(const SaveGame& g, unsigned r, Sink& out) {
     const RaceBlock& b = g.races[r];
+    if (NoShipsBeyondCount(g, r)) return;
     for (unsigned s = 0; s < MaxPlanetSlots; ++s)
         for (unsigned d = b.uDesignCount; d < DesignMax; ++d) {
             const uint16_t* w = FleetWord(g, uint16_t(r), uint16_t(s), uint16_t(d));
@@ -280,17 +348,23 @@ void CheckFleets(const SaveGame& g, unsigned r, Sink& out) {
         }
 }
 
+// The fields of a race's technology: per technology field its count, its
+// level and its list, each lying its stride after the field before.
+struct TechPlaces {
+    const FieldDef& count = *FieldOf(FieldTechCount);
+    const FieldDef& level = *FieldOf(FieldTechLevel);
+    const FieldDef& known = *FieldOf(FieldTechKnown);
+};
+
 // One field of a race's technology: its count, its level, then the ids the
 // count takes, each a technology of the field, once.
 template <typename Sink>
-void CheckTechField(const std::vector<uint8_t>& bytes, unsigned r, unsigned k, Sink& out) {
-    static const FieldDef& techCount = *FieldOf(FieldTechCount);
-    static const FieldDef& techLevel = *FieldOf(FieldTechLevel);
-    static const FieldDef& techKnown = *FieldOf(FieldTechKnown);
+void CheckTechField(const std::vector<uint8_t>& bytes, const TechPlaces& t, unsigned r, unsigned k, size_t countAt,
+                    size_t levelAt, size_t at, Sink& out) {
     const TechField& tf = TechCatalogue[k];
     auto where = [&] { return std::string(EnumOwner[r]) + " " + tf.pszName + ": "; };
-    const uint16_t count = WordIn(bytes, FieldOffset(techCount, r, k));
-    const uint16_t level = WordIn(bytes, FieldOffset(techLevel, r, k));
+    const uint16_t count = WordIn(bytes, countAt);
+    const uint16_t level = WordIn(bytes, levelAt);
     auto problem = [&](FieldId field) {
         Problem p;
         p.kind = Problem::RaceField;
@@ -299,30 +373,39 @@ void CheckTechField(const std::vector<uint8_t>& bytes, unsigned r, unsigned k, S
         p.field = field;
         return p;
     };
-    if (count > techCount.uMax) {
+    if (count > t.count.uMax) {
         out.Add([&] {
             Problem p = problem(FieldTechCount);
-            p.text = where() + Beyond(techCount, count) + ", the ids the list has room for";
+            p.text = where() + Beyond(t.count, count) + ", the ids the list has room for";
             return p;
         });
     }
-    if (level > techLevel.uMax) {
+    if (level > t.level.uMax) {
         out.Add([&] {
             Problem p = problem(FieldTechLevel);
-            p.text = where() + Beyond(techLevel, level);
+            p.text = where() + Beyond(t.level, level);
             return p;
         });
     }
-    const size_t at = FieldOffset(techKnown, r, k);
-    // An id is a signed byte: one from 128 up is no technology.
+    // The ids the count takes that lie in the bytes.
+    size_t n = count < TechListBytes ? count : TechListBytes;
+    if (at >= bytes.size()) n = 0;
+    else if (n > bytes.size() - at) n = bytes.size() - at;
+    const uint8_t* list = bytes.data() + at;
+    // An id is a signed byte: one from 128 up is no technology.  Only those
+    // of the catalogue are marked seen, so 128 bits hold them.
     const int8_t* index = TechEntryIndexes(uint16_t(k));
-    bool seen[256] = {};
-    for (size_t i = 0; i < count && i < TechListBytes && at + i < bytes.size(); ++i) {
-        const uint8_t id = bytes[at + i];
+    uint64_t seen[2] = {0, 0};
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t id = list[i];
         const bool unknown = id >= 128 || index[id] < 0;
-        const bool twice = !unknown && seen[id];
-        seen[id] = true;
-        if (!unknown && !twice) continue;
+        if (!unknown) {
+            const uint64_t bit = uint64_t{1} << (id & 63);
+            if (!(seen[id >> 6] & bit)) {
+                seen[id >> 6] |= bit;
+                continue;
+            }
+        }
         out.Add([&] {
             Problem q;
             q.kind = Problem::TechKnown;
@@ -335,6 +418,17 @@ void CheckTechField(const std::vector<uint8_t>& bytes, unsigned r, unsigned k, S
             return q;
         });
     }
+}
+
+// Every technology field of a race, in order.
+template <typename Sink>
+void CheckTechFields(const std::vector<uint8_t>& bytes, unsigned r, Sink& out) {
+    static const TechPlaces t;
+    const size_t countAt = FieldOffset(t.count, r, 0), levelAt = FieldOffset(t.level, r, 0);
+    const size_t knownAt = FieldOffset(t.known, r, 0);
+    for (unsigned k = 0; k < TechFieldCount; ++k)
+        CheckTechField(bytes, t, r, k, countAt + size_t{k} * t.count.uStride, levelAt + size_t{k} * t.level.uStride,
+                       knownAt + size_t{k} * t.known.uStride, out);
 }
 
 // The whole check into a sink.  The race areas are read as a save would
@@ -355,7 +449,7 @@ void CheckInto(const SaveGame& g, Sink& out) {
         CheckDesigns(g, *bytes, r, out);
         CheckFleets(g, r, out);
         if (!g.techAreaRead[r]) continue;
-        for (unsigned k = 0; k < TechFieldCount; ++k) CheckTechField(*bytes, r, k, out);
+        CheckTechFields(*bytes, r, out);
     }
 }
 
