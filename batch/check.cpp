@@ -4,12 +4,25 @@
 // once), the race areas in the bytes a save would write.
 #include "batch/check.h"
 
+#include <bit>
 #include <cstring>
 
 #include "batch/batchint.h"
 #include "savegame/techcat.h"
 
 namespace {
+
+// The little-endian word at p, read as one load where the machine's own
+// order is that.
+uint16_t LittleWord(const uint8_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    } else {
+        return uint16_t(p[0] | p[1] << 8);
+    }
+}
 
 uint16_t WordIn(const std::vector<uint8_t>& b, size_t at) {
     return at + 2 <= b.size() ? uint16_t(b[at] | b[at + 1] << 8) : 0;
@@ -82,29 +95,28 @@ struct QuickText {
     uint16_t offset, width, max;
 };
 
-struct QuickWord {
-    uint16_t offset;
-    uint32_t below;
-    uint32_t top;   // the top of the range, or a value no word holds
-};
+// The words are tested as one row of kQuickWords; those the table does not
+// fill read the record's first word and allow every value.
+constexpr size_t kQuickWords = 8;
 
 struct QuickTests {
-    bool usable = true;   // every field tested lies whole in the record
+    bool usable = true;   // every field tested lies whole in the record, and fits the row
     std::vector<QuickText> texts;
-    std::vector<QuickWord> words;
+    uint16_t offset[kQuickWords] = {};
+    uint16_t below[kQuickWords];
+    uint16_t top[kQuickWords];   // the top of the range, or where it is not allowed a value below the bound
     std::vector<const FieldDef*> slots;   // the fields that are the record's slot
 };
 
 // A text field holds its terminator within its bytes (at most max characters).
 bool TextEnds(const uint8_t* p, unsigned width, unsigned max) {
-    const unsigned look = max < width ? max + 1 : width;
-    for (unsigned i = 0; i < look; ++i)
-        if (p[i] == 0) return true;
-    return width <= max;
+    return strnlen(reinterpret_cast<const char*>(p), width) <= max;
 }
 
 QuickTests MakeQuickTests() {
     QuickTests tests;
+    for (size_t i = 0; i < kQuickWords; ++i) tests.below[i] = tests.top[i] = 0xFFFF;
+    size_t words = 0;
     for (size_t i = 0; i < FieldTableCount; ++i) {
         const FieldDef& f = FieldTable[i];
         if (f.area != AreaPlanet) continue;
@@ -114,9 +126,15 @@ QuickTests MakeQuickTests() {
         } else if (f.type == TypeWord) {
             const uint32_t below = FieldAllowedBelow(f);
             if (below > 0xFFFF) continue;   // every word is allowed
-            if (f.uOffset + 2 > PlanetBytes) tests.usable = false;
-            const uint32_t top = FieldValueAllowed(f, f.uMax) ? f.uMax : 0x10000;
-            tests.words.push_back({uint16_t(f.uOffset), below, top});
+            const bool topOk = FieldValueAllowed(f, f.uMax);
+            if (f.uOffset + 2 > PlanetBytes || words == kQuickWords || (below == 0 && !topOk)) {
+                tests.usable = false;
+                continue;
+            }
+            tests.offset[words] = uint16_t(f.uOffset);
+            tests.below[words] = uint16_t(below);
+            tests.top[words] = uint16_t(topOk ? f.uMax : below - 1);
+            ++words;
         } else if (f.type == TypeSlot) {
             tests.slots.push_back(&f);
         }
@@ -129,14 +147,13 @@ bool RecordPasses(const PlanetRecord& rec, const QuickTests& tests) {
     if (!tests.usable) return false;
     for (const QuickText& t : tests.texts)
         if (!TextEnds(rec.bytes + t.offset, t.width, t.max)) return false;
-    // The words are tested all at once and the outcome looked at once: a
-    // record mostly passes.
-    bool allowed = true;
-    for (const QuickWord& t : tests.words) {
-        const uint32_t v = uint32_t(rec.bytes[t.offset] | rec.bytes[t.offset + 1] << 8);
-        allowed &= (v < t.below) | (v == t.top);
-    }
-    return allowed;
+    // The words are read into one row, then tested all at once.
+    uint16_t v[kQuickWords];
+    for (size_t i = 0; i < kQuickWords; ++i)
+        v[i] = LittleWord(rec.bytes + tests.offset[i]);
+    unsigned refused = 0;
+    for (size_t i = 0; i < kQuickWords; ++i) refused |= unsigned(v[i] >= tests.below[i]) & unsigned(v[i] != tests.top[i]);
+    return refused == 0;
 }
 
 // Planets: names and enumerations; each Star Index a slot, once.  A slot no
@@ -242,7 +259,7 @@ bool DesignPasses(const ShipDesign& d, const DesignQuickTests& tests) {
         if (!TextEnds(d.bytes + t.offset, t.width, t.max)) return false;
     unsigned above = 0;
     for (unsigned i = 0; i < DesignBytes / 2; ++i)
-        above |= unsigned(uint16_t(d.bytes[2 * i] | d.bytes[2 * i + 1] << 8) > tests.max[i]);
+        above |= unsigned(LittleWord(d.bytes + 2 * i) > tests.max[i]);
     return above == 0;
 }
 
