@@ -126,7 +126,7 @@ QuickTests MakeQuickTests() {
         } else if (f.type == TypeWord) {
             const uint32_t below = FieldAllowedBelow(f);
             if (below > 0xFFFF) continue;   // every word is allowed
-            const bool topOk = FieldValueAllowed(f, f.uMax);
+            const bool topOk = f.uMax <= 0xFFFF && FieldValueAllowed(f, f.uMax);   // a word reaches its top
             if (f.uOffset + 2 > PlanetBytes || words == kQuickWords || (below == 0 && !topOk)) {
                 tests.usable = false;
                 continue;
