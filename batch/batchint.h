@@ -58,5 +58,8 @@ bool EnumValueAllowed(const FieldDef& f, uint32_t value);
 inline bool FieldValueAllowed(const FieldDef& f, uint32_t value) {
     return value <= f.uMax && (!f.ppszNames || EnumValueAllowed(f, value));
 }
+// Every value below this one is allowed (the rest may be or not): what a
+// quick test of many values compares with before it asks of one.
+uint32_t FieldAllowedBelow(const FieldDef& f);
 // The choices of an enumeration with their stored values, for messages.
 std::string FieldValueList(const FieldDef& f);

@@ -4,12 +4,25 @@
 // once), the race areas in the bytes a save would write.
 #include "batch/check.h"
 
+#include <bit>
 #include <cstring>
 
 #include "batch/batchint.h"
 #include "savegame/techcat.h"
 
 namespace {
+
+// The little-endian word at p, read as one load where the machine's own
+// order is that.
+uint16_t LittleWord(const uint8_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    } else {
+        return uint16_t(p[0] | p[1] << 8);
+    }
+}
 
 uint16_t WordIn(const std::vector<uint8_t>& b, size_t at) {
     return at + 2 <= b.size() ? uint16_t(b[at] | b[at + 1] << 8) : 0;
@@ -74,39 +87,56 @@ void CheckPlanetCount(const SaveGame& g, Sink& out) {
 
 // What a record is tested for first, made once from the table of fields:
 // its texts, and the words of fields that do not allow every value, each
-// with what FieldValueAllowed says of the values below 32 and of the top of
-// its range (the values records hold).  Most records pass, and only one
-// that fails is walked field by field for its problems.
-// The tests are kept beside each other with what they read, the texts
-// apart from the words.
+// with the bound below which FieldAllowedBelow says every value is allowed
+// and the top of its range where that is allowed too (the owner's
+// "Nobody").  Most records pass, and only one that fails is walked field by
+// field for its problems.
 struct QuickText {
-    const FieldDef* f;
-    uint16_t offset;
+    uint16_t offset, width, max;
 };
 
-struct QuickWord {
-    const FieldDef* f;
-    uint16_t offset;
-    uint32_t low;   // bit v: value v is allowed
-    uint32_t top;   // the top of the range
-    bool topOk;     // ... is allowed
-};
+// The words are tested as one row of kQuickWords; those the table does not
+// fill read the record's first word and allow every value.
+constexpr size_t kQuickWords = 8;
 
 struct QuickTests {
+    bool usable = true;   // every field tested lies whole in the record, and fits the row
     std::vector<QuickText> texts;
-    std::vector<QuickWord> words;
+    uint16_t offset[kQuickWords] = {};
+    uint16_t below[kQuickWords];
+    uint16_t top[kQuickWords];   // the top of the range, or where it is not allowed a value below the bound
+    std::vector<const FieldDef*> slots;   // the fields that are the record's slot
 };
+
+// A text field holds its terminator within its bytes (at most max characters).
+bool TextEnds(const uint8_t* p, unsigned width, unsigned max) {
+    return strnlen(reinterpret_cast<const char*>(p), width) <= max;
+}
 
 QuickTests MakeQuickTests() {
     QuickTests tests;
-    for (const FieldDef* f : FieldsOfArea(AreaPlanet)) {
-        if (f->type == TypeText) {
-            tests.texts.push_back({f, uint16_t(f->uOffset)});
-        } else if (f->type == TypeWord && (f->ppszNames || f->uMax < 0xFFFF)) {
-            QuickWord t{f, uint16_t(f->uOffset), 0, f->uMax, FieldValueAllowed(*f, f->uMax)};
-            for (uint32_t v = 0; v < 32 && v <= f->uMax; ++v)   // none above the range is allowed
-                if (FieldValueAllowed(*f, v)) t.low |= 1u << v;
-            tests.words.push_back(t);
+    for (size_t i = 0; i < kQuickWords; ++i) tests.below[i] = tests.top[i] = 0xFFFF;
+    size_t words = 0;
+    for (size_t i = 0; i < FieldTableCount; ++i) {
+        const FieldDef& f = FieldTable[i];
+        if (f.area != AreaPlanet) continue;
+        if (f.type == TypeText) {
+            if (f.uOffset + f.uWidth > PlanetBytes) tests.usable = false;
+            tests.texts.push_back({uint16_t(f.uOffset), f.uWidth, uint16_t(f.uMax < f.uWidth ? f.uMax : f.uWidth)});
+        } else if (f.type == TypeWord) {
+            const uint32_t below = FieldAllowedBelow(f);
+            if (below > 0xFFFF) continue;   // every word is allowed
+            const bool topOk = f.uMax <= 0xFFFF && FieldValueAllowed(f, f.uMax);   // a word reaches its top
+            if (f.uOffset + 2 > PlanetBytes || words == kQuickWords || (below == 0 && !topOk)) {
+                tests.usable = false;
+                continue;
+            }
+            tests.offset[words] = uint16_t(f.uOffset);
+            tests.below[words] = uint16_t(below);
+            tests.top[words] = uint16_t(topOk ? f.uMax : below - 1);
+            ++words;
+        } else if (f.type == TypeSlot) {
+            tests.slots.push_back(&f);
         }
     }
     return tests;
@@ -114,19 +144,16 @@ QuickTests MakeQuickTests() {
 
 // No field of the record has a problem (its Star Index aside).
 bool RecordPasses(const PlanetRecord& rec, const QuickTests& tests) {
+    if (!tests.usable) return false;
     for (const QuickText& t : tests.texts)
-        if (!TextEnds(rec.bytes + t.offset, *t.f)) return false;
-    // The words are tested all at once and the outcome looked at once: a
-    // record mostly passes.
-    bool allowed = true;
-    for (const QuickWord& t : tests.words) {
-        const uint16_t v = PlanetWord(rec, t.offset);
-        if (v < 32)
-            allowed &= (t.low >> v & 1u) != 0;
-        else
-            allowed &= v == t.top ? t.topOk : FieldValueAllowed(*t.f, v);
-    }
-    return allowed;
+        if (!TextEnds(rec.bytes + t.offset, t.width, t.max)) return false;
+    // The words are read into one row, then tested all at once.
+    uint16_t v[kQuickWords];
+    for (size_t i = 0; i < kQuickWords; ++i)
+        v[i] = LittleWord(rec.bytes + tests.offset[i]);
+    unsigned refused = 0;
+    for (size_t i = 0; i < kQuickWords; ++i) refused |= unsigned(v[i] >= tests.below[i]) & unsigned(v[i] != tests.top[i]);
+    return refused == 0;
 }
 
 // Planets: names and enumerations; each Star Index a slot, once.  A slot no
@@ -136,13 +163,6 @@ template <typename Sink>
 void CheckPlanets(const SaveGame& g, Sink& out) {
     const size_t n = g.planets.size();
     std::vector<int> holder(n, -1);
-    static const std::vector<const FieldDef*> planetFields = FieldsOfArea(AreaPlanet);
-    static const std::vector<const FieldDef*> slotFields = [] {
-        std::vector<const FieldDef*> v;
-        for (const FieldDef* f : planetFields)
-            if (f->type == TypeSlot) v.push_back(f);
-        return v;
-    }();
     static const QuickTests quick = MakeQuickTests();
     for (size_t i = 0; i < n; ++i) {
         const PlanetRecord& rec = g.planets[i];
@@ -174,10 +194,12 @@ void CheckPlanets(const SaveGame& g, Sink& out) {
             }
         };
         if (RecordPasses(rec, quick)) {
-            for (const FieldDef* f : slotFields) checkSlot(f);
+            for (const FieldDef* f : quick.slots) checkSlot(f);
             continue;
         }
-        for (const FieldDef* f : planetFields) {
+        for (size_t k = 0; k < FieldTableCount; ++k) {
+            const FieldDef* f = &FieldTable[k];
+            if (f->area != AreaPlanet) continue;
             if (f->type == TypeText) {
                 if (TextEnds(rec.bytes + f->uOffset, *f)) continue;
                 out.Add([&] {
@@ -200,11 +222,52 @@ void CheckPlanets(const SaveGame& g, Sink& out) {
     }
 }
 
+// What a design is tested for first, made once from the table of fields:
+// its texts, and the highest value of each of its words (the top of the
+// word for a word that is no field).  A design that passes has no problem;
+// one that fails is walked field by field.
+struct DesignQuickTests {
+    bool usable = true;   // every field lies whole in the design, as one of these
+    std::vector<QuickText> texts;
+    uint16_t max[DesignBytes / 2];
+};
+
+DesignQuickTests MakeDesignQuickTests() {
+    DesignQuickTests tests;
+    for (uint16_t& m : tests.max) m = 0xFFFF;
+    for (size_t i = 0; i < FieldTableCount; ++i) {
+        const FieldDef& f = FieldTable[i];
+        if (f.area != AreaDesign) continue;
+        if (f.type == TypeText) {
+            if (f.uOffset + f.uWidth > DesignBytes) tests.usable = false;
+            tests.texts.push_back({uint16_t(f.uOffset), f.uWidth, uint16_t(f.uMax < f.uWidth ? f.uMax : f.uWidth)});
+        } else if (f.uOffset % 2 == 0 && f.uOffset + 2 <= DesignBytes) {
+            uint16_t& m = tests.max[f.uOffset / 2];
+            if (f.uMax < m) m = uint16_t(f.uMax);
+        } else {
+            tests.usable = false;
+        }
+    }
+    return tests;
+}
+
+// No field of the design has a problem.  Every word is compared, and the
+// outcome looked at once.
+bool DesignPasses(const ShipDesign& d, const DesignQuickTests& tests) {
+    if (!tests.usable) return false;
+    for (const QuickText& t : tests.texts)
+        if (!TextEnds(d.bytes + t.offset, t.width, t.max)) return false;
+    unsigned above = 0;
+    for (unsigned i = 0; i < DesignBytes / 2; ++i)
+        above |= unsigned(LittleWord(d.bytes + 2 * i) > tests.max[i]);
+    return above == 0;
+}
+
 // A race's design count, then each design's names and numbers.
 template <typename Sink>
 void CheckDesigns(const SaveGame& g, const std::vector<uint8_t>& bytes, unsigned r, Sink& out) {
     const RaceBlock& b = g.races[r];
-    const FieldDef& designCount = *FieldOf(FieldDesignCount);
+    static const FieldDef& designCount = *FieldOf(FieldDesignCount);
     const size_t dcAt = FieldOffset(designCount, r, 0);
     if (dcAt + 2 <= bytes.size() && WordIn(bytes, dcAt) > designCount.uMax) {
         out.Add([&] {
@@ -217,8 +280,10 @@ void CheckDesigns(const SaveGame& g, const std::vector<uint8_t>& bytes, unsigned
             return p;
         });
     }
-    static const std::vector<const FieldDef*> designFields = FieldsOfArea(AreaDesign);
+    static const DesignQuickTests quick = MakeDesignQuickTests();
     for (unsigned d = 0; d < b.uDesignCount && d < DesignMax; ++d) {
+        if (DesignPasses(b.designs[d], quick)) continue;
+        static const std::vector<const FieldDef*> designFields = FieldsOfArea(AreaDesign);
         for (const FieldDef* f : designFields) {
             auto problem = [&] {
                 Problem p;
@@ -249,10 +314,35 @@ void CheckDesigns(const SaveGame& g, const std::vector<uint8_t>& bytes, unsigned
     }
 }
 
+// No fleet word the file supplied holds ships of a design beyond the race's
+// count.  The rows the file supplied whole are looked at all at once: each
+// design's words of every row are put together, then those beyond the count
+// looked at.
+bool NoShipsBeyondCount(const SaveGame& g, unsigned r) {
+    const RaceBlock& b = g.races[r];
+    if (b.uDesignCount >= DesignMax) return true;
+    const unsigned words = b.uFleetBytesRead / 2u;
+    unsigned whole = words >= DesignMax ? (words - DesignMax) / FleetWordsPerSlot + 1 : 0;
+    if (whole > MaxPlanetSlots) whole = MaxPlanetSlots;
+    uint16_t any[DesignMax] = {};
+    for (unsigned s = 0; s < whole; ++s)
+        for (unsigned d = 0; d < DesignMax; ++d) any[d] |= b.fleet[s][d];
+    for (unsigned d = b.uDesignCount; d < DesignMax; ++d)
+        if (any[d] != 0) return false;
+    // A row the file supplied in part, and those after it.
+    for (unsigned s = whole; s < MaxPlanetSlots; ++s)
+        for (unsigned d = b.uDesignCount; d < DesignMax; ++d) {
+            const uint16_t* w = FleetWord(g, uint16_t(r), uint16_t(s), uint16_t(d));
+            if (w && *w != 0) return false;
+        }
+    return true;
+}
+
 // Ships of a design the race does not have.
 template <typename Sink>
 void CheckFleets(const SaveGame& g, unsigned r, Sink& out) {
     const RaceBlock& b = g.races[r];
+    if (NoShipsBeyondCount(g, r)) return;
     for (unsigned s = 0; s < MaxPlanetSlots; ++s)
         for (unsigned d = b.uDesignCount; d < DesignMax; ++d) {
             const uint16_t* w = FleetWord(g, uint16_t(r), uint16_t(s), uint16_t(d));
@@ -275,17 +365,23 @@ void CheckFleets(const SaveGame& g, unsigned r, Sink& out) {
         }
 }
 
+// The fields of a race's technology: per technology field its count, its
+// level and its list, each lying its stride after the field before.
+struct TechPlaces {
+    const FieldDef& count = *FieldOf(FieldTechCount);
+    const FieldDef& level = *FieldOf(FieldTechLevel);
+    const FieldDef& known = *FieldOf(FieldTechKnown);
+};
+
 // One field of a race's technology: its count, its level, then the ids the
 // count takes, each a technology of the field, once.
 template <typename Sink>
-void CheckTechField(const std::vector<uint8_t>& bytes, unsigned r, unsigned k, Sink& out) {
-    static const FieldDef& techCount = *FieldOf(FieldTechCount);
-    static const FieldDef& techLevel = *FieldOf(FieldTechLevel);
-    static const FieldDef& techKnown = *FieldOf(FieldTechKnown);
+void CheckTechField(const std::vector<uint8_t>& bytes, const TechPlaces& t, unsigned r, unsigned k, size_t countAt,
+                    size_t levelAt, size_t at, Sink& out) {
     const TechField& tf = TechCatalogue[k];
     auto where = [&] { return std::string(EnumOwner[r]) + " " + tf.pszName + ": "; };
-    const uint16_t count = WordIn(bytes, FieldOffset(techCount, r, k));
-    const uint16_t level = WordIn(bytes, FieldOffset(techLevel, r, k));
+    const uint16_t count = WordIn(bytes, countAt);
+    const uint16_t level = WordIn(bytes, levelAt);
     auto problem = [&](FieldId field) {
         Problem p;
         p.kind = Problem::RaceField;
@@ -294,30 +390,39 @@ void CheckTechField(const std::vector<uint8_t>& bytes, unsigned r, unsigned k, S
         p.field = field;
         return p;
     };
-    if (count > techCount.uMax) {
+    if (count > t.count.uMax) {
         out.Add([&] {
             Problem p = problem(FieldTechCount);
-            p.text = where() + Beyond(techCount, count) + ", the ids the list has room for";
+            p.text = where() + Beyond(t.count, count) + ", the ids the list has room for";
             return p;
         });
     }
-    if (level > techLevel.uMax) {
+    if (level > t.level.uMax) {
         out.Add([&] {
             Problem p = problem(FieldTechLevel);
-            p.text = where() + Beyond(techLevel, level);
+            p.text = where() + Beyond(t.level, level);
             return p;
         });
     }
-    const size_t at = FieldOffset(techKnown, r, k);
-    // An id is a signed byte: one from 128 up is no technology.
+    // The ids the count takes that lie in the bytes.
+    size_t n = count < TechListBytes ? count : TechListBytes;
+    if (at >= bytes.size()) n = 0;
+    else if (n > bytes.size() - at) n = bytes.size() - at;
+    const uint8_t* list = bytes.data() + at;
+    // An id is a signed byte: one from 128 up is no technology.  Only those
+    // of the catalogue are marked seen, so 128 bits hold them.
     const int8_t* index = TechEntryIndexes(uint16_t(k));
-    bool seen[256] = {};
-    for (size_t i = 0; i < count && i < TechListBytes && at + i < bytes.size(); ++i) {
-        const uint8_t id = bytes[at + i];
+    uint64_t seen[2] = {0, 0};
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t id = list[i];
         const bool unknown = id >= 128 || index[id] < 0;
-        const bool twice = !unknown && seen[id];
-        seen[id] = true;
-        if (!unknown && !twice) continue;
+        if (!unknown) {
+            const uint64_t bit = uint64_t{1} << (id & 63);
+            if (!(seen[id >> 6] & bit)) {
+                seen[id >> 6] |= bit;
+                continue;
+            }
+        }
         out.Add([&] {
             Problem q;
             q.kind = Problem::TechKnown;
@@ -330,6 +435,17 @@ void CheckTechField(const std::vector<uint8_t>& bytes, unsigned r, unsigned k, S
             return q;
         });
     }
+}
+
+// Every technology field of a race, in order.
+template <typename Sink>
+void CheckTechFields(const std::vector<uint8_t>& bytes, unsigned r, Sink& out) {
+    static const TechPlaces t;
+    const size_t countAt = FieldOffset(t.count, r, 0), levelAt = FieldOffset(t.level, r, 0);
+    const size_t knownAt = FieldOffset(t.known, r, 0);
+    for (unsigned k = 0; k < TechFieldCount; ++k)
+        CheckTechField(bytes, t, r, k, countAt + size_t{k} * t.count.uStride, levelAt + size_t{k} * t.level.uStride,
+                       knownAt + size_t{k} * t.known.uStride, out);
 }
 
 // The whole check into a sink.  The race areas are read as a save would
@@ -350,7 +466,7 @@ void CheckInto(const SaveGame& g, Sink& out) {
         CheckDesigns(g, *bytes, r, out);
         CheckFleets(g, r, out);
         if (!g.techAreaRead[r]) continue;
-        for (unsigned k = 0; k < TechFieldCount; ++k) CheckTechField(*bytes, r, k, out);
+        CheckTechFields(*bytes, r, out);
     }
 }
 

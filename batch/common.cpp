@@ -23,6 +23,19 @@ bool EnumValueAllowed(const FieldDef& f, uint32_t v) {
     return v / div < n;
 }
 
+uint32_t FieldAllowedBelow(const FieldDef& f) {
+    // Capped at the top of 32 bits: every value below it is still allowed.
+    const uint64_t pastRange = f.uMax < UINT32_MAX ? uint64_t{f.uMax} + 1 : UINT32_MAX;
+    if (!f.ppszNames) return uint32_t(pastRange);
+    // As EnumValueAllowed: the choices are the values below their count
+    // times the divisor, the last one left out where it is the top.
+    const uint64_t n = FieldChoiceCount(f);
+    const uint64_t div = f.uDivisor ? f.uDivisor : 1;
+    const bool lastIsTop = f.uMax >= 16 * div;
+    const uint64_t choices = lastIsTop ? (n > 0 ? (n - 1) * div : 0) : n * div;
+    return uint32_t(choices < pastRange ? choices : pastRange);
+}
+
 bool BatchReadImage(const std::string& name, uint16_t releaseOption, SaveGame* game, std::string* error) {
     int err = 0;
     const std::string notSave = name + " is not a Korvane save file";

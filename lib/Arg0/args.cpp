@@ -61,8 +61,8 @@ const char* const kErrText[] = {
 
 // The type characters in the order the full-name pass tries them.
 constexpr const char kTypeOrder[] = " $%#?=:@-";
-// Characters that end an option name in an option string.
-constexpr const char kNameStop[] = "@$=:?-%# \t\n";
+// Room for this many definitions is made at once.
+constexpr uint32_t kFirstRoom = 16;
 
 // ArgIs answers in 16 signed bits, so at most this many occurrences (or
 // free arguments) are kept; beyond it the last slot holds the newest.
@@ -75,6 +75,7 @@ struct ArgValue {
 
 struct ArgParam {
     char* name;   // null ends the table
+    size_t len;   // of the name
     uint16_t bMin;
     uint16_t bNoCase;
     char cType;
@@ -84,6 +85,7 @@ struct ArgParam {
 };
 
 ArgParam* g_table = nullptr;
+char* g_names = nullptr;   // the option string's copy the names lie in, each ended in place
 uint32_t g_params = 0;
 uint32_t g_tableRoom = 0;
 ArgValue* g_free = nullptr;   // ended by an element whose value is null
@@ -165,9 +167,13 @@ bool NamePrefix(const ArgParam& prm, const char* text, size_t n) {
     return prm.bNoCase ? StrNICmp(prm.name, text, n) == 0 : StrNCmp(prm.name, text, n) == 0;
 }
 
+// A name is found only among those of its length: either compare, with or
+// without case, tells equal names only of one length.
 ArgParam* FindParam(const char* name) {
+    const size_t len = std::strlen(name);
     for (uint32_t i = 0; i < g_params; ++i) {
         ArgParam& prm = g_table[i];
+        if (prm.len != len) continue;
         int diff = prm.bNoCase ? StrICmp(prm.name, name) : StrCmp(prm.name, name);
         if (diff == 0) return &prm;
     }
@@ -249,7 +255,7 @@ uint16_t FullNamePass(char t, const char** p) {
     for (uint32_t i = 0; i < g_params; ++i) {
         ArgParam& prm = g_table[i];
         if (prm.cType != t) continue;
-        size_t n = std::strlen(prm.name);
+        size_t n = prm.len;
         if (!NamePrefix(prm, *p, n)) continue;
         const char* after = *p + n;
         uint16_t rc = ApplyForm(prm, &after);
@@ -271,7 +277,7 @@ uint16_t AbbreviationPass(const char** p) {
     unsigned matches = 0;
     for (uint32_t i = 0; i < g_params; ++i) {
         ArgParam& prm = g_table[i];
-        if (std::strlen(prm.name) < n || !NamePrefix(prm, s, n)) continue;
+        if (prm.len < n || !NamePrefix(prm, s, n)) continue;
         ++matches;
         found = &prm;
     }
@@ -319,17 +325,25 @@ uint16_t ParseLine(const char* line) {
     }
 }
 
-bool AddParam(const char* name, size_t len, uint16_t bMin, uint16_t bNoCase, char cType) {
+// name: ended in place in g_names.
+bool AddParam(char* name, size_t len, uint16_t bMin, uint16_t bNoCase, char cType) {
     ArgParam* p = Grow(g_table, &g_tableRoom, g_params + 2u, __LINE__);
     if (!p) return false;
     g_table = p;
-    std::string copy(name, len);
-    char* dup = MemStrDup(copy.c_str(), kModule, __LINE__);
-    if (!dup) return false;
     ArgParam& prm = g_table[g_params++];
-    prm = ArgParam{dup, bMin, bNoCase, cType, 0, nullptr, 0};
-    g_table[g_params] = ArgParam{nullptr, 0, 0, 0, 0, nullptr, 0};
+    prm = ArgParam{name, len, bMin, bNoCase, cType, 0, nullptr, 0};
+    g_table[g_params] = ArgParam{nullptr, 0, 0, 0, 0, 0, nullptr, 0};
     return true;
+}
+
+// The characters that end an option name in an option string.
+bool IsNameStop(char c) {
+    switch (c) {
+    case '@': case '$': case '=': case ':': case '?': case '-': case '%': case '#': case ' ': case '\t': case '\n':
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Releases a list of kept values and the copies it holds.
@@ -342,11 +356,9 @@ void ReleaseValues(ArgValue* list, uint16_t count) {
 
 // Releases the tables of the last build and what its parses kept.
 void ReleaseTables() {
-    for (uint32_t i = 0; g_table && i < g_params; ++i) {
-        ReleaseValues(g_table[i].occurrences, g_table[i].uCount);
-        if (g_table[i].name) MemFree(g_table[i].name, kModule, __LINE__);
-    }
+    for (uint32_t i = 0; g_table && i < g_params; ++i) ReleaseValues(g_table[i].occurrences, g_table[i].uCount);
     if (g_table) MemFree(g_table, kModule, __LINE__);
+    if (g_names) MemFree(g_names, kModule, __LINE__);
     ReleaseValues(g_free, g_freeCount);
 }
 
@@ -361,22 +373,34 @@ uint16_t ArgBuildBlk(const char* optionString) {
     // (each parse keeps copies of its values) costs no memory.
     ReleaseTables();
     g_table = nullptr;
+    g_names = nullptr;
     g_params = 0;
     g_tableRoom = 0;
     g_free = nullptr;
     g_freeCount = 0;
     g_freeRoom = 0;
     g_built = 1;
-    if (ArgParam* p = Grow(g_table, &g_tableRoom, 1, __LINE__)) {
+    // Room at once for as many definitions as a program's table mostly has.
+    if (ArgParam* p = Grow(g_table, &g_tableRoom, kFirstRoom, __LINE__)) {
         g_table = p;
-        g_table[0] = ArgParam{nullptr, 0, 0, 0, 0, nullptr, 0};
+        g_table[0] = ArgParam{nullptr, 0, 0, 0, 0, 0, nullptr, 0};
     }
 
-    // A quoted option string loses its first and its last character.
-    std::string text(optionString);
-    if (!text.empty() && text[0] == '"') text = text.size() >= 2 ? text.substr(1, text.size() - 2) : "";
+    // One copy of the option string holds the names; a quoted one loses its
+    // first and its last character.
+    const char* from = optionString;
+    size_t size = std::strlen(from);
+    if (size > 0 && from[0] == '"') {
+        size = size >= 2 ? size - 2 : 0;
+        ++from;
+    }
+    g_names = static_cast<char*>(MemAlloc(size + 1, kModule, __LINE__));
+    if (!g_names) return ArgOk;
+    std::memcpy(g_names, from, size);
+    g_names[size] = '\0';
 
-    const char* s = SkipBlanks(text.c_str());
+    char* s = g_names;
+    while (IsBlank(*s)) ++s;
     while (*s) {
         uint16_t bMin = 0, bNoCase = 0;
         if (*s == '*') {
@@ -391,16 +415,16 @@ uint16_t ArgBuildBlk(const char* optionString) {
             SetError(ArgEolInOptionString, "");
             return ArgEolInOptionString;
         }
-        const char* name = s++;
-        while (*s && !std::strchr(kNameStop, *s)) ++s;
+        char* name = s++;
+        while (*s && !IsNameStop(*s)) ++s;
         size_t len = static_cast<size_t>(s - name);
         char cType = ' ';
         if (*s) {
             cType = IsBlank(*s) ? ' ' : *s;
-            ++s;
+            *s++ = '\0';   // the name ends here
         }
         if (!AddParam(name, len, bMin, bNoCase, cType)) break;
-        s = SkipBlanks(s);
+        while (IsBlank(*s)) ++s;
     }
     return ArgOk;
 }

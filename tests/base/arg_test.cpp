@@ -188,6 +188,16 @@ TEST(Args, BuildErrorsAndQueries) {
     EXPECT_EQ(ArgIs(nullptr), 0);
 }
 
+// A query finds the first definition of its whole name, of one length with
+// it, with or without case as the definition says; names ended by their
+// type characters inside one word are each their own.
+TEST(Args, AQueryFindsAWholeNameOnly) {
+    Check({"ab ^AB abc a ^x-y%z", {"/ab", "/AB", "/AB", "/abc", "/a", "/x", "/y", "3", "/z"}, 0, nullptr,
+           {{"ab", 1}, {"AB", 2}, {"Ab", 2}, {"aB", 2}, {"abc", 1}, {"ABC", -1}, {"a", 1}, {"A", -1}, {"abcd", -1},
+            {"", -1}, {"X", 1}, {"y", 1}, {"z", 1}, {"x-y", -1}},
+           {{"y", 0, "3"}}});
+}
+
 // What the parser answers before any table is built, taken when the test
 // program starts, before any test has touched the parser.
 const std::string g_beforeBuild = [] {

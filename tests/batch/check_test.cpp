@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/batchint.h"
 #include "batch/check.h"
 #include "tests/support/child.h"
 #include "tools/fixture/fixture.h"
@@ -118,6 +119,220 @@ TEST(Check, AGalaxySizeAndTheStarIndexOfTheOpenGame) {
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_EQ(problems[0].kind, Problem::StarIndex);
     EXPECT_EQ(problems[0].row, 1);
+}
+
+// The bound the check's quick test of a record compares with: every value
+// below it is allowed, and it is as high as that holds (past the range, the
+// top, or a value not allowed), so that records mostly pass the quick test.
+TEST(Check, EveryValueBelowTheQuickBoundIsAllowed) {
+    for (size_t i = 0; i < FieldTableCount; ++i) {
+        const FieldDef& f = FieldTable[i];
+        if (f.type != TypeWord) continue;
+        const uint32_t below = FieldAllowedBelow(f);
+        for (uint32_t v = 0; v < below && v <= 0xFFFF; ++v)
+            ASSERT_TRUE(FieldValueAllowed(f, v)) << f.pszTitle << " " << v;
+        EXPECT_TRUE(below > f.uMax || below == f.uMax || !FieldValueAllowed(f, below)) << f.pszTitle << " " << below;
+    }
+    EXPECT_EQ(FieldAllowedBelow(*FieldOf(FieldOwner)), 7u);
+    EXPECT_EQ(FieldAllowedBelow(*FieldOf(FieldShield)), 21u);
+    EXPECT_EQ(FieldAllowedBelow(*FieldOf(FieldFactories)), 0x10000u);
+}
+
+// Each planet word with the values at the edges of what it allows (its
+// quick bound, its top, the values below 32 and the largest words), in the
+// first and the last record: a problem of that field exactly when the value
+// is not allowed, and the count the same.
+TEST(Check, APlanetWordAtTheEdgesOfWhatItAllows) {
+    const Bytes base = FixtureBytes(FixtureSampleNew());
+    const size_t last = Image(base).planets.size() - 1;
+    for (size_t i = 0; i < FieldTableCount; ++i) {
+        const FieldDef& f = FieldTable[i];
+        if (f.area != AreaPlanet || f.type != TypeWord) continue;
+        const uint32_t below = FieldAllowedBelow(f);
+        std::vector<uint32_t> values = {0, 1, 5, 6, 7, 13, 14, 20, 21, 25, 31, 32, 33, 0xFFFE, 0xFFFF, f.uMax};
+        for (uint32_t v : {below - 1, below, below + 1, f.uMax - 1, f.uMax + 1}) values.push_back(v);
+        for (size_t row : {size_t{0}, last})
+            for (uint32_t v : values) {
+                if (v > 0xFFFF) continue;
+                Bytes b = base;
+                FixtureSetWord(b, row * PlanetBytes + f.uOffset, uint16_t(v));
+                const SaveGame g = Image(b);
+                const std::vector<Problem> problems = CheckImage(g);
+                const std::string what = std::string(f.pszTitle) + " " + std::to_string(v) + " in record " + std::to_string(row);
+                if (FieldValueAllowed(f, v)) {
+                    EXPECT_EQ(Lines(problems), "") << what;
+                } else {
+                    ASSERT_EQ(problems.size(), 1u) << what;
+                    EXPECT_EQ(problems[0].field, f.id) << what;
+                    EXPECT_EQ(problems[0].row, int(row)) << what;
+                }
+                EXPECT_EQ(CountProblems(g), problems.size()) << what;
+            }
+    }
+}
+
+// A name without its end, in the first and the last record, next to one
+// that ends on its last byte.
+TEST(Check, APlanetNameEndsWithinItsBytes) {
+    const Bytes base = FixtureBytes(FixtureSampleNew());
+    const size_t last = Image(base).planets.size() - 1;
+    for (size_t row : {size_t{0}, last}) {
+        Bytes b = base;
+        std::memcpy(b.data() + row * PlanetBytes, "Elevenbytes", 12);   // ends on the 12th byte
+        EXPECT_EQ(Lines(CheckImage(Image(b))), "") << row;
+        std::memcpy(b.data() + row * PlanetBytes, "Twelve bytes", 12);
+        const SaveGame g = Image(b);
+        const std::vector<Problem> problems = CheckImage(g);
+        ASSERT_EQ(problems.size(), 1u) << Lines(problems);
+        EXPECT_EQ(problems[0].field, FieldPlanetName);
+        EXPECT_EQ(problems[0].row, int(row));
+        EXPECT_EQ(CountProblems(g), 1u);
+    }
+}
+
+// Each design word at the top of its range and above, in a race's first
+// and last design; a word that is no field holds anything.
+TEST(Check, ADesignWordAtTheTopOfItsRange) {
+    const SaveGame base = Image(FixtureBytes(FixtureSampleNew()));
+    for (unsigned r = 0; r < base.uRaceCount; ++r) {
+        const unsigned count = base.races[r].uDesignCount;
+        if (count == 0) continue;
+        for (unsigned d : {0u, count - 1})
+            for (size_t i = 0; i < FieldTableCount; ++i) {
+                const FieldDef& f = FieldTable[i];
+                if (f.area != AreaDesign || f.type != TypeWord) continue;
+                for (uint32_t v : {f.uMax, f.uMax + 1, 0xFFFFu}) {
+                    if (v > 0xFFFF) continue;
+                    SaveGame g = base;
+                    SetDesignWord(g.races[r].designs[d], uint16_t(f.uOffset), uint16_t(v));
+                    const std::vector<Problem> problems = CheckImage(g);
+                    const std::string what = std::string(f.pszTitle) + " " + std::to_string(v) + " in design " +
+                                             std::to_string(d) + " of race " + std::to_string(r);
+                    EXPECT_EQ(CountProblems(g), problems.size()) << what;
+                    if (v <= f.uMax) {
+                        EXPECT_EQ(Lines(problems), "") << what;
+                        continue;
+                    }
+                    ASSERT_EQ(problems.size(), 1u) << what;
+                    EXPECT_EQ(problems[0].field, f.id) << what;
+                    EXPECT_EQ(problems[0].race, int(r)) << what;
+                    EXPECT_EQ(problems[0].design, int(d)) << what;
+                }
+            }
+        SaveGame g = base;
+        SetDesignWord(g.races[r].designs[count - 1], 22, 0xFFFF);   // between Cost and Size
+        EXPECT_EQ(Lines(CheckImage(g)), "");
+        std::memcpy(g.races[r].designs[count - 1].bytes, "Nineteen characters", 20);
+        EXPECT_EQ(Lines(CheckImage(g)), "");
+        std::memcpy(g.races[r].designs[count - 1].bytes, "Twenty characters...", 20);
+        const std::vector<Problem> problems = CheckImage(g);
+        ASSERT_EQ(problems.size(), 1u) << Lines(problems);
+        EXPECT_EQ(problems[0].field, FieldDesignName);
+        EXPECT_EQ(problems[0].design, int(count - 1));
+    }
+}
+
+// Ships of designs beyond a race's count, at the first, a middle and the
+// last slot, and where the file supplied the fleet table only in part: a
+// word it did not supply is never a problem, one it did always is.
+TEST(Check, ShipsOfADesignBeyondTheCountOnEverySlot) {
+    const SaveGame base = Image(FixtureBytes(FixtureSampleNew()));
+    struct Ships {
+        unsigned slot, design;
+        size_t bytesRead;   // the fleet bytes the file supplied (0: all)
+        bool problem;
+    };
+    const unsigned r = 1;
+    const unsigned count = base.races[r].uDesignCount;
+    ASSERT_LT(count, 5u);
+    const std::vector<Ships> cases = {
+        {0, count, 0, true},
+        {0, 5, 0, true},
+        {0, count - 1, 0, false},
+        {50, 5, 0, true},
+        {107, count, 0, true},
+        {107, 5, 0, true},
+        {107, count - 1, 0, false},
+        // Row 107 supplied up to design 4, then up to design 3 and one byte.
+        {107, 4, (107 * 12 + 5) * 2, true},
+        {107, 5, (107 * 12 + 5) * 2, false},
+        {107, 4, (107 * 12 + 4) * 2 + 1, false},
+        {107, 3, (107 * 12 + 4) * 2 + 1, count <= 3},
+        // Row 50 in part: the rows before it whole, those after it none.
+        {49, 5, (50 * 12 + 5) * 2, true},
+        {50, 4, (50 * 12 + 5) * 2, true},
+        {50, 5, (50 * 12 + 5) * 2, false},
+        {51, count, (50 * 12 + 5) * 2, false},
+        {0, 5, 11, false},
+        {0, 4, 10, true},
+    };
+    for (const Ships& c : cases) {
+        SaveGame g = base;
+        if (c.bytesRead) g.races[r].uFleetBytesRead = uint16_t(c.bytesRead);
+        g.races[r].fleet[c.slot][c.design] = 3;
+        const std::vector<Problem> problems = CheckImage(g);
+        const std::string what = "slot " + std::to_string(c.slot) + " design " + std::to_string(c.design) +
+                                 " bytes " + std::to_string(c.bytesRead);
+        EXPECT_EQ(CountProblems(g), problems.size()) << what;
+        if (!c.problem) {
+            EXPECT_EQ(Lines(problems), "") << what;
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << what << "\n" << Lines(problems);
+        EXPECT_EQ(problems[0].kind, Problem::FleetField) << what;
+        EXPECT_EQ(problems[0].race, int(r)) << what;
+        EXPECT_EQ(problems[0].slot, int(c.slot)) << what;
+        EXPECT_EQ(problems[0].design, int(c.design)) << what;
+    }
+    // Ships beyond the count on several slots and designs: each listed, by
+    // slot, then design.
+    SaveGame g = base;
+    g.races[r].fleet[107][5] = 1;
+    g.races[r].fleet[3][5] = 2;
+    g.races[r].fleet[3][count] = 4;
+    const std::vector<Problem> problems = CheckImage(g);
+    ASSERT_EQ(problems.size(), 3u) << Lines(problems);
+    EXPECT_EQ(problems[0].slot, 3);
+    EXPECT_EQ(problems[0].design, int(count));
+    EXPECT_EQ(problems[1].slot, 3);
+    EXPECT_EQ(problems[1].design, 5);
+    EXPECT_EQ(problems[2].slot, 107);
+    EXPECT_EQ(CountProblems(g), 3u);
+}
+
+// A list's ids as the count takes them: those beyond the count are not
+// read; an id from 128 up is none; each id seen again is
+// named again.
+TEST(Check, TheIdsOfAKnownList) {
+    const Bytes base = FixtureBytes(FixtureSampleNew());
+    const uint16_t a = TechCatalogue[2].pEntries[0].uId, b = TechCatalogue[2].pEntries[1].uId;
+    const std::string field = std::string("Player ") + TechCatalogue[2].pszName + ": ";
+    struct Ids {
+        std::vector<uint8_t> list;
+        uint16_t count;
+        std::string lines;
+    };
+    const std::vector<Ids> cases = {
+        {{uint8_t(a), uint8_t(b)}, 2, ""},
+        {{uint8_t(a), uint8_t(b), uint8_t(a)}, 2, ""},
+        {{uint8_t(a), uint8_t(b), uint8_t(a), uint8_t(a)}, 4,
+         "the id " + std::to_string(a) + " is listed twice\n" + field + "the id " + std::to_string(a) + " is listed twice\n"},
+        {{200, uint8_t(a), 128, 0}, 4,
+         "the known id 200 is no technology of the catalogue\n" + field + "the known id 128 is no technology of the catalogue\n" +
+             field + "the known id 0 is no technology of the catalogue\n"},
+        {{uint8_t(b), 200, 200}, 3,
+         "the known id 200 is no technology of the catalogue\n" + field + "the known id 200 is no technology of the catalogue\n"},
+    };
+    for (const Ids& c : cases) {
+        Bytes bytes = base;
+        std::memset(bytes.data() + 50924 + 2 * 60, 0, 60);
+        std::memcpy(bytes.data() + 50924 + 2 * 60, c.list.data(), c.list.size());
+        FixtureSetWord(bytes, 29854 + 2 * 2, c.count);
+        const SaveGame g = Image(bytes);
+        const std::vector<Problem> problems = CheckImage(g);
+        EXPECT_EQ(Lines(problems), c.lines.empty() ? "" : field + c.lines);
+        EXPECT_EQ(CountProblems(g), problems.size());
+    }
 }
 
 // Every planted fault at once, in the sample save.
