@@ -98,15 +98,23 @@ uint16_t LoadCommand(Session& s, const char* name) {
             return 0;   // left with Esc: the open file stays
     }
 
+    return ShowLoadedFile(s, ReadGameFile(s, fileName));
+}
+
+LoadedFile ReadGameFile(Session& s, const std::string& name) {
+    LoadedFile loaded;
+    loaded.name = name;
+    loaded.result = LoadSaveFile(name, s.releaseOption, s.Io(), &loaded.game, &loaded.err);
+    return loaded;
+}
+
+uint16_t ShowLoadedFile(Session& s, LoadedFile loaded) {
     // The open game is replaced only by a file that loaded whole.
-    std::unique_ptr<SaveGame> fresh;
-    int err = 0;
-    const FileResult r = LoadSaveFile(fileName, s.releaseOption, s.Io(), &fresh, &err);
-    if (r != FileOk) {
-        LoadFailed(s, r, fileName, err);
+    if (loaded.result != FileOk) {
+        LoadFailed(s, loaded.result, loaded.name, loaded.err);
         return 0;
     }
-    s.game = std::move(fresh);
+    s.game = std::move(loaded.game);
     StatusClear(s);
     StatusLoadResult(s, nullptr);
     StatusSetModified(s, false);
