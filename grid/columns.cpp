@@ -162,6 +162,40 @@ bool CellSet(Session& s, uint16_t planet, const ColumnDef* def, uint16_t value) 
     return true;
 }
 
+bool ColumnCellText(Session& s, uint16_t planet, const ColumnDef* def, char* cell, unsigned width) {
+    std::memset(cell, ' ', width);
+    // What TextDisplay and NumberDisplay draw, as characters.
+    if (def->pfnDisplay == TextDisplay && def->uKind == KindName) {
+        char name[13];
+        PlanetName(s, planet, name);
+        const size_t n = strnlen(name, s.grid.nameWidth > ColumnWidth ? s.grid.nameWidth - 1u : s.grid.nameWidth);
+        if (n > width) return false;
+        std::memcpy(cell, name, n);
+        return true;
+    }
+    uint16_t word = 0;
+    if (def->pfnDisplay == TextDisplay) {
+        const char* const* names = def->ppszNames;
+        if (!names || !CellGet(s, planet, def, &word)) return true;
+        unsigned v = word;
+        if (def->uKind == KindShield) v /= 5;
+        const char* text = names[v < 16 ? v : 16];
+        const size_t n = strnlen(text, 9);
+        if (n > width || std::memchr(text, '\\', n)) return false;   // an escape: the writer must see it
+        std::memcpy(cell, text, n);
+        return true;
+    }
+    if (def->pfnDisplay != NumberDisplay || width < 8) return false;
+    if (!CellGet(s, planet, def, &word)) return true;
+    // Right-justified to the cell's eighth position.
+    unsigned v = word, at = 8;
+    do {
+        cell[--at] = char('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    return true;
+}
+
 void PlanetName(Session& s, uint16_t planet, char out[13]) {
     out[0] = '\0';
     if (!s.Game() || planet >= s.Game()->planets.size()) return;
