@@ -226,10 +226,25 @@ void RepaintHeaders(Session& s) {
                  s.grid.scroll + s.grid.visible < s.grid.ColumnCount() ? ".." : "  ");
 }
 
+namespace {
+
+// True when the rows drawn fill the grid's client area, each as wide as
+// the area: then nothing of it is left to clear before them.  A row shows
+// every slot (or is blanked across them all) while the slots reach no
+// further than the last column.
+bool RowsFillClient(Session& s) {
+    const Window* w = s.grid.window;
+    return w->uLinesPerItem == 1 && w->uItemCount >= w->uTop && w->uItemCount - w->uTop >= w->uClientHeight &&
+           s.grid.visible > 0 && SlotX(s, s.grid.visible) >= w->uClientWidth &&
+           uint32_t(s.grid.scroll) + s.grid.visible <= s.grid.ColumnCount();
+}
+
+}  // namespace
+
 void RepaintAll(Session& s) {
     if (!s.grid.window) return;
     ScrDrawFrame(s.grid.window);
-    ScrPaintItem(s.grid.window, PaintAllClear);
+    ScrPaintItem(s.grid.window, RowsFillClient(s) ? PaintAll : PaintAllClear);
     RepaintHeaders(s);
 }
 

@@ -309,4 +309,30 @@ TEST(Grid, RowsShowWhatEachCellDrawnAloneShows) {
     }
 }
 
+// A game of fewer rows than the grid holds, shown where one that filled it
+// stood, leaves the grid blank below its last row.
+TEST(Grid, AShorterGameLeavesNoOldRowsBelowItsOwn) {
+    static std::string paths[2];
+    paths[0] = WriteSave(OldGalaxy(40), "long.gam");
+    paths[1] = WriteSave(OldGalaxy(3), "short.gam");
+    Scenario sc;
+    sc.body = [] {
+        Session session;
+        Settings settings;
+        settings.releaseOption = 1;
+        settings.haveFile = true;
+        settings.startupFile = paths[0];
+        StartUp(session, settings);
+        LoadCommand(session, paths[1].c_str());
+        MainLoop(session);
+    };
+    const ScenarioResult r = RunScenario(sc);
+    ASSERT_TRUE(r.completed);
+    EXPECT_EQ(r.Text(GridTopRow + 2, CellCol(0), 3), "P02") << r.Screen();
+    for (uint16_t row = GridTopRow + 3; row < 20; ++row) {
+        EXPECT_EQ(r.Text(row, 4, 72), std::string(72, ' ')) << row << "\n" << r.Screen();
+        for (uint16_t col = 4; col < 76; ++col) EXPECT_EQ(r.Attr(row, col), r.Attr(row, 3)) << row << "," << col;
+    }
+}
+
 }  // namespace
