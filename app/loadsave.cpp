@@ -115,9 +115,10 @@ uint16_t ShowLoadedFile(Session& s, LoadedFile loaded) {
         return 0;
     }
     s.game = std::move(loaded.game);
-    StatusClear(s);
-    StatusLoadResult(s, nullptr);
-    StatusSetModified(s, false);
+    // The status row starts afresh; showing the game draws it.
+    s.status.message.clear();
+    s.status.loadResult.clear();
+    s.status.modified = false;
     ShowGame(s);
     // Problems are told, never fixed and never in the way of a save.
     const std::string problems = ProblemsFoundText(*s.Game());
