@@ -3,6 +3,7 @@
 // versions and problems windows, and the help screens.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,19 @@ bool Confirm(const char* title, const char* text);
 // The load command (name null: choose through the file picker) and the save
 // command.  Both return 0 and tell the user of every failure in a box.
 uint16_t LoadCommand(Session& s, const char* name);
+// The load of a named file in its two halves: the read into a fresh image,
+// which draws nothing, and then its outcome shown as LoadCommand shows it
+// (the game in place of the open one, or the box that tells the failure).
+// The start reads first so that it need not draw an empty screen that a
+// loaded game would cover.
+struct LoadedFile {
+    std::string name;
+    FileResult result = FileOk;
+    std::unique_ptr<SaveGame> game;
+    int err = 0;
+};
+LoadedFile ReadGameFile(Session& s, const std::string& name);
+uint16_t ShowLoadedFile(Session& s, LoadedFile loaded);
 uint16_t SaveCommand(Session& s);
 // True when the open image differs from its file as loaded or last saved.
 bool UnsavedChanges(Session& s);

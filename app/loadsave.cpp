@@ -98,18 +98,27 @@ uint16_t LoadCommand(Session& s, const char* name) {
             return 0;   // left with Esc: the open file stays
     }
 
+    return ShowLoadedFile(s, ReadGameFile(s, fileName));
+}
+
+LoadedFile ReadGameFile(Session& s, const std::string& name) {
+    LoadedFile loaded;
+    loaded.name = name;
+    loaded.result = LoadSaveFile(name, s.releaseOption, s.Io(), &loaded.game, &loaded.err);
+    return loaded;
+}
+
+uint16_t ShowLoadedFile(Session& s, LoadedFile loaded) {
     // The open game is replaced only by a file that loaded whole.
-    std::unique_ptr<SaveGame> fresh;
-    int err = 0;
-    const FileResult r = LoadSaveFile(fileName, s.releaseOption, s.Io(), &fresh, &err);
-    if (r != FileOk) {
-        LoadFailed(s, r, fileName, err);
+    if (loaded.result != FileOk) {
+        LoadFailed(s, loaded.result, loaded.name, loaded.err);
         return 0;
     }
-    s.game = std::move(fresh);
-    StatusClear(s);
-    StatusLoadResult(s, nullptr);
-    StatusSetModified(s, false);
+    s.game = std::move(loaded.game);
+    // The status row starts afresh; showing the game draws it.
+    s.status.message.clear();
+    s.status.loadResult.clear();
+    s.status.modified = false;
     ShowGame(s);
     // Problems are told, never fixed and never in the way of a save.
     const std::string problems = ProblemsFoundText(*s.Game());

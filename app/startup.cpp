@@ -4,6 +4,7 @@
 // loop.  Shutdown gives the screen back as it was found.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "app/app.h"
 #include "batch/batch.h"
@@ -12,6 +13,20 @@
 #include "lib/Scr1/scr1.h"
 #include "platform/platform.h"
 #include "savegame/versions.h"
+
+namespace {
+
+// The main screen before any game: the columns of no file, the grid
+// window cleared and framed, the bars, and the empty grid.
+void DrawEmptyScreen(Session& s) {
+    BuildColumnTable(s);
+    ScrClearWindow(s.grid.window, ' ', AttrNormal, 1);
+    ScrDrawFrame(s.grid.window);
+    RedrawBars(s);
+    RepaintAll(s);
+}
+
+}  // namespace
 
 void StartUp(Session& s, const Settings& settings) {
     ScrInit();
@@ -22,8 +37,6 @@ void StartUp(Session& s, const Settings& settings) {
     s.grid.blank[1] = ScrAttr(nullptr, AttrNormal);
     ScrClearWindow(nullptr, ' ', AttrNormal, 0);
 
-    BuildColumnTable(s);
-
     s.releaseOption = settings.releaseOption;
     s.versionStore = VersionStoreRoot();
 
@@ -32,19 +45,23 @@ void StartUp(Session& s, const Settings& settings) {
     // The grid window is never destroyed: nothing under it is kept.
     s.grid.window = ScrCreateLasting(4, 2, static_cast<uint16_t>(rows > 8 ? rows - 8 : 1),
                                      GridWindowWidth(PlatDisplayShownCols()), GridRowPainter);
+    ScrSetAutoClear(1);
     s.grid.window->pUser = &s;
     s.grid.window->uClientCol += 1;
     s.grid.window->uClientWidth -= 2;
     s.grid.window->bShadow = 0;
     s.grid.window->bThumb = 1;
     s.grid.window->uLinesPerItem = 1;
-    ScrClearWindow(s.grid.window, ' ', AttrNormal, 1);
-    ScrSetAutoClear(1);
-    ScrDrawFrame(s.grid.window);
 
-
-    RedrawBars(s);
-    RepaintAll(s);
+    // The file named on the command line is read before anything is drawn:
+    // a game that loads draws every cell the empty screen would (the bars,
+    // the frame, the grid's client area; the blank between frame and client
+    // is the cleared screen's), so the empty screen is drawn only when it
+    // shows, under the box of a failed load or with no file.  Screens too
+    // short for the designed layout draw it as before.
+    LoadedFile loaded;
+    if (settings.haveFile) loaded = ReadGameFile(s, settings.startupFile);
+    if (!settings.haveFile || loaded.result != FileOk || rows <= 8) DrawEmptyScreen(s);
     ScrShowCursor(0);
 
     GridLayout(s, PlatDisplayShownCols());
@@ -53,7 +70,7 @@ void StartUp(Session& s, const Settings& settings) {
     KeyAddHotWith(KeyF1, HelpHotKey, &s);
     PlatSetRefreshHook(ScreenRefresh, &s);
 
-    if (settings.haveFile) LoadCommand(s, settings.startupFile.c_str());
+    if (settings.haveFile) ShowLoadedFile(s, std::move(loaded));
 }
 
 void ShutDown() {

@@ -63,9 +63,24 @@ uint16_t FieldKind(FieldId field) {
     return KindName;
 }
 
+// What the table of fields gives each kind's columns, looked up once.
+struct KindFacts {
+    uint16_t offset;
+    const char* const* names;
+};
+const KindFacts& FactsOf(uint16_t kind) {
+    static const std::vector<KindFacts> facts = [] {
+        std::vector<KindFacts> v;
+        for (uint16_t k = 0; k <= KindShip; ++k) v.push_back({KindOffset(k), KindEnum(k)});
+        return v;
+    }();
+    return facts[kind];
+}
+
 ColumnDef Make(uint16_t kind, const char* upper, const char* lower, uint16_t race,
                uint16_t design) {
-    ColumnDef d{kind, upper, lower, NumberDisplay, NumberEdit, race, design, KindOffset(kind), KindEnum(kind)};
+    const KindFacts& f = FactsOf(kind);
+    ColumnDef d{kind, upper, lower, NumberDisplay, NumberEdit, race, design, f.offset, f.names};
     if (kind == KindName) {
         d.pfnDisplay = TextDisplay;
         d.pfnEdit = NameEdit;
@@ -74,6 +89,17 @@ ColumnDef Make(uint16_t kind, const char* upper, const char* lower, uint16_t rac
         d.pfnEdit = ChoiceEdit;
     }
     return d;
+}
+
+// The fixed columns in the table's order (Star Index last), the same for
+// every game: made once.
+const std::vector<ColumnDef>& FixedColumns() {
+    static const std::vector<ColumnDef> fixed = [] {
+        std::vector<ColumnDef> v;
+        for (const FieldDef* f : GridFieldOrder()) v.push_back(Make(FieldKind(f->id), f->pszUpper, f->pszLower, 0, 0));
+        return v;
+    }();
+    return fixed;
 }
 
 }  // namespace
@@ -136,6 +162,40 @@ bool CellSet(Session& s, uint16_t planet, const ColumnDef* def, uint16_t value) 
     return true;
 }
 
+bool ColumnCellText(Session& s, uint16_t planet, const ColumnDef* def, char* cell, unsigned width) {
+    std::memset(cell, ' ', width);
+    // What TextDisplay and NumberDisplay draw, as characters.
+    if (def->pfnDisplay == TextDisplay && def->uKind == KindName) {
+        char name[13];
+        PlanetName(s, planet, name);
+        const size_t n = strnlen(name, s.grid.nameWidth > ColumnWidth ? s.grid.nameWidth - 1u : s.grid.nameWidth);
+        if (n > width) return false;
+        std::memcpy(cell, name, n);
+        return true;
+    }
+    uint16_t word = 0;
+    if (def->pfnDisplay == TextDisplay) {
+        const char* const* names = def->ppszNames;
+        if (!names || !CellGet(s, planet, def, &word)) return true;
+        unsigned v = word;
+        if (def->uKind == KindShield) v /= 5;
+        const char* text = names[v < 16 ? v : 16];
+        const size_t n = strnlen(text, 9);
+        if (n > width || std::memchr(text, '\\', n)) return false;   // an escape: the writer must see it
+        std::memcpy(cell, text, n);
+        return true;
+    }
+    if (def->pfnDisplay != NumberDisplay || width < 8) return false;
+    if (!CellGet(s, planet, def, &word)) return true;
+    // Right-justified to the cell's eighth position.
+    unsigned v = word, at = 8;
+    do {
+        cell[--at] = char('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    return true;
+}
+
 void PlanetName(Session& s, uint16_t planet, char out[13]) {
     out[0] = '\0';
     if (!s.Game() || planet >= s.Game()->planets.size()) return;
@@ -145,24 +205,27 @@ void PlanetName(Session& s, uint16_t planet, char out[13]) {
 
 void BuildColumnTable(Session& s) {
     const SaveGame* game = s.Game();
-    std::vector<ColumnDef> table;
-    // The fixed columns in the table's order; Star Index comes last, after
-    // the ship columns.
-    const std::vector<const FieldDef*>& fixed = GridFieldOrder();
-    for (size_t i = 0; i + 1 < fixed.size(); ++i)
-        table.push_back(Make(FieldKind(fixed[i]->id), fixed[i]->pszUpper, fixed[i]->pszLower, 0, 0));
+    // The fixed columns, then the ship columns before Star Index, which
+    // comes last.
+    const std::vector<ColumnDef>& fixed = FixedColumns();
+    uint16_t races = 0;
+    size_t ships = 0;
     if (game && game->uLayout == LayoutNew) {
-        const uint16_t races = game->uRaceCount < RaceMax ? game->uRaceCount : uint16_t(RaceMax);
-        for (uint16_t r = 0; r < races; ++r) {
-            // Never more columns than the designs the race area holds.
-            uint16_t designs = game->races[r].uDesignCount;
-            if (designs > DesignMax) designs = DesignMax;
-            for (uint16_t j = 0; j < designs; ++j)
-                table.push_back(Make(KindShip, EnumOwner[r],
-                                     reinterpret_cast<const char*>(game->races[r].designs[j].bytes + SdName),
-                                     r, j));
-        }
+        races = game->uRaceCount < RaceMax ? game->uRaceCount : uint16_t(RaceMax);
+        for (uint16_t r = 0; r < races; ++r)
+            ships += game->races[r].uDesignCount < DesignMax ? game->races[r].uDesignCount : uint16_t(DesignMax);
     }
-    table.push_back(Make(FieldKind(fixed.back()->id), fixed.back()->pszUpper, fixed.back()->pszLower, 0, 0));
+    std::vector<ColumnDef> table;
+    table.reserve(fixed.size() + ships);
+    table.assign(fixed.begin(), fixed.end() - 1);
+    for (uint16_t r = 0; r < races; ++r) {
+        // Never more columns than the designs the race area holds.
+        uint16_t designs = game->races[r].uDesignCount;
+        if (designs > DesignMax) designs = DesignMax;
+        for (uint16_t j = 0; j < designs; ++j)
+            table.push_back(Make(KindShip, EnumOwner[r],
+                                 reinterpret_cast<const char*>(game->races[r].designs[j].bytes + SdName), r, j));
+    }
+    table.push_back(fixed.back());
     s.grid.columns = std::move(table);
 }

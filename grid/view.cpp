@@ -26,16 +26,50 @@ uint16_t RowsShown(Session& s) {
 uint16_t OwnerOf(Session& s, uint16_t planet) { return PlanetWord(s.Game()->planets[planet], PlOwner); }
 
 // Blanks the slot in the cell's colours and lets the column draw it.
-void PaintCell(Session& s, uint32_t row, uint16_t clientRow, uint16_t slot) {
-    const uint16_t k = SlotColumn(s, slot);
-    if (k >= s.grid.ColumnCount()) return;
-    const uint16_t planet = RowPlanet(s, row);
-    const bool active = s.grid.window->iSelected >= 0 && row == uint32_t(s.grid.window->iSelected) &&
-                        k == s.grid.column;
-    const uint16_t attr = CellAttr(OwnerOf(s, planet), active);
+void DrawCell(Session& s, uint16_t planet, uint16_t clientRow, uint16_t slot, uint16_t k, uint16_t attr) {
     const uint16_t col = SlotX(s, slot);
     ScrWriteRepeated(s.grid.window, clientRow, col, JustLeft, attr, ' ', SlotWidth(s, slot));
     s.grid.columns[k].pfnDisplay(s, planet, clientRow, col, attr, &s.grid.columns[k]);
+}
+
+// The cells of slots [first, end) of a row.  Each cell's characters are put
+// together in a row of text and written in runs of one attribute (the active
+// cell has its own), where drawing each cell would blank it and then write
+// its text: what the screen gets is the same.  A slot past the last column
+// stays as it is.
+void PaintSlots(Session& s, uint32_t row, uint16_t clientRow, uint16_t first, uint16_t end) {
+    const uint16_t planet = RowPlanet(s, row);
+    const uint16_t owner = OwnerOf(s, planet);
+    const bool selected = s.grid.window->iSelected >= 0 && row == uint32_t(s.grid.window->iSelected);
+    char text[256];
+    uint16_t runX = 0, runAttr = 0;
+    unsigned runLen = 0;
+    auto flush = [&] {
+        // The line writer takes 131 characters at a time.
+        for (unsigned at = 0; at < runLen; at += 131) {
+            const unsigned n = runLen - at < 131 ? runLen - at : 131;
+            ScrWritePlain(s.grid.window, clientRow, static_cast<uint16_t>(runX + at), JustLeft, runAttr, text + at, n);
+        }
+        runLen = 0;
+    };
+    for (uint16_t slot = first; slot < end; ++slot) {
+        const uint16_t k = SlotColumn(s, slot);
+        if (k >= s.grid.ColumnCount()) break;
+        const uint16_t attr = CellAttr(owner, selected && k == s.grid.column);
+        const uint16_t x = SlotX(s, slot), width = SlotWidth(s, slot);
+        if (runLen > 0 && (attr != runAttr || x != runX + runLen || runLen + width > sizeof text)) flush();
+        if (width > sizeof text || !ColumnCellText(s, planet, &s.grid.columns[k], text + runLen, width)) {
+            flush();
+            DrawCell(s, planet, clientRow, slot, k, attr);
+            continue;
+        }
+        if (runLen == 0) {
+            runX = x;
+            runAttr = attr;
+        }
+        runLen += width;
+    }
+    flush();
 }
 
 // Moves the scrolled slots (all but slot 0) by one column width.
@@ -146,7 +180,7 @@ uint16_t GridRowPainter(Window* w, uint32_t item, uint16_t row) {
         ScrWriteRepeated(w, row, 0, JustLeft, AttrNormal, ' ', SlotX(s, s.grid.visible));
         return 1;
     }
-    for (uint16_t slot = 0; slot < s.grid.visible; ++slot) PaintCell(s, item, row, slot);
+    PaintSlots(s, item, row, 0, s.grid.visible);
     return 1;
 }
 
@@ -163,7 +197,7 @@ void RepaintColumn(Session& s, uint16_t column) {
                                                      ? s.grid.window->uItemCount - s.grid.window->uTop
                                                      : 0);
     const uint16_t n = RowsShown(s) < below ? RowsShown(s) : below;
-    for (uint16_t k = 0; k < n; ++k) PaintCell(s, s.grid.window->uTop + k, k, slot);
+    for (uint16_t k = 0; k < n; ++k) PaintSlots(s, s.grid.window->uTop + k, k, slot, uint16_t(slot + 1));
 }
 
 void RepaintHeaders(Session& s) {
@@ -192,10 +226,25 @@ void RepaintHeaders(Session& s) {
                  s.grid.scroll + s.grid.visible < s.grid.ColumnCount() ? ".." : "  ");
 }
 
+namespace {
+
+// True when the rows drawn fill the grid's client area, each as wide as
+// the area: then nothing of it is left to clear before them.  A row shows
+// every slot (or is blanked across them all) while the slots reach no
+// further than the last column.
+bool RowsFillClient(Session& s) {
+    const Window* w = s.grid.window;
+    return w->uLinesPerItem == 1 && w->uItemCount >= w->uTop && w->uItemCount - w->uTop >= w->uClientHeight &&
+           s.grid.visible > 0 && SlotX(s, s.grid.visible) >= w->uClientWidth &&
+           uint32_t(s.grid.scroll) + s.grid.visible <= s.grid.ColumnCount();
+}
+
+}  // namespace
+
 void RepaintAll(Session& s) {
     if (!s.grid.window) return;
     ScrDrawFrame(s.grid.window);
-    ScrPaintItem(s.grid.window, PaintAllClear);
+    ScrPaintItem(s.grid.window, RowsFillClient(s) ? PaintAll : PaintAllClear);
     RepaintHeaders(s);
 }
 

@@ -224,7 +224,15 @@ void ScrDrawBox(uint16_t row, uint16_t col, uint16_t height, uint16_t width, con
     ScrPutNCell(top, left, 1, c[0]);
     ScrPutNCell(top, left + 1, width - 2u, c[4]);
     ScrPutNCell(top, right, 1, c[1]);
+    // Sides on the screen go straight to the output slot; a side past the
+    // right edge goes on where ScrPutNCell puts it.
+    const bool onScreen = right < Cols();
     for (uint32_t r = top + 1; r < bottom && r < Rows(); ++r) {
+        if (onScreen) {
+            ScreenOutput.OutWrtNCell(1, uint16_t(r), uint16_t(left), c[5]);
+            ScreenOutput.OutWrtNCell(1, uint16_t(r), uint16_t(right), c[5]);
+            continue;
+        }
         ScrPutNCell(r, left, 1, c[5]);
         ScrPutNCell(r, right, 1, c[5]);
     }

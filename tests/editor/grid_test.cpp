@@ -1,6 +1,7 @@
 // The main screen, the column table and navigation.
 #include <gtest/gtest.h>
 
+#include "platform/vio.h"
 #include "tests/editor/editor_util.h"
 
 namespace {
@@ -218,6 +219,119 @@ TEST(Grid, EveryActiveCellIsReadable) {
         EditorRun run = RunEditor(OldFile(WriteSave(s)), std::vector<uint16_t>(owner, KeyDown));
         EXPECT_EQ(run.r.Attr(uint16_t(GridTopRow + owner), CellCol(0)), active[owner]) << "owner " << owner;
         EXPECT_EQ(run.r.Attr(uint16_t(GridTopRow + owner), CellCol(1)), 0x10 | (15 - owner)) << "owner " << owner;
+    }
+}
+
+// What a row of the grid shows is what its cells show when each is drawn
+// alone, blanked in its colours and then drawn by its column: for names of
+// every length, choices in and out of their range (and empty ones), numbers
+// of every width, ship cells and cells without a fleet row, with the active
+// cell at the start, inside and at the end of a row, and scrolled.
+TEST(Grid, RowsShowWhatEachCellDrawnAloneShows) {
+    FixtureDesc s;
+    const char* names[] = {"A", "Twelve_chars", "\x80\xfe\xb0 hi", "Sol", "Nine_char", "Ten_chars_"};
+    const uint16_t values[] = {0, 1, 4, 5, 7, 9, 14, 16, 17, 99, 100, 9999, 10000, 65535};
+    for (uint16_t i = 0; i < 24; ++i) {
+        FixturePlanet p{names[i % 6], uint16_t(i % 9 == 8 ? OwnerNobody : i % 9), {}};
+        uint16_t v = 0;
+        for (uint16_t offset : {PlLocX, PlLocY, PlStar, PlBaseMaxPop, PlModMaxPop, PlMaxPop, PlTerrain, PlEcology,
+                                PlWealth, PlShipCredits, PlPopulation, PlFactories, PlMissileBases,
+                                PlDefenseCredits, PlShield})
+            p.words.push_back({offset, values[(i + v++) % 14]});
+        s.planets.push_back(p);
+    }
+    s.planets[3].words.push_back({PlSlot, 200});   // no fleet row
+    s.races.resize(2);
+    s.races[0].designs = {{"Scout"}, {"Destroyer"}};
+    s.races[1].designs = {{"A"}};
+    s.races[0].fleets = {{1, 1, 42}, {2, 0, 65535}};
+    s.races[1].fleets = {{4, 0, 7}};
+    static std::string path;
+    path = WriteSave(s);
+    static uint16_t at[3];
+    static std::string found;
+    // The last two with choice texts that carry the writer's escapes, whole
+    // and cut short.
+    const uint16_t places[][3] = {{0, 0, 0}, {2, 3, 0}, {5, 7, 0}, {7, 8, 0}, {13, 14, 0}, {23, 20, 0}, {1, 12, 0},
+                                  {3, 2, 1}, {4, 9, 1}};
+    for (const auto& place : places) {
+        at[0] = place[0];
+        at[1] = place[1];
+        at[2] = place[2];
+        Scenario sc;
+        sc.body = [] {
+            Session session;
+            Settings settings;
+            settings.haveFile = true;
+            settings.startupFile = path;
+            StartUp(session, settings);
+            static const char* const escaped[17] = {"a\\@4Ebc", "\\@1F", "xy\\@", "\\", "ab\\@4", "q\\@0Aw\\@1Ez",
+                                                    "", "plain", "a\\b", "\\@xxtext", "9chars\\@", "A", "B", "C", "D",
+                                                    "E", "\\@7Flast"};
+            if (at[2])
+                for (ColumnDef& d : session.grid.columns)
+                    if (d.ppszNames) d.ppszNames = escaped;
+            GoToCell(session, at[0], at[1]);
+            RepaintAll(session);
+            Window* w = session.grid.window;
+            auto grid = [w] {
+                std::string cells;
+                for (uint16_t r = 0; r < w->uClientHeight; ++r) {
+                    uint8_t buf[2 * 250];
+                    uint16_t len = uint16_t(2 * w->uClientWidth);
+                    VioReadCellStr(buf, &len, uint16_t(w->uClientRow + r), w->uClientCol, 0);
+                    cells.append(reinterpret_cast<const char*>(buf), len);
+                }
+                return cells;
+            };
+            const std::string rows = grid();
+            ScrClearWindow(w, ' ', AttrNormal, 0);
+            for (uint16_t r = 0; r < w->uClientHeight && w->uTop + r < w->uItemCount; ++r) {
+                const uint16_t planet = RowPlanet(session, w->uTop + r);
+                const uint16_t owner = PlanetWord(session.Game()->planets[planet], PlOwner);
+                for (uint16_t slot = 0; slot < session.grid.visible; ++slot) {
+                    const uint16_t k = slot == 0 ? 0 : uint16_t(slot + session.grid.scroll);
+                    if (k >= session.grid.ColumnCount()) break;
+                    const bool active = int32_t(w->uTop + r) == w->iSelected && k == session.grid.column;
+                    const uint16_t attr = CellAttr(owner, active);
+                    ScrWriteRepeated(w, r, SlotX(session, slot), JustLeft, attr, ' ', SlotWidth(session, slot));
+                    session.grid.columns[k].pfnDisplay(session, planet, r, SlotX(session, slot), attr,
+                                                       &session.grid.columns[k]);
+                }
+            }
+            found = rows == grid() ? "same" : "differs";
+            MainLoop(session);
+        };
+        sc.probe = [] { return found; };
+        const ScenarioResult r = RunScenario(sc);
+        ASSERT_TRUE(r.completed) << place[0] << "," << place[1];
+        EXPECT_EQ(r.probe, "same") << place[0] << "," << place[1] << "\n" << r.Screen();
+    }
+}
+
+// A game of fewer rows than the grid holds, shown where one that filled it
+// stood, leaves the grid blank below its last row.
+TEST(Grid, AShorterGameLeavesNoOldRowsBelowItsOwn) {
+    static std::string paths[2];
+    paths[0] = WriteSave(OldGalaxy(40), "long.gam");
+    paths[1] = WriteSave(OldGalaxy(3), "short.gam");
+    Scenario sc;
+    sc.body = [] {
+        Session session;
+        Settings settings;
+        settings.releaseOption = 1;
+        settings.haveFile = true;
+        settings.startupFile = paths[0];
+        StartUp(session, settings);
+        LoadCommand(session, paths[1].c_str());
+        MainLoop(session);
+    };
+    const ScenarioResult r = RunScenario(sc);
+    ASSERT_TRUE(r.completed);
+    EXPECT_EQ(r.Text(GridTopRow + 2, CellCol(0), 3), "P02") << r.Screen();
+    for (uint16_t row = GridTopRow + 3; row < 20; ++row) {
+        EXPECT_EQ(r.Text(row, 4, 72), std::string(72, ' ')) << row << "\n" << r.Screen();
+        for (uint16_t col = 4; col < 76; ++col) EXPECT_EQ(r.Attr(row, col), r.Attr(row, 3)) << row << "," << col;
     }
 }
 

@@ -165,4 +165,58 @@ TEST(StartUp, TinyScreensDoNotCrash) {
     EXPECT_TRUE(mono.r.Shows("Race#6"));
 }
 
+// The file named at start is read before anything is drawn, and the empty
+// screen is drawn only where it shows.  Whatever the file and the height,
+// the first screen is the one the empty start and then the load command
+// leave: a game that loads (either layout, more planets than rows and
+// fewer), and a file that fails under its box.
+TEST(StartUp, ALoadAtStartShowsWhatTheEmptyStartAndALoadShow) {
+    FixtureDesc ships;
+    ships.planets = {{"Sol", 0}, {"Vega", 1}, {"Rigel", 7}};
+    ships.races.resize(2);
+    ships.races[0].designs = {{"Scout"}, {"Destroyer"}};
+    ships.races[1].fleets = {{1, 0, 42}};
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"old layout", OldFile(WriteSave(OldGalaxy(40), "old.gam"))},
+        {"few rows", OldFile(WriteSave(OldGalaxy(3), "few.gam"))},
+        {"ship columns", {WriteSave(ships, "ships.gam")}},
+        {"missing", {RelativePath(FixtureTempPath("missing.gam"))}},
+        {"too short", {WriteSave(OldGalaxy(0), "short.gam")}},
+    };
+    for (const Case& c : cases) {
+        for (uint16_t rows : {uint16_t(25), uint16_t(9), uint16_t(8), uint16_t(50)}) {
+            const std::string what = std::string(c.what) + ", " + std::to_string(rows) + " rows";
+            Scenario direct;
+            direct.rows = rows;
+            direct.args = c.args;
+            const ScenarioResult d = RunScenario(direct);
+            Scenario stepwise;
+            stepwise.rows = rows;
+            stepwise.args = c.args;
+            stepwise.body = [&c] {
+                std::vector<std::string> words = {"quib"};
+                words.insert(words.end(), c.args.begin(), c.args.end());
+                std::vector<char*> argv;
+                for (std::string& w : words) argv.push_back(w.data());
+                Settings settings = ParseCommandLine(int(argv.size()), argv.data());
+                const std::string file = settings.startupFile;
+                settings.haveFile = false;
+                Session session;
+                StartUp(session, settings);
+                LoadCommand(session, file.c_str());
+                MainLoop(session);
+            };
+            const ScenarioResult w = RunScenario(stepwise);
+            ASSERT_TRUE(d.completed && w.completed) << what;
+            EXPECT_TRUE(d.keysRanOut && w.keysRanOut) << what;
+            EXPECT_EQ(d.chars, w.chars) << what << "\n" << d.Screen() << "\n" << w.Screen();
+            EXPECT_EQ(d.attrs, w.attrs) << what;
+            EXPECT_EQ(d.cursorVisible, w.cursorVisible) << what;
+        }
+    }
+}
+
 }  // namespace
