@@ -115,10 +115,7 @@ uint16_t ShowLoadedFile(Session& s, LoadedFile loaded) {
         return 0;
     }
     s.game = std::move(loaded.game);
-    // The status row starts afresh; showing the game draws it.
-    s.status.message.clear();
-    s.status.loadResult.clear();
-    s.status.modified = false;
+    StatusForNewGame(s);
     ShowGame(s);
     // Problems are told, never fixed and never in the way of a save.
     const std::string problems = ProblemsFoundText(*s.Game());

@@ -149,6 +149,9 @@ void StatusSetModified(Session& s, bool modified);
 // The result of the last load (the reason it failed), shown while no
 // command has a message, until the next load; null or "" clears it.
 void StatusLoadResult(Session& s, const char* text);
+// A game just loaded: no message, no load result, no marker, set without
+// drawing the row (showing the game draws it).
+void StatusForNewGame(Session& s);
 // A hint, shown while nothing else is; null or "" clears it.
 void StatusHint(Session& s, const char* text);
 void StatusRepaint(Session& s);

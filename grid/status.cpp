@@ -48,6 +48,12 @@ void StatusLoadResult(Session& s, const char* text) {
     StatusRepaint(s);
 }
 
+void StatusForNewGame(Session& s) {
+    s.status.message.clear();
+    s.status.loadResult.clear();
+    s.status.modified = false;
+}
+
 void StatusHint(Session& s, const char* text) {
     const std::string hint = text ? text : "";
     if (hint == s.status.hint) return;
