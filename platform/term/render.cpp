@@ -46,7 +46,7 @@ void AppendCsi(int n, char final, std::string* out) {
 
 }  // namespace
 
-std::string TermRenderer::GlyphBytes(uint8_t ch) const { return tables_.glyph[ch]; }
+std::string TermRenderer::GlyphBytes(uint8_t ch) const { return std::string(tables_.GlyphOf(ch)); }
 
 TermRenderer::TermRenderer(const TermCaps& caps) : caps_(caps) {
     known_.assign(ScreenMaxRows, 0);
@@ -256,21 +256,21 @@ void TermRenderer::SetAttr(uint8_t attr, State* st, std::string* out) const {
         }
         // From a known attribute of 16 colours, only the half that changes.
         if (st->attr >= 0 && caps_.colors == TermColors::Sixteen && (st->attr & 0xF0) == (attr & 0xF0))
-            *out += tables_.fgSgr[attr & 15];
+            out->append(TermTables::FgSgr(attr & 15));
         else if (st->attr >= 0 && caps_.colors == TermColors::Sixteen && (st->attr & 15) == (attr & 15))
-            *out += tables_.bgSgr[attr >> 4];
+            out->append(TermTables::BgSgr(attr >> 4));
         else
-            *out += tables_.sgr[attr];
+            out->append(tables_.Sgr(attr));
         st->attr = attr;
     }
 }
 
 void TermRenderer::AppendGlyph(uint8_t ch, std::string* out) const {
-    const std::string& g = tables_.glyph[ch];
-    if (g.size() == 1)
-        out->push_back(g[0]);   // nearly every cell: one byte
+    const TermTables::Glyph& g = tables_.glyph[ch];
+    if (g.n == 1)
+        out->push_back(g.b[0]);   // nearly every cell: one byte
     else
-        out->append(g);
+        out->append(g.b, g.n);
 }
 
 uint8_t TermRenderer::BlankPen(const uint8_t* src, const uint8_t* dst, int r, int c, int end, bool all,
@@ -316,7 +316,7 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
                                                 !(r == cursorRowNext_ && g == cursorColNext_))) ||
                         tables_.glyphAcs[src[g * 2]] != state_.acs)
                         through = false;
-                    cost += tables_.glyph[src[g * 2]].size();
+                    cost += tables_.glyph[src[g * 2]].n;
                 }
                 if (through) {
                     MovePlan plan;
@@ -350,13 +350,9 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
                 if (!all && dst[e * 2] == ch2 &&
                     (dst[e * 2 + 1] == at2 || (ch2 == ' ' && tables_.blank[dst[e * 2 + 1]] == tables_.blank[at2])))
                     break;   // as sent: passed over as above
-                const std::string& g = tables_.glyph[ch2];
-                if (g.size() == 1) {
-                    buf[n++] = g[0];
-                } else {
-                    std::memcpy(buf + n, g.data(), g.size());
-                    n += g.size();
-                }
+                // Copied whole, the glyph's four bytes; only its length counts.
+                std::memcpy(buf + n, &tables_.glyph[ch2], 4);
+                n += tables_.glyph[ch2].n;
                 dst[e * 2] = ch2;
                 dst[e * 2 + 1] = at2;
                 ++e;
@@ -637,7 +633,7 @@ bool TermRenderer::Render(const ScreenModel& m, std::string* out, size_t budget)
         if (blanked) {
             int shows[16];
             state_.attr = CommonBlank(m.cells, 0, rows, cols, shows);
-            *out += tables_.sgr[state_.attr];
+            out->append(tables_.Sgr(uint8_t(state_.attr)));
         }
         *out += caps_.clear;
         cursorShown_ = -1;   // the terminal may have shown it meanwhile (after a stop)

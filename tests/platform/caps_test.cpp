@@ -183,7 +183,7 @@ TEST(Caps, TablesHoldEachAttributesEscapes) {
     for (const auto& c : kCases) {
         TermTables t;
         TermBuildTables(CapsOf(c.colors, TermGlyphs::Utf8), &t);
-        EXPECT_EQ(t.sgr[c.attr], c.sgr) << int(c.colors) << " " << c.attr;
+        EXPECT_EQ(t.Sgr(c.attr), c.sgr) << int(c.colors) << " " << c.attr;
         EXPECT_EQ(t.blank[c.attr], c.blank) << int(c.colors) << " " << c.attr;
     }
     TermTables t;
@@ -191,8 +191,8 @@ TEST(Caps, TablesHoldEachAttributesEscapes) {
     const char* kFg[16] = {"30", "34", "32", "36", "31", "35", "33", "37",
                            "90", "94", "92", "96", "91", "95", "93", "97"};
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(t.fgSgr[i], std::string("\x1b[") + kFg[i] + "m") << i;
-        EXPECT_EQ(t.bgSgr[i], "\x1b[" + std::to_string(std::atoi(kFg[i]) + 10) + "m") << i;
+        EXPECT_EQ(t.FgSgr(i), std::string("\x1b[") + kFg[i] + "m") << i;
+        EXPECT_EQ(t.BgSgr(i), "\x1b[" + std::to_string(std::atoi(kFg[i]) + 10) + "m") << i;
     }
 }
 
@@ -214,7 +214,7 @@ TEST(Caps, TablesHoldEachBytesGlyph) {
     for (const auto& c : kCases) {
         TermTables t;
         TermBuildTables(CapsOf(TermColors::Sixteen, c.glyphs), &t);
-        EXPECT_EQ(t.glyph[c.byte], c.bytes) << int(c.glyphs) << " " << int(c.byte);
+        EXPECT_EQ(t.GlyphOf(c.byte), c.bytes) << int(c.glyphs) << " " << int(c.byte);
         EXPECT_EQ(t.glyphAcs[c.byte], c.acs) << int(c.glyphs) << " " << int(c.byte);
     }
     // Without the switch to the line-drawing set, or without a character
@@ -226,11 +226,11 @@ TEST(Caps, TablesHoldEachBytesGlyph) {
     TermTables a, b;
     TermBuildTables(noSwitch, &a);
     TermBuildTables(noCorner, &b);
-    EXPECT_EQ(a.glyph[0xCD], "-");
+    EXPECT_EQ(a.GlyphOf(0xCD), "-");
     EXPECT_FALSE(a.glyphAcs[0xCD]);
-    EXPECT_EQ(b.glyph[0xC9], "+");
+    EXPECT_EQ(b.GlyphOf(0xC9), "+");
     EXPECT_FALSE(b.glyphAcs[0xC9]);
-    EXPECT_EQ(b.glyph[0xCD], "q");
+    EXPECT_EQ(b.GlyphOf(0xCD), "q");
     EXPECT_TRUE(b.glyphAcs[0xCD]);
 }
 
