@@ -579,13 +579,18 @@ void TermRenderer::BlankRows(int from, int to, int attr) {
         eight[i] = ' ';
         eight[i + 1] = uint8_t(attr);
     }
+    if (from >= to) return;
+    // The first row is made and folded; the others are copies of it.
+    const size_t rowBytes = size_t(stride_) * 2;
+    uint8_t* first = frame_.data() + size_t(from) * rowBytes;
+    int c = 0;
+    for (; c + 8 <= stride_; c += 8) std::memcpy(first + c * 2, eight, 16);
+    std::memcpy(first + c * 2, eight, size_t(stride_ - c) * 2);
+    const uint64_t hash = RowHash(first, stride_);
     for (int r = from; r < to; ++r) {
-        uint8_t* dst = frame_.data() + size_t(r) * stride_ * 2;
-        int c = 0;
-        for (; c + 8 <= stride_; c += 8) std::memcpy(dst + c * 2, eight, 16);
-        std::memcpy(dst + c * 2, eight, size_t(stride_ - c) * 2);
+        if (r > from) std::memcpy(frame_.data() + size_t(r) * rowBytes, first, rowBytes);
         known_[r] = 1;
-        frameHash_[r] = RowHash(dst, stride_);
+        frameHash_[r] = hash;
     }
 }
 
