@@ -256,7 +256,12 @@ void TermBuildTables(const TermCaps& caps, TermTables* t) {
         TermTables::Glyph& g = t->glyph[b];
         t->glyphAcs[b] = false;
         if (caps.glyphs == TermGlyphs::Utf8) {
-            g.n = uint8_t(Cp437Utf8(uint8_t(b), g.b));
+            if (b >= 0x20 && b < 0x7F) {   // printable ASCII shows as itself
+                g.b[0] = char(b);
+                g.n = 1;
+            } else {
+                g.n = uint8_t(Cp437Utf8(uint8_t(b), g.b));
+            }
         } else {
             char v = AcsFor(uint8_t(b));
             g.n = 1;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cp437.h"
 #include "platform/term/caps.h"
 
 #include <term.h>
@@ -216,6 +217,15 @@ TEST(Caps, TablesHoldEachBytesGlyph) {
         TermBuildTables(CapsOf(TermColors::Sixteen, c.glyphs), &t);
         EXPECT_EQ(t.GlyphOf(c.byte), c.bytes) << int(c.glyphs) << " " << int(c.byte);
         EXPECT_EQ(t.glyphAcs[c.byte], c.acs) << int(c.glyphs) << " " << int(c.byte);
+    }
+    // In UTF-8 every byte's glyph is its code page 437 character.
+    TermTables u;
+    TermBuildTables(CapsOf(TermColors::Sixteen, TermGlyphs::Utf8), &u);
+    for (int b = 0; b < 256; ++b) {
+        std::string want;
+        Cp437AppendUtf8(uint8_t(b), &want);
+        EXPECT_EQ(u.GlyphOf(uint8_t(b)), want) << b;
+        EXPECT_FALSE(u.glyphAcs[b]) << b;
     }
     // Without the switch to the line-drawing set, or without a character
     // in it, the plain stand-in shows.
