@@ -162,67 +162,61 @@ bool TermLoadCaps(const char* term, int fd, TermCaps* caps, std::string* error) 
 
 namespace {
 
-// An escape of a few bytes, made at compile time.
-struct Esc {
-    char s[14] = {};
-    uint8_t n = 0;
-    constexpr void Put(char c) { s[n++] = c; }
-    constexpr void Num(int v) {   // 0-999
-        if (v >= 100) Put(char('0' + v / 100));
-        if (v >= 10) Put(char('0' + v / 10 % 10));
-        Put(char('0' + v % 10));
-    }
-};
+constexpr void Put(TermEsc* e, char c) { e->s[e->n++] = c; }
+
+constexpr void PutNum(TermEsc* e, int v) {   // 0-999
+    if (v >= 100) Put(e, char('0' + v / 100));
+    if (v >= 10) Put(e, char('0' + v / 10 % 10));
+    Put(e, char('0' + v % 10));
+}
 
 // The colour escapes of every attribute, for 16 and for 8 colours (the
-// bright foreground as bold), and of each colour as one half.
-struct ColourEscapes {
-    Esc sixteen[256], eight[256], fg[16], bg[16];
-    constexpr ColourEscapes() {
-        for (int a = 0; a < 256; ++a) {
-            const int fg = a & 15, bg = (a >> 4) & 15;
-            Esc& s = sixteen[a];
-            s.Put('\x1b');
-            s.Put('[');
-            s.Num((fg & 8 ? 90 : 30) + kPcToAnsi[fg & 7]);
-            s.Put(';');
-            s.Num((bg & 8 ? 100 : 40) + kPcToAnsi[bg & 7]);
-            s.Put('m');
-            Esc& e = eight[a];
-            e.Put('\x1b');
-            e.Put('[');
-            e.Put('0');
-            e.Put(';');
-            if (fg & 8) {
-                e.Put('1');
-                e.Put(';');
-            }
-            e.Num(30 + kPcToAnsi[fg & 7]);
-            e.Put(';');
-            e.Num(40 + kPcToAnsi[bg & 7]);
-            e.Put('m');
+// bright foreground as bold), of each colour as one half, and the look of
+// a blank in each mode: its background alone.
+constexpr TermColourTables MakeColourTables() {
+    TermColourTables t;
+    for (int a = 0; a < 256; ++a) {
+        const int fg = a & 15, bg = (a >> 4) & 15;
+        TermEsc& s = t.sixteen[a];
+        Put(&s, '\x1b');
+        Put(&s, '[');
+        PutNum(&s, (fg & 8 ? 90 : 30) + kPcToAnsi[fg & 7]);
+        Put(&s, ';');
+        PutNum(&s, (bg & 8 ? 100 : 40) + kPcToAnsi[bg & 7]);
+        Put(&s, 'm');
+        TermEsc& e = t.eight[a];
+        Put(&e, '\x1b');
+        Put(&e, '[');
+        Put(&e, '0');
+        Put(&e, ';');
+        if (fg & 8) {
+            Put(&e, '1');
+            Put(&e, ';');
         }
-        for (int c = 0; c < 16; ++c) {
-            for (Esc* e : {&fg[c], &bg[c]}) {
-                e->Put('\x1b');
-                e->Put('[');
-            }
-            fg[c].Num((c & 8 ? 90 : 30) + kPcToAnsi[c & 7]);
-            bg[c].Num((c & 8 ? 100 : 40) + kPcToAnsi[c & 7]);
-            fg[c].Put('m');
-            bg[c].Put('m');
-        }
+        PutNum(&e, 30 + kPcToAnsi[fg & 7]);
+        Put(&e, ';');
+        PutNum(&e, 40 + kPcToAnsi[bg & 7]);
+        Put(&e, 'm');
+        t.blank16[a] = uint8_t(bg);
+        t.blank8[a] = uint8_t(bg & 7);
+        t.blankMono[a] = uint8_t(TermTables::MonoReverse(uint8_t(a)));
     }
-};
-
-constexpr ColourEscapes kColourEscapes;
-
-void Assign(const Esc& e, std::string* s) {
-    s->clear();
-    s->append(e.s, e.n);
+    for (int c = 0; c < 16; ++c) {
+        for (TermEsc* e : {&t.fg[c], &t.bg[c]}) {
+            Put(e, '\x1b');
+            Put(e, '[');
+        }
+        PutNum(&t.fg[c], (c & 8 ? 90 : 30) + kPcToAnsi[c & 7]);
+        PutNum(&t.bg[c], (c & 8 ? 100 : 40) + kPcToAnsi[c & 7]);
+        Put(&t.fg[c], 'm');
+        Put(&t.bg[c], 'm');
+    }
+    return t;
 }
 
 }  // namespace
+
+constinit const TermColourTables kTermColourTables = MakeColourTables();
 
 void TermBuildTables(const TermCaps& caps, TermTables* t) {
     t->lf = caps.cud1 == "\n";
@@ -234,32 +228,26 @@ void TermBuildTables(const TermCaps& caps, TermTables* t) {
     t->vpa = caps.vpa == "\x1b[%i%p1%dd";
     t->ech = caps.ech == "\x1b[%p1%dX";
     t->el = caps.el == "\x1b[K";
-    for (int a = 0; a < 256; ++a) {
-        int fg = a & 15, bg = (a >> 4) & 15;
-        std::string& s = t->sgr[a];
-        switch (caps.colors) {
-        case TermColors::Sixteen: Assign(kColourEscapes.sixteen[a], &s); break;
-        case TermColors::Eight: Assign(kColourEscapes.eight[a], &s); break;
-        case TermColors::Mono: {
-            // Monochrome: dark on light is reverse video, bright is bold.  A
-            // background lighter than blue (red or green in it) is reverse
-            // too, so that the grid's magenta active cell stands out from
-            // its blue rows on a terminal without colours.
-            bool reverse = ((bg & 7) != 0 && (fg & 7) == 0) || (bg & 6) != 0;
-            s = caps.sgr0;
-            if (reverse) s += caps.rev;
-            if (fg & 8) s += caps.bold;
-            break;
+    // The attributes' escapes and the looks of their blanks: the fixed
+    // tables of the colours, or the four escapes of monochrome.
+    switch (caps.colors) {
+    case TermColors::Sixteen:
+        t->colourSgr = kTermColourTables.sixteen;
+        t->blank = kTermColourTables.blank16;
+        break;
+    case TermColors::Eight:
+        t->colourSgr = kTermColourTables.eight;
+        t->blank = kTermColourTables.blank8;
+        break;
+    case TermColors::Mono:
+        t->colourSgr = nullptr;
+        t->blank = kTermColourTables.blankMono;
+        for (int i = 0; i < 4; ++i) {
+            t->mono[i] = caps.sgr0;
+            if (i & 1) t->mono[i] += caps.rev;
+            if (i & 2) t->mono[i] += caps.bold;
         }
-        }
-        if (a < 16) {
-            Assign(kColourEscapes.fg[a], &t->fgSgr[a]);
-            Assign(kColourEscapes.bg[a], &t->bgSgr[a]);
-        }
-        // What a blank in this attribute looks like: its background alone.
-        t->blank[a] = caps.colors == TermColors::Sixteen ? uint8_t(bg)
-                      : caps.colors == TermColors::Eight  ? uint8_t(bg & 7)
-                                                          : uint8_t(((bg & 7) != 0 && (fg & 7) == 0) || (bg & 6) != 0);
+        break;
     }
     // Which ACS characters the terminal has, by their VT100 names, and the
     // byte it shows for each.
@@ -271,20 +259,23 @@ void TermBuildTables(const TermCaps& caps, TermTables* t) {
             if (v < 128 && t >= 0x20 && t < 0x7F) acsMap[v] = char(t);
         }
     for (int b = 0; b < 256; ++b) {
-        std::string& g = t->glyph[b];
+        TermTables::Glyph& g = t->glyph[b];
         t->glyphAcs[b] = false;
         if (caps.glyphs == TermGlyphs::Utf8) {
-            char buf[3];
-            const size_t n = Cp437Utf8(uint8_t(b), buf);
-            g.clear();
-            g.append(buf, n);
+            if (b >= 0x20 && b < 0x7F) {   // printable ASCII shows as itself
+                g.b[0] = char(b);
+                g.n = 1;
+            } else {
+                g.n = uint8_t(Cp437Utf8(uint8_t(b), g.b));
+            }
         } else {
             char v = AcsFor(uint8_t(b));
+            g.n = 1;
             if (v && acsMap[uint8_t(v)]) {
-                g.assign(1, acsMap[uint8_t(v)]);
+                g.b[0] = acsMap[uint8_t(v)];
                 t->glyphAcs[b] = true;
             } else {
-                g.assign(1, Cp437ToAscii(uint8_t(b)));
+                g.b[0] = Cp437ToAscii(uint8_t(b));
             }
         }
     }

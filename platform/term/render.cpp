@@ -23,30 +23,66 @@ uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
+// Four cells as one word: per cell, its byte in the low half of a 16-bit
+// lane and its attribute in the high half.
+constexpr uint64_t kLaneChars = 0x00FF00FF00FF00FFull;
+constexpr uint64_t kLaneLow15 = 0x7FFF7FFF7FFF7FFFull;
+constexpr uint64_t kLaneTop = 0x8000800080008000ull;
+constexpr uint64_t kLaneBlanks = 0x0020002000200020ull;
+
+// Per lane of v: its top bit set where the lane is not zero.
+uint64_t LanesSet(uint64_t v) { return (((v & kLaneLow15) + kLaneLow15) | v) & kLaneTop; }
+
+// Of four cells of the model (s) against the frame (x: the two xored), the
+// ones to draw, as LanesSet: a byte that differs, or an attribute that
+// differs where the cell is not a blank or where the bits that show in a
+// blank (look, per lane) differ.
+uint64_t CellsToDraw(uint64_t s, uint64_t x, uint64_t look) {
+    const uint64_t attrs = x & ~kLaneChars;
+    return LanesSet((x & kLaneChars) | (x & look)) | (LanesSet(attrs) & LanesSet((s ^ kLaneBlanks) & kLaneChars));
+}
+
 int Digits(int n) { return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4; }
 
 // The bytes of CSI n and a final byte, the count left out where it is 1.
 size_t CsiCost(int n) { return 3 + size_t(n > 1 ? Digits(n) : 0); }
 
+// A run of text in one attribute ends where the glyphs after its first
+// cell come to more than this less four bytes; the next run goes on there.
+constexpr size_t kRunBytes = 256;
+
+// The most bytes PutCsi writes.
+constexpr size_t kCsiBytes = 6;
+
+// Writes CSI n and a final byte for a count of a screen (below 1000), the
+// count left out where it is 1; returns its length.
+size_t PutCsi(int n, char final, char* p) {
+    p[0] = '\x1b';
+    p[1] = '[';
+    size_t i = 2;
+    if (n > 1) {
+        if (n >= 100) p[i++] = char('0' + n / 100);
+        if (n >= 10) p[i++] = char('0' + n / 10 % 10);
+        p[i++] = char('0' + n % 10);
+    }
+    p[i++] = final;
+    return i;
+}
+
 void AppendCsi(int n, char final, std::string* out) {
-    if (n > 1 && n < 1000) {   // every count of a screen: made in place, appended at once
-        char buf[6] = {'\x1b', '['};
-        int i = 2;
-        if (n >= 100) buf[i++] = char('0' + n / 100);
-        if (n >= 10) buf[i++] = char('0' + n / 10 % 10);
-        buf[i++] = char('0' + n % 10);
-        buf[i++] = final;
-        out->append(buf, size_t(i));
+    if (n < 1000) {   // every count of a screen: made in place, appended at once
+        char buf[kCsiBytes];
+        out->append(buf, PutCsi(n, final, buf));
         return;
     }
     out->append("\x1b[", 2);
-    if (n > 1) AppendNum(n, out);
+    AppendNum(n, out);
     out->push_back(final);
 }
 
 }  // namespace
 
-std::string TermRenderer::GlyphBytes(uint8_t ch) const { return tables_.glyph[ch]; }
+std::string TermRenderer::GlyphBytes(uint8_t ch) const { return std::string(tables_.GlyphOf(ch)); }
 
 TermRenderer::TermRenderer(const TermCaps& caps) : caps_(caps) {
     known_.assign(ScreenMaxRows, 0);
@@ -59,6 +95,14 @@ TermRenderer::TermRenderer(const TermCaps& caps) : caps_(caps) {
     canScroll_ = !caps_.csr.empty() && (!caps_.ind.empty() || !caps_.indn.empty()) &&
                  (!caps_.ri.empty() || !caps_.rin.empty());
     canShift_ = !caps_.dch.empty() && !caps_.ich.empty();
+    // The attribute bits a blank shows (TermTables::blank): its background.
+    // Monochrome's look is no such set, and only attributes alike are taken
+    // as looking alike four cells at a time.
+    blankLook_ = caps_.colors == TermColors::Sixteen ? 0xF000F000F000F000ull
+                 : caps_.colors == TermColors::Eight ? 0x7000700070007000ull
+                                                     : 0xFF00FF00FF00FF00ull;
+    blankLookExact_ = caps_.colors != TermColors::Mono;
+    acsUsed_ = caps_.glyphs == TermGlyphs::Acs;   // only there may a glyph be in the line-drawing set
     TermBuildTables(caps_, &tables_);
 }
 
@@ -256,21 +300,21 @@ void TermRenderer::SetAttr(uint8_t attr, State* st, std::string* out) const {
         }
         // From a known attribute of 16 colours, only the half that changes.
         if (st->attr >= 0 && caps_.colors == TermColors::Sixteen && (st->attr & 0xF0) == (attr & 0xF0))
-            *out += tables_.fgSgr[attr & 15];
+            out->append(TermTables::FgSgr(attr & 15));
         else if (st->attr >= 0 && caps_.colors == TermColors::Sixteen && (st->attr & 15) == (attr & 15))
-            *out += tables_.bgSgr[attr >> 4];
+            out->append(TermTables::BgSgr(attr >> 4));
         else
-            *out += tables_.sgr[attr];
+            out->append(tables_.Sgr(attr));
         st->attr = attr;
     }
 }
 
 void TermRenderer::AppendGlyph(uint8_t ch, std::string* out) const {
-    const std::string& g = tables_.glyph[ch];
-    if (g.size() == 1)
-        out->push_back(g[0]);   // nearly every cell: one byte
+    const TermTables::Glyph& g = tables_.glyph[ch];
+    if (g.n == 1)
+        out->push_back(g.b[0]);   // nearly every cell: one byte
     else
-        out->append(g);
+        out->append(g.b, g.n);
 }
 
 uint8_t TermRenderer::BlankPen(const uint8_t* src, const uint8_t* dst, int r, int c, int end, bool all,
@@ -292,17 +336,67 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
     const int end = (caps_.am && !caps_.xenl && r == termRows_ - 1 && cols == termCols_) ? cols - 1 : cols;
     // Runs of blanks may be erased where the erase leaves what the model shows.
     const bool erases = ErasesInColour() && cols == termCols_ && (tables_.ech || tables_.el);
+    // The tables, read through locals: the frame's cells are written as
+    // bytes, which could be anything as far as the compiler knows.
+    const TermTables::Glyph* const glyph = tables_.glyph;
+    const bool* const glyphAcs = tables_.glyphAcs;
+    const uint8_t* const blank = tables_.blank;
+    const uint64_t look = blankLook_;
+    const bool lookExact = blankLookExact_;
+    const bool acsUsed = acsUsed_;
+    // The bytes of the moves right along the line and of the glyphs in the
+    // attribute in effect gather here and go out at once, before anything
+    // that appends to out itself.  A glyph is copied as its four bytes.
+    char buf[512];
+    size_t n = 0;
+    auto flush = [&] {
+        if (n) out->append(buf, n);
+        n = 0;
+    };
+    auto put = [&](uint8_t ch) {
+        std::memcpy(buf + n, &glyph[ch], 4);
+        n += glyph[ch].n;
+    };
     for (int c = 0; c < end; ++c) {
-        if (!all) {   // cells exactly as sent are passed over four at a time
-            while (c + 4 <= end && Load64(src + c * 2) == Load64(dst + c * 2)) c += 4;
+        const uint8_t* sc = src + c * 2;
+        uint8_t* dc = dst + c * 2;
+        if (!all) {
+            // Cells that look as sent are passed over four at a time, the
+            // frame taking their attributes (a blank looks the same in any
+            // colour on the same background); the search stops at the
+            // first cell to draw.
+            bool toDraw = false;
+            while (c + 4 <= end) {
+                const uint64_t sw = Load64(sc), dw = Load64(dc), x = sw ^ dw;
+                if (x != 0) {
+                    const uint64_t draw = CellsToDraw(sw, x, look);
+                    const int k = draw ? __builtin_ctzll(draw) >> 4 : 4;
+                    const uint64_t before = k == 4 ? ~0ull : (1ull << (k * 16)) - 1;   // the cells before it
+                    const uint64_t taken = (dw & ~before) | (sw & before);
+                    std::memcpy(dc, &taken, 8);
+                    if (k < 4) {
+                        c += k;
+                        sc += k * 2;
+                        dc += k * 2;
+                        toDraw = lookExact;
+                        break;
+                    }
+                }
+                c += 4;
+                sc += 8;
+                dc += 8;
+            }
             if (c >= end) break;
+            if (!toDraw && dc[0] == sc[0] && (dc[1] == sc[1] || (sc[0] == ' ' && blank[dc[1]] == blank[sc[1]]))) {
+                dc[1] = sc[1];
+                continue;
+            }
         }
-        const uint8_t ch = src[c * 2], at = src[c * 2 + 1];
-        if (!all && dst[c * 2] == ch && (dst[c * 2 + 1] == at || (ch == ' ' && tables_.blank[dst[c * 2 + 1]] == tables_.blank[at]))) {
-            dst[c * 2 + 1] = at;   // a blank looks the same in any colour on the same background
-            continue;
+        const uint8_t ch = sc[0], at = sc[1];
+        if (ch == ' ' && erases) {
+            flush();
+            if (EraseBlanks(src, r, c, cols, all, out, &c)) continue;
         }
-        if (ch == ' ' && erases && EraseBlanks(src, r, c, cols, all, out, &c)) continue;
         if (r != curRow_ || c != curCol_) {
             // A short gap of unchanged cells in the attribute in effect is
             // cheaper to write again than to move over.
@@ -312,56 +406,59 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
                 through = true;
                 for (int g = curCol_; g < c && through; ++g) {
                     const uint8_t ga = src[g * 2 + 1];
-                    if ((ga != state_.attr && !(src[g * 2] == ' ' && tables_.blank[ga] == tables_.blank[state_.attr] &&
+                    if ((ga != state_.attr && !(src[g * 2] == ' ' && blank[ga] == blank[state_.attr] &&
                                                 !(r == cursorRowNext_ && g == cursorColNext_))) ||
-                        tables_.glyphAcs[src[g * 2]] != state_.acs)
+                        glyphAcs[src[g * 2]] != state_.acs)
                         through = false;
-                    cost += tables_.glyph[src[g * 2]].size();
+                    cost += glyph[src[g * 2]].n;
                 }
                 if (through) {
                     MovePlan plan;
-                    if (cost <= (ansiCuf_ ? CsiCost(c - curCol_) : PlanMove(r, c, &plan)))
-                        for (int g = curCol_; g < c; ++g) AppendGlyph(src[g * 2], out);
-                    else
+                    if (cost <= (ansiCuf_ ? CsiCost(c - curCol_) : PlanMove(r, c, &plan))) {
+                        if (n + 8 * 3 + 1 > sizeof buf) flush();
+                        for (int g = curCol_; g < c; ++g) put(src[g * 2]);
+                    } else {
                         through = false;
+                    }
                 }
             }
-            if (!through) Move(r, c, out);
+            if (!through) {
+                if (r == curRow_ && c > curCol_ && curCol_ >= 0 && curCol_ < termCols_ && ansiCuf_) {
+                    // Right along the line: as Move sends it.
+                    if (n + kCsiBytes > sizeof buf) flush();
+                    n += PutCsi(c - curCol_, 'C', buf + n);
+                } else {
+                    flush();
+                    Move(r, c, out);
+                }
+            }
         }
         // A blank may go in the foreground in effect (BlankPen); the frame
         // keeps it as the model has it, which looks the same.
-        if (at == state_.attr && tables_.glyphAcs[ch] == state_.acs) [[likely]]
-            AppendGlyph(ch, out);   // the common case: nothing to switch
-        else
+        if (at == state_.attr && glyphAcs[ch] == state_.acs) [[likely]] {   // the common case: nothing to switch
+            if (n + 4 > sizeof buf) flush();
+            put(ch);
+        } else {
+            flush();
             EmitCell(ch, ch == ' ' ? BlankPen(src, dst, r, c, end, all, at) : at, &state_, out);
-        dst[c * 2] = ch;
-        dst[c * 2 + 1] = at;
+        }
+        dc[0] = ch;
+        dc[1] = at;
         // The cells after it that are to be sent in the same attribute and
-        // character set (a run of text) go out in one append.
+        // character set (a run of text) go out with it, up to kRunBytes of
+        // them; the cell after a run cut there starts the next.
         int e = c + 1;
-        if (e < end) {
-            const int attr = state_.attr;
-            const bool acs = state_.acs;
-            char buf[256];
-            size_t n = 0;
-            while (e < end && n + 4 <= sizeof buf) {
-                const uint8_t ch2 = src[e * 2], at2 = src[e * 2 + 1];
-                if (at2 != attr || tables_.glyphAcs[ch2] != acs) break;
-                if (!all && dst[e * 2] == ch2 &&
-                    (dst[e * 2 + 1] == at2 || (ch2 == ' ' && tables_.blank[dst[e * 2 + 1]] == tables_.blank[at2])))
-                    break;   // as sent: passed over as above
-                const std::string& g = tables_.glyph[ch2];
-                if (g.size() == 1) {
-                    buf[n++] = g[0];
-                } else {
-                    std::memcpy(buf + n, g.data(), g.size());
-                    n += g.size();
-                }
-                dst[e * 2] = ch2;
-                dst[e * 2 + 1] = at2;
-                ++e;
-            }
-            if (n) out->append(buf, n);
+        const int attr = state_.attr;
+        const bool acs = state_.acs;
+        if (n + kRunBytes > sizeof buf) flush();   // room for the whole run
+        for (const size_t last = n + kRunBytes - 4; e < end && n <= last; ++e) {
+            const uint8_t ch2 = src[e * 2], at2 = src[e * 2 + 1];
+            if (at2 != attr || (acsUsed && glyphAcs[ch2] != acs)) break;
+            if (!all && dst[e * 2] == ch2 && (dst[e * 2 + 1] == at2 || (ch2 == ' ' && blank[dst[e * 2 + 1]] == blank[at2])))
+                break;   // as sent: passed over as above
+            put(ch2);
+            dst[e * 2] = ch2;
+            dst[e * 2 + 1] = at2;
         }
         c = e - 1;
         curRow_ = r;
@@ -371,6 +468,7 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
         // for the next character.
         if (curCol_ >= termCols_ && !(caps_.am && caps_.xenl)) curRow_ = curCol_ = -1;
     }
+    flush();
     // The corner left undrawn is counted as drawn: the row is not looked at
     // again for it, and such a row never scrolls.
     if (end < cols) {
@@ -481,13 +579,18 @@ void TermRenderer::BlankRows(int from, int to, int attr) {
         eight[i] = ' ';
         eight[i + 1] = uint8_t(attr);
     }
+    if (from >= to) return;
+    // The first row is made and folded; the others are copies of it.
+    const size_t rowBytes = size_t(stride_) * 2;
+    uint8_t* first = frame_.data() + size_t(from) * rowBytes;
+    int c = 0;
+    for (; c + 8 <= stride_; c += 8) std::memcpy(first + c * 2, eight, 16);
+    std::memcpy(first + c * 2, eight, size_t(stride_ - c) * 2);
+    const uint64_t hash = RowHash(first, stride_);
     for (int r = from; r < to; ++r) {
-        uint8_t* dst = frame_.data() + size_t(r) * stride_ * 2;
-        int c = 0;
-        for (; c + 8 <= stride_; c += 8) std::memcpy(dst + c * 2, eight, 16);
-        std::memcpy(dst + c * 2, eight, size_t(stride_ - c) * 2);
+        if (r > from) std::memcpy(frame_.data() + size_t(r) * rowBytes, first, rowBytes);
         known_[r] = 1;
-        frameHash_[r] = RowHash(dst, stride_);
+        frameHash_[r] = hash;
     }
 }
 
@@ -637,7 +740,7 @@ bool TermRenderer::Render(const ScreenModel& m, std::string* out, size_t budget)
         if (blanked) {
             int shows[16];
             state_.attr = CommonBlank(m.cells, 0, rows, cols, shows);
-            *out += tables_.sgr[state_.attr];
+            out->append(tables_.Sgr(uint8_t(state_.attr)));
         }
         *out += caps_.clear;
         cursorShown_ = -1;   // the terminal may have shown it meanwhile (after a stop)

@@ -125,5 +125,10 @@ private:
     uint16_t bellFreq_ = 0, bellMs_ = 0;
     bool ansiCup_ = false, ansiCuf_ = false, ansiCsr_ = false, ansiDch_ = false, ansiIch_ = false;
     bool canScroll_ = false, canShift_ = false;
+    // Per cell of four in a word, the attribute bits that show in a blank,
+    // and whether they are all that shows (else a blank is looked at alone).
+    uint64_t blankLook_ = 0;
+    bool blankLookExact_ = false;
+    bool acsUsed_ = false;   // glyphs may be in the line-drawing set
     TermTables tables_;
 };

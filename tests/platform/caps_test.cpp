@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cp437.h"
 #include "platform/term/caps.h"
 
 #include <term.h>
@@ -183,7 +184,7 @@ TEST(Caps, TablesHoldEachAttributesEscapes) {
     for (const auto& c : kCases) {
         TermTables t;
         TermBuildTables(CapsOf(c.colors, TermGlyphs::Utf8), &t);
-        EXPECT_EQ(t.sgr[c.attr], c.sgr) << int(c.colors) << " " << c.attr;
+        EXPECT_EQ(t.Sgr(c.attr), c.sgr) << int(c.colors) << " " << c.attr;
         EXPECT_EQ(t.blank[c.attr], c.blank) << int(c.colors) << " " << c.attr;
     }
     TermTables t;
@@ -191,8 +192,8 @@ TEST(Caps, TablesHoldEachAttributesEscapes) {
     const char* kFg[16] = {"30", "34", "32", "36", "31", "35", "33", "37",
                            "90", "94", "92", "96", "91", "95", "93", "97"};
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(t.fgSgr[i], std::string("\x1b[") + kFg[i] + "m") << i;
-        EXPECT_EQ(t.bgSgr[i], "\x1b[" + std::to_string(std::atoi(kFg[i]) + 10) + "m") << i;
+        EXPECT_EQ(t.FgSgr(i), std::string("\x1b[") + kFg[i] + "m") << i;
+        EXPECT_EQ(t.BgSgr(i), "\x1b[" + std::to_string(std::atoi(kFg[i]) + 10) + "m") << i;
     }
 }
 
@@ -214,8 +215,17 @@ TEST(Caps, TablesHoldEachBytesGlyph) {
     for (const auto& c : kCases) {
         TermTables t;
         TermBuildTables(CapsOf(TermColors::Sixteen, c.glyphs), &t);
-        EXPECT_EQ(t.glyph[c.byte], c.bytes) << int(c.glyphs) << " " << int(c.byte);
+        EXPECT_EQ(t.GlyphOf(c.byte), c.bytes) << int(c.glyphs) << " " << int(c.byte);
         EXPECT_EQ(t.glyphAcs[c.byte], c.acs) << int(c.glyphs) << " " << int(c.byte);
+    }
+    // In UTF-8 every byte's glyph is its code page 437 character.
+    TermTables u;
+    TermBuildTables(CapsOf(TermColors::Sixteen, TermGlyphs::Utf8), &u);
+    for (int b = 0; b < 256; ++b) {
+        std::string want;
+        Cp437AppendUtf8(uint8_t(b), &want);
+        EXPECT_EQ(u.GlyphOf(uint8_t(b)), want) << b;
+        EXPECT_FALSE(u.glyphAcs[b]) << b;
     }
     // Without the switch to the line-drawing set, or without a character
     // in it, the plain stand-in shows.
@@ -226,11 +236,11 @@ TEST(Caps, TablesHoldEachBytesGlyph) {
     TermTables a, b;
     TermBuildTables(noSwitch, &a);
     TermBuildTables(noCorner, &b);
-    EXPECT_EQ(a.glyph[0xCD], "-");
+    EXPECT_EQ(a.GlyphOf(0xCD), "-");
     EXPECT_FALSE(a.glyphAcs[0xCD]);
-    EXPECT_EQ(b.glyph[0xC9], "+");
+    EXPECT_EQ(b.GlyphOf(0xC9), "+");
     EXPECT_FALSE(b.glyphAcs[0xC9]);
-    EXPECT_EQ(b.glyph[0xCD], "q");
+    EXPECT_EQ(b.GlyphOf(0xCD), "q");
     EXPECT_TRUE(b.glyphAcs[0xCD]);
 }
 

@@ -620,7 +620,6 @@ void RandomFrames(const RandomCase& c, uint16_t rows, uint16_t cols, int steps) 
     }
 }
 
-}  // namespace
 
 TEST(Render, RandomFramesOfScrollsAndShiftsShowExactly) {
     const RandomCase cases[] = {
@@ -849,3 +848,60 @@ TEST(Render, RunsOfBlanksAreErasedWhereTheEraseFillsInColour) {
         }
     }
 }
+
+// Blanks given another foreground on the same background look as they did
+// and are not sent; a blank whose background changes is sent alone, in
+// whichever of the cells compared together it falls.  In each colour mode:
+// what looks alike in one (a bright background with eight colours, most
+// colours on a terminal without any) differs in another.
+TEST(Render, RecolouredBlanksAreSentOnlyWhereTheyLookOtherwise) {
+    const struct {
+        const char* term;
+        TermColors colors;
+        TermGlyphs glyphs;
+        uint8_t sameLook, otherLook;   // blanks that look as those of 0x1E, and one that does not
+    } kCases[] = {
+        {"xterm-256color", TermColors::Sixteen, TermGlyphs::Utf8, 0x1F, 0x4E},
+        {"xterm", TermColors::Eight, TermGlyphs::Utf8, 0x9F, 0x4E},
+        {"vt100", TermColors::Mono, TermGlyphs::Acs, 0x17, 0x4E},
+    };
+    for (const auto& k : kCases) {
+        for (uint16_t col = 8; col < 16; ++col) {
+            SCOPED_TRACE(std::string(k.term) + " column " + std::to_string(col));
+            PlatStartMemory(25, true);
+            VIOCURSORINFO hidden{6, 7, 1, 0xFFFF};
+            VioSetCurType(&hidden, 0);
+            for (uint16_t r = 0; r < 25; ++r)
+                for (uint16_t c = 0; c < 80; ++c) Put(r, c, ' ', 0x1E);
+            Put(10, 2, 'A', 0x1E);
+            Put(10, 30, 'B', 0x1E);
+            const TermCaps caps = LoadCaps(k.term, k.colors, k.glyphs);
+            const bool canHide = !caps.civis.empty();
+            TermRenderer r(caps);
+            r.SetSize(25, 80);
+            Vt vt(25, 80);
+            std::string out;
+            r.Render(PlatScreen(), &out);
+            vt.Feed(out);
+            for (uint16_t c = 3; c < 30; ++c) Put(10, c, ' ', k.sameLook);
+            out.clear();
+            r.Render(PlatScreen(), &out);
+            EXPECT_EQ(out, "");
+            Put(10, col, ' ', k.otherLook);
+            out.clear();
+            r.Render(PlatScreen(), &out);
+            vt.Feed(out);
+            EXPECT_EQ(CompareWithModel(vt, PlatScreen(), k.colors, k.glyphs, canHide), "");
+            EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 1) << out;
+            // And back: the frame holds the blank as sent, not as it was.
+            Put(10, col, ' ', k.sameLook);
+            out.clear();
+            r.Render(PlatScreen(), &out);
+            vt.Feed(out);
+            EXPECT_EQ(CompareWithModel(vt, PlatScreen(), k.colors, k.glyphs, canHide), "");
+            EXPECT_EQ(std::count(out.begin(), out.end(), ' '), 1) << out;
+        }
+    }
+}
+
+}  // namespace
