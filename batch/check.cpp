@@ -113,6 +113,13 @@ bool TextEnds(const uint8_t* p, unsigned width, unsigned max) {
     return strnlen(reinterpret_cast<const char*>(p), width) <= max;
 }
 
+// The quick test of a text field of a record of `bytes` bytes; one that
+// does not lie whole in the record leaves the quick tests unused.
+void AddTextTest(const FieldDef& f, unsigned bytes, std::vector<QuickText>* texts, bool* usable) {
+    if (f.uOffset + f.uWidth > bytes) *usable = false;
+    texts->push_back({uint16_t(f.uOffset), f.uWidth, uint16_t(f.uMax < f.uWidth ? f.uMax : f.uWidth)});
+}
+
 QuickTests MakeQuickTests() {
     QuickTests tests;
     for (size_t i = 0; i < kQuickWords; ++i) tests.below[i] = tests.top[i] = 0xFFFF;
@@ -121,8 +128,7 @@ QuickTests MakeQuickTests() {
         const FieldDef& f = FieldTable[i];
         if (f.area != AreaPlanet) continue;
         if (f.type == TypeText) {
-            if (f.uOffset + f.uWidth > PlanetBytes) tests.usable = false;
-            tests.texts.push_back({uint16_t(f.uOffset), f.uWidth, uint16_t(f.uMax < f.uWidth ? f.uMax : f.uWidth)});
+            AddTextTest(f, PlanetBytes, &tests.texts, &tests.usable);
         } else if (f.type == TypeWord) {
             const uint32_t below = FieldAllowedBelow(f);
             if (below > 0xFFFF) continue;   // every word is allowed
@@ -239,8 +245,7 @@ DesignQuickTests MakeDesignQuickTests() {
         const FieldDef& f = FieldTable[i];
         if (f.area != AreaDesign) continue;
         if (f.type == TypeText) {
-            if (f.uOffset + f.uWidth > DesignBytes) tests.usable = false;
-            tests.texts.push_back({uint16_t(f.uOffset), f.uWidth, uint16_t(f.uMax < f.uWidth ? f.uMax : f.uWidth)});
+            AddTextTest(f, DesignBytes, &tests.texts, &tests.usable);
         } else if (f.uOffset % 2 == 0 && f.uOffset + 2 <= DesignBytes) {
             uint16_t& m = tests.max[f.uOffset / 2];
             if (f.uMax < m) m = uint16_t(f.uMax);
