@@ -296,6 +296,25 @@ void ListScreen(int first) {
     }
 }
 
+// A terminal type's renderer over the memory screen of 25 rows, drawing
+// into an emulator one row taller, so that no corner cell is left out; the
+// cursor hidden.
+TermCaps StartCaps(const char* term, TermColors colors, TermGlyphs glyphs) {
+    PlatStartMemory(25, colors != TermColors::Mono);
+    return LoadCaps(term, colors, glyphs);
+}
+
+struct Rig {
+    Rig(const char* term, TermColors colors, TermGlyphs glyphs) : caps(StartCaps(term, colors, glyphs)), r(caps) {
+        r.SetSize(26, 80);
+        VIOCURSORINFO hidden{6, 7, 1, 0xFFFF};
+        VioSetCurType(&hidden, 0);
+    }
+    const TermCaps caps;
+    TermRenderer r;
+    Vt vt{26, 80};
+};
+
 // Whether the bytes set a scroll region (CSI top ; bottom r).
 bool SetsRegion(const std::string& out) {
     for (size_t i = out.find("\x1b["); i != std::string::npos; i = out.find("\x1b[", i + 1)) {
@@ -328,15 +347,11 @@ TEST(Render, MovedRowsScrollWhereTheTerminalCan) {
     const int firsts[] = {0, 1, 2, 1, 0, 4, 10, 3, 3, 2};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.term);
-        PlatStartMemory(25, c.colors != TermColors::Mono);
-        TermCaps caps = LoadCaps(c.term, c.colors, c.glyphs);
-        TermRenderer r(caps);
+        Rig rig(c.term, c.colors, c.glyphs);
+        const TermCaps& caps = rig.caps;
+        TermRenderer& r = rig.r;
+        Vt& vt = rig.vt;
         EXPECT_EQ(r.CanScroll(), c.scrolls);
-        // One row more than the model, so that no corner cell is left out.
-        r.SetSize(26, 80);
-        Vt vt(26, 80);
-        VIOCURSORINFO hidden{6, 7, 1, 0xFFFF};
-        VioSetCurType(&hidden, 0);
         ListScreen(0);
         std::string out;
         r.Render(PlatScreen(), &out);
@@ -389,13 +404,10 @@ TEST(Render, FramesCutShortFollowTheKeysAndEndExact) {
         const bool mono = std::string(term) == "vt100";
         const TermColors colors = mono ? TermColors::Mono : TermColors::Sixteen;
         const TermGlyphs glyphs = mono ? TermGlyphs::Acs : TermGlyphs::Utf8;
-        PlatStartMemory(25, !mono);
-        const TermCaps caps = LoadCaps(term, colors, glyphs);
-        TermRenderer r(caps);
-        r.SetSize(26, 80);
-        Vt vt(26, 80);
-        VIOCURSORINFO hidden{6, 7, 1, 0xFFFF};
-        VioSetCurType(&hidden, 0);
+        Rig rig(term, colors, glyphs);
+        const TermCaps& caps = rig.caps;
+        TermRenderer& r = rig.r;
+        Vt& vt = rig.vt;
         ListScreen(0);
         std::string out;
         r.Render(PlatScreen(), &out);
@@ -435,12 +447,9 @@ TEST(Render, FramesCutShortFollowTheKeysAndEndExact) {
 // much like those it showed, each with a mark of its own) still go by the
 // terminal's scrolling, and only what changed in them is drawn.
 TEST(Render, RowsMovedAndChangedALittleScroll) {
-    PlatStartMemory(25, true);
-    TermRenderer r(LoadCaps("xterm-256color", TermColors::Sixteen, TermGlyphs::Utf8));
-    r.SetSize(26, 80);
-    Vt vt(26, 80);
-    VIOCURSORINFO hidden{6, 7, 1, 0xFFFF};
-    VioSetCurType(&hidden, 0);
+    Rig rig("xterm-256color", TermColors::Sixteen, TermGlyphs::Utf8);
+    TermRenderer& r = rig.r;
+    Vt& vt = rig.vt;
     auto list = [](int first, char mark) {
         const uint8_t blank[2] = {' ', 0x1E};
         VioScrollUp(0, 0, 0xFFFF, 0xFFFF, 0xFFFF, blank, 0);
@@ -725,14 +734,10 @@ TEST(Render, BlanksTheTerminalErasedAreNotSent) {
     auto spaces = [](const std::string& s) { return std::count(s.begin(), s.end(), ' '); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.term);
-        PlatStartMemory(25, true);
-        const TermCaps caps = LoadCaps(c.term, c.colors, TermGlyphs::Utf8);
-        ASSERT_EQ(caps.bce, c.erasesInColour);
-        TermRenderer r(caps);
-        r.SetSize(26, 80);
-        Vt vt(26, 80);
-        VIOCURSORINFO hidden{6, 7, 1, 0xFFFF};
-        VioSetCurType(&hidden, 0);
+        Rig rig(c.term, c.colors, TermGlyphs::Utf8);
+        ASSERT_EQ(rig.caps.bce, c.erasesInColour);
+        TermRenderer& r = rig.r;
+        Vt& vt = rig.vt;
         ListScreen(0);
         size_t blanks = 0;
         for (int i = 0; i < 25 * 80; ++i) blanks += PlatScreen().cells[i * 2] == ' ';
