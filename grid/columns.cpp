@@ -12,37 +12,53 @@ uint16_t ChoiceEdit(Session& s, uint16_t planet, uint16_t row, uint16_t col, int
 
 namespace {
 
+// How many characters of a planet's name show: in the wider name column a
+// blank stays after it.
+unsigned NameShown(const Session& s) {
+    return s.grid.nameWidth > ColumnWidth ? s.grid.nameWidth - 1u : s.grid.nameWidth;
+}
+
+// The choice text a choice column shows for a planet, or null where it shows
+// none.
+const char* ChoiceText(Session& s, uint16_t planet, const ColumnDef* def) {
+    uint16_t word = 0;
+    const char* const* names = def->ppszNames;
+    if (!names || !CellGet(s, planet, def, &word)) return nullptr;
+    unsigned v = word;
+    if (def->uKind == KindShield) v /= 5;
+    return names[v < 16 ? v : 16];
+}
+
+// The decimal digits of a word, put together by hand backwards from `end`
+// (every number cell of a repainted row comes here); returns their start.
+char* PutDigits(uint16_t word, char* end) {
+    unsigned v = word;
+    do {
+        *--end = char('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    return end;
+}
+
 void TextDisplay(Session& s, uint16_t planet, uint16_t row, uint16_t col, uint16_t attr, const ColumnDef* def) {
     if (def->uKind == KindName) {
         char name[13];
         PlanetName(s, planet, name);
-        // Text from the file; in the wider name column a blank stays after it.
-        ScrWritePlain(s.grid.window, row, col, JustLeft, attr, name, s.grid.nameWidth > ColumnWidth ? s.grid.nameWidth - 1u : s.grid.nameWidth);
+        ScrWritePlain(s.grid.window, row, col, JustLeft, attr, name, NameShown(s));   // text from the file
         return;
     }
-    uint16_t word = 0;
-    const char* const* names = def->ppszNames;
-    if (!names || !CellGet(s, planet, def, &word)) return;
-    unsigned v = word;
-    if (def->uKind == KindShield) v /= 5;
-    ScrWriteTextN(s.grid.window, row, col, JustLeft, attr, names[v < 16 ? v : 16], 9);
+    if (const char* text = ChoiceText(s, planet, def)) ScrWriteTextN(s.grid.window, row, col, JustLeft, attr, text, 9);
 }
 
+// Right-justified to the cell's eighth position.
 void NumberDisplay(Session& s, uint16_t planet, uint16_t row, uint16_t col, uint16_t attr,
                    const ColumnDef* def) {
     uint16_t word = 0;
     if (!CellGet(s, planet, def, &word)) return;
-    // The decimal digits, put together by hand: every number cell of a
-    // repainted row comes here.
     char text[8];
-    char* t = text + sizeof text;
-    *--t = '\0';
-    unsigned v = word;
-    do {
-        *--t = char('0' + v % 10);
-        v /= 10;
-    } while (v > 0);
-    const int len = int(text + sizeof text - 1 - t);
+    text[7] = '\0';
+    const char* t = PutDigits(word, text + 7);
+    const int len = int(text + 7 - t);
     ScrWriteText(s.grid.window, row, static_cast<uint16_t>(col + 8 - len), JustLeft, attr, t);
 }
 
@@ -168,31 +184,22 @@ bool ColumnCellText(Session& s, uint16_t planet, const ColumnDef* def, char* cel
     if (def->pfnDisplay == TextDisplay && def->uKind == KindName) {
         char name[13];
         PlanetName(s, planet, name);
-        const size_t n = strnlen(name, s.grid.nameWidth > ColumnWidth ? s.grid.nameWidth - 1u : s.grid.nameWidth);
+        const size_t n = strnlen(name, NameShown(s));
         if (n > width) return false;
         std::memcpy(cell, name, n);
         return true;
     }
-    uint16_t word = 0;
     if (def->pfnDisplay == TextDisplay) {
-        const char* const* names = def->ppszNames;
-        if (!names || !CellGet(s, planet, def, &word)) return true;
-        unsigned v = word;
-        if (def->uKind == KindShield) v /= 5;
-        const char* text = names[v < 16 ? v : 16];
+        const char* text = ChoiceText(s, planet, def);
+        if (!text) return true;
         const size_t n = strnlen(text, 9);
         if (n > width || std::memchr(text, '\\', n)) return false;   // an escape: the writer must see it
         std::memcpy(cell, text, n);
         return true;
     }
     if (def->pfnDisplay != NumberDisplay || width < 8) return false;
-    if (!CellGet(s, planet, def, &word)) return true;
-    // Right-justified to the cell's eighth position.
-    unsigned v = word, at = 8;
-    do {
-        cell[--at] = char('0' + v % 10);
-        v /= 10;
-    } while (v > 0);
+    uint16_t word = 0;
+    if (CellGet(s, planet, def, &word)) PutDigits(word, cell + 8);
     return true;
 }
 
