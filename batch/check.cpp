@@ -45,7 +45,10 @@ std::string Beyond(const FieldDef& f, uint32_t v) {
 }
 
 // A text field holds its terminator within its bytes (at most uMax characters).
-bool TextEnds(const uint8_t* p, const FieldDef& f) { return strnlen(reinterpret_cast<const char*>(p), f.uWidth) <= f.uMax; }
+bool TextEnds(const uint8_t* p, unsigned width, unsigned max) {
+    return strnlen(reinterpret_cast<const char*>(p), width) <= max;
+}
+bool TextEnds(const uint8_t* p, const FieldDef& f) { return TextEnds(p, f.uWidth, f.uMax); }
 
 // Where the problems found go.  Each rule hands over a problem as a
 // function that makes it (its place and its text), called only by a sink
@@ -107,11 +110,6 @@ struct QuickTests {
     uint16_t top[kQuickWords];   // the top of the range, or where it is not allowed a value below the bound
     std::vector<const FieldDef*> slots;   // the fields that are the record's slot
 };
-
-// A text field holds its terminator within its bytes (at most max characters).
-bool TextEnds(const uint8_t* p, unsigned width, unsigned max) {
-    return strnlen(reinterpret_cast<const char*>(p), width) <= max;
-}
 
 // The quick test of a text field of a record of `bytes` bytes; one that
 // does not lie whole in the record leaves the quick tests unused.
