@@ -152,10 +152,14 @@ size_t TermRenderer::CufCost(int n) const {
     return s && std::strlen(s) < 6 ? std::strlen(s) : ~size_t(0);
 }
 
+bool TermRenderer::RightAlongLine(int row, int col) const {
+    return row == curRow_ && col > curCol_ && curCol_ >= 0 && curCol_ < termCols_ && ansiCuf_;
+}
+
 size_t TermRenderer::PlanMove(int row, int col, MovePlan* p) const {
     *p = MovePlan{};
     // Right along the line (the common move): nothing is shorter than CSI n C.
-    if (row == curRow_ && col > curCol_ && curCol_ >= 0 && curCol_ < termCols_ && ansiCuf_) {
+    if (RightAlongLine(row, col)) {
         p->h = MovePlan::HCuf;
         p->m = col - curCol_;
         return CsiCost(p->m);
@@ -248,7 +252,7 @@ size_t TermRenderer::PlanMove(int row, int col, MovePlan* p) const {
 
 void TermRenderer::Move(int row, int col, std::string* out) const {
     if (row == curRow_ && col == curCol_) return;
-    if (row == curRow_ && col > curCol_ && curCol_ >= 0 && curCol_ < termCols_ && ansiCuf_) {
+    if (RightAlongLine(row, col)) {
         AppendCsi(col - curCol_, 'C', out);   // right along the line: as PlanMove finds, without the search
         return;
     }
@@ -423,7 +427,7 @@ void TermRenderer::DrawRow(const uint8_t* src, int r, int cols, bool all, std::s
                 }
             }
             if (!through) {
-                if (r == curRow_ && c > curCol_ && curCol_ >= 0 && curCol_ < termCols_ && ansiCuf_) {
+                if (RightAlongLine(r, c)) {
                     // Right along the line: as Move sends it.
                     if (n + kCsiBytes > sizeof buf) flush();
                     n += PutCsi(c - curCol_, 'C', buf + n);

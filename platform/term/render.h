@@ -58,6 +58,9 @@ private:
         H h = HNone;
         int n = 0, m = 0;   // the vertical and horizontal counts
     };
+    // The move to (row, col) is right along the cursor's line, which CSI n C
+    // makes shorter than any other move.
+    bool RightAlongLine(int row, int col) const;
     // The cheapest move from the cursor to (row, col) and its bytes.
     size_t PlanMove(int row, int col, MovePlan* p) const;
     // The bytes of a move right by n columns; ~0 where there is none.
