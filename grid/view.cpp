@@ -45,9 +45,9 @@ void PaintSlots(Session& s, uint32_t row, uint16_t clientRow, uint16_t first, ui
     uint16_t runX = 0, runAttr = 0;
     unsigned runLen = 0;
     auto flush = [&] {
-        // The line writer takes 131 characters at a time.
-        for (unsigned at = 0; at < runLen; at += 131) {
-            const unsigned n = runLen - at < 131 ? runLen - at : 131;
+        // The line writer takes ScrLineLimit characters at a time.
+        for (unsigned at = 0; at < runLen; at += ScrLineLimit) {
+            const unsigned n = runLen - at < ScrLineLimit ? runLen - at : ScrLineLimit;
             ScrWritePlain(s.grid.window, clientRow, static_cast<uint16_t>(runX + at), JustLeft, runAttr, text + at, n);
         }
         runLen = 0;

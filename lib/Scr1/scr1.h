@@ -158,6 +158,8 @@ unsigned ScrWriteTextN(Window* w, uint16_t row, uint16_t col, uint16_t just, uin
                        const char* text, unsigned n);
 unsigned ScrWriteRepeated(Window* w, uint16_t row, uint16_t col, uint16_t just, uint16_t attrType,
                           char ch, unsigned count);
+// The most characters one call of the text writers draws.
+constexpr unsigned ScrLineLimit = 131;
 // Like ScrWriteText over at most n characters, with no attribute escapes:
 // for text that comes from a file or a directory, drawn as it stands.
 unsigned ScrWritePlain(Window* w, uint16_t row, uint16_t col, uint16_t just, uint16_t attrType,

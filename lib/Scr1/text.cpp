@@ -14,7 +14,7 @@ namespace {
 // Stands behind ScrMeasureOnly: never drawn into, never released.
 Window g_measureWindow = {};
 
-constexpr size_t kLineLimit = 131;   // characters ScrWriteText draws at most
+constexpr size_t kLineLimit = ScrLineLimit;
 constexpr size_t kFieldLimit = 255;  // characters ScrWriteTextN and ScrWriteRepeated take
 
 const ColorSet& ColorsOf(const Window* w) { return w ? w->cColors : ScrColors; }
